@@ -1,0 +1,12 @@
+# Warnings and sanitizers for every target of ours, set in one place.
+add_library(pulsegram_options INTERFACE)
+target_compile_options(pulsegram_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                       -Wno-sign-conversion)
+if(PULSEGRAM_WARNINGS_AS_ERRORS)
+  target_compile_options(pulsegram_options INTERFACE -Werror)
+endif()
+if(PULSEGRAM_SANITIZE)
+  set(sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(pulsegram_options INTERFACE ${sanitize_flags})
+  target_link_options(pulsegram_options INTERFACE ${sanitize_flags})
+endif()

@@ -1,0 +1,26 @@
+#include "send_command.h"
+
+#include <exception>
+
+#include "date_time_text.h"
+#include "integer_text.h"
+#include "name_tables.h"
+
+namespace pulsegram {
+
+SendOutcome SendCurrentMessage(const MessageFields& fields, TIdSysLog& sender, const Clock& clock) {
+    const TIdSyslogFacility facility = FacilityFromName(fields.facility);
+    const TIdSyslogSeverity severity = SeverityFromName(fields.severity);
+    try {
+        sender.SetActive(true);
+        sender.SetHost(fields.destination);
+        sender.SetPort(IntegerFromText(fields.port));
+        sender.SendText(fields.message, facility, severity);
+        LogRow row{DateTimeText(clock()), {fields.destination, fields.message, fields.facility, fields.severity}};
+        return SendOutcome{std::move(row), std::string(kStatusMessageSent)};
+    } catch (const std::exception& error) {
+        return SendOutcome{std::nullopt, std::string(kStatusSendErrorPrefix) + error.what()};
+    }
+}
+
+}  // namespace pulsegram

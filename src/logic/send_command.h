@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "syslog/syslog_sender.h"
+
+namespace pulsegram {
+
+inline constexpr std::string_view kStatusMessageSent = "SysLog message sent.";
+inline constexpr std::string_view kStatusSendErrorPrefix = "Sending SysLog Error : ";
+
+// The five message fields of the window as they stand when a send starts, in 8-bit form.
+struct MessageFields {
+    std::string destination;
+    std::string port;
+    std::string facility;
+    std::string severity;
+    std::string message;
+};
+
+// One row of the sent-messages log: the date-time caption and the sub-items
+// destination, message, facility text and severity text, in that order.
+struct LogRow {
+    std::string caption;
+    std::array<std::string, 4> subItems;
+};
+
+struct SendOutcome {
+    std::optional<LogRow> row;  // present exactly when the message was sent
+    std::string statusText;
+};
+
+// Sends the message the fields describe through sender and reports the outcome: the new log
+// row and "SysLog message sent.", or no row and "Sending SysLog Error : " with the failure's
+// message. No failure escapes.
+SendOutcome SendCurrentMessage(const MessageFields& fields, TIdSysLog& sender,
+                               const Clock& clock = CurrentLocalDateTime);
+
+}  // namespace pulsegram

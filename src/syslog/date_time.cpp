@@ -1,0 +1,16 @@
+#include "date_time.h"
+
+#include <ctime>
+
+namespace pulsegram {
+
+DateTime CurrentLocalDateTime() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,  local.tm_hour,
+                    local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+}  // namespace pulsegram

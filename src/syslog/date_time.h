@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+namespace pulsegram {
+
+// A local calendar date and time with millisecond resolution. The default value is the
+// zero date-time (30 December 1899, midnight), which a record holds until it is stamped.
+struct DateTime {
+    int year = 1899;
+    int month = 12;  // 1..12
+    int day = 30;    // 1..31
+    int hour = 0;    // 0..23
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+
+    bool operator==(const DateTime&) const = default;
+};
+
+// Source of the current local date and time; tests inject fixed clocks.
+using Clock = std::function<DateTime()>;
+
+DateTime CurrentLocalDateTime();
+
+}  // namespace pulsegram

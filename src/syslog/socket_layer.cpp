@@ -1,0 +1,165 @@
+#include "socket_layer.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "id_exception.h"
+
+namespace pulsegram {
+namespace {
+
+std::mutex layerMutex;
+SocketLayer* layerInstance = nullptr;
+int layerUseCount = 0;
+
+constexpr int kHostNotFound = 11001;
+
+int SystemHostName(char* buffer, std::size_t size) { return gethostname(buffer, size); }
+
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char folded = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (folded != upper[i]) return false;
+    }
+    return true;
+}
+
+[[noreturn]] void ThrowSocketErrorForErrno(int errnoValue) {
+    const SocketErrorText error = SocketErrorForErrno(errnoValue);
+    throw EIdSocketError(error.code, error.text);
+}
+
+std::uint32_t LookUpIPv4(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* answer = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &answer) != 0 || answer == nullptr)
+        throw EIdSocketError(kHostNotFound, "Host not found.");
+    const std::uint32_t address = reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(answer);
+    return address;
+}
+
+}  // namespace
+
+EIdSocketError::EIdSocketError(int code, const std::string& text)
+    : EIdException("Socket Error # " + std::to_string(code) + "\r\n" + text), code_(code) {}
+
+SocketLayer::Use::Use() {
+    std::lock_guard lock(layerMutex);
+    if (layerUseCount++ == 0) layerInstance = new SocketLayer();
+    layer_ = layerInstance;
+}
+
+SocketLayer::Use::Use(const Use& other) : layer_(other.layer_) {
+    std::lock_guard lock(layerMutex);
+    ++layerUseCount;
+}
+
+SocketLayer::Use::~Use() {
+    std::lock_guard lock(layerMutex);
+    if (--layerUseCount == 0) {
+        delete layerInstance;
+        layerInstance = nullptr;
+    }
+}
+
+SocketLayer::SocketLayer() : localHostName_(ReadLocalHostName(SystemHostName)) {}
+
+std::uint32_t SocketLayer::ResolveHost(const std::string& host) const {
+    if (EqualsIgnoringAsciiCase(host, "LOCALHOST")) return htonl(INADDR_LOOPBACK);
+    std::uint32_t address = 0;
+    if (ParseDottedQuad(host, address)) return address;
+    return LookUpIPv4(host);
+}
+
+int SocketLayer::NewDatagramSocket(bool broadcastEnabled) const {
+    const int socketHandle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socketHandle < 0) ThrowSocketErrorForErrno(errno);
+    try {
+        SetBroadcast(socketHandle, broadcastEnabled);
+    } catch (...) {
+        close(socketHandle);
+        throw;
+    }
+    return socketHandle;
+}
+
+void SocketLayer::SetBroadcast(int socketHandle, bool enabled) const {
+    const int value = enabled ? 1 : 0;
+    if (setsockopt(socketHandle, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0)
+        ThrowSocketErrorForErrno(errno);
+}
+
+void SocketLayer::CloseSocket(int socketHandle) const { close(socketHandle); }
+
+std::size_t SocketLayer::SendTo(int socketHandle, std::string_view payload, std::uint32_t address,
+                                std::uint16_t port) const {
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_addr.s_addr = address;
+    destination.sin_port = htons(port);
+    const ssize_t sent = sendto(socketHandle, payload.data(), payload.size(), 0,
+                                reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    if (sent < 0) ThrowSocketErrorForErrno(errno);
+    return static_cast<std::size_t>(sent);
+}
+
+std::string ReadLocalHostName(HostNameCall call) {
+    char buffer[250] = {};
+    call(buffer, sizeof buffer);
+    return std::string(buffer, strnlen(buffer, sizeof buffer));
+}
+
+bool ParseDottedQuad(std::string_view text, std::uint32_t& networkOrderAddress) {
+    std::uint32_t hostOrder = 0;
+    int parts = 0;
+    std::size_t position = 0;
+    while (true) {
+        unsigned value = 0;
+        std::size_t digits = 0;
+        while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+            value = value * 10 + static_cast<unsigned>(text[position] - '0');
+            if (value > 255) return false;
+            ++position;
+            ++digits;
+        }
+        if (digits == 0) return false;
+        hostOrder = hostOrder << 8 | value;
+        if (++parts == 4) break;
+        if (position >= text.size() || text[position] != '.') return false;
+        ++position;
+    }
+    if (position != text.size()) return false;
+    networkOrderAddress = htonl(hostOrder);
+    return true;
+}
+
+SocketErrorText SocketErrorForErrno(int errnoValue) {
+    switch (errnoValue) {
+        case EACCES: return {10013, "Access denied."};
+        case EINVAL: return {10022, "Invalid argument."};
+        case EMFILE:
+        case ENFILE: return {10024, "Too many open files."};
+        case EAFNOSUPPORT: return {10047, "Address family not supported by protocol family."};
+        case EADDRNOTAVAIL: return {10049, "Cannot assign requested address."};
+        case ENETDOWN: return {10050, "Network is down."};
+        case ENETUNREACH: return {10051, "Network is unreachable."};
+        case ENOBUFS:
+        case ENOMEM: return {10055, "No buffer space available."};
+        case EHOSTUNREACH: return {10065, "No route to host."};
+        default: return {errnoValue, std::strerror(errnoValue)};
+    }
+}
+
+}  // namespace pulsegram

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pulsegram {
+
+// The process's one wrapper of the system socket interface. The first network component
+// that is constructed starts it, which reads the local host name once for the whole run;
+// the last one to be destroyed stops it. Components hold a SocketLayer::Use for their life.
+class SocketLayer {
+public:
+    class Use {
+    public:
+        Use();
+        ~Use();
+        Use(const Use&);
+        Use& operator=(const Use&) = default;
+
+        SocketLayer& operator*() const { return *layer_; }
+        SocketLayer* operator->() const { return layer_; }
+
+    private:
+        SocketLayer* layer_;
+    };
+
+    // The host name as the system reported it when the layer started.
+    const std::string& LocalHostName() const { return localHostName_; }
+
+    // IPv4 address, in network byte order, that a destination text stands for: LOCALHOST in
+    // any case is the loopback address, a dotted quad is taken as it is, anything else goes to
+    // the system's name lookup.
+    std::uint32_t ResolveHost(const std::string& host) const;
+
+    int NewDatagramSocket(bool broadcastEnabled) const;
+    void SetBroadcast(int socket, bool enabled) const;
+    void CloseSocket(int socket) const;
+    // Returns the number of bytes the system accepted.
+    std::size_t SendTo(int socket, std::string_view payload, std::uint32_t address,
+                       std::uint16_t port) const;
+
+private:
+    SocketLayer();
+
+    std::string localHostName_;
+};
+
+// Reads the host name the way the layer does: into a 250-byte buffer, taken up to its first
+// NUL. A failure of the call is ignored, leaving the (empty) buffer as the answer.
+using HostNameCall = int (*)(char* buffer, std::size_t size);
+std::string ReadLocalHostName(HostNameCall call);
+
+// Parses a dotted IPv4 address: exactly four parts separated by ".", each a decimal number
+// from 0 to 255. Returns false for anything else.
+bool ParseDottedQuad(std::string_view text, std::uint32_t& networkOrderAddress);
+
+// The Windows Sockets code and text under which a system error number is reported.
+struct SocketErrorText {
+    int code;
+    std::string text;
+};
+SocketErrorText SocketErrorForErrno(int errnoValue);
+
+}  // namespace pulsegram
