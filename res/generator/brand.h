@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace pulsegram::artwork {
+
+// The product's colours: a deep navy ground, a bright signal cyan for the
+// pulse, and a warm coral for the moment the pulse peaks.
+namespace colour {
+inline const QColor kNavy{0x0B, 0x23, 0x3F};
+inline const QColor kDeepBlue{0x12, 0x3E, 0x6E};
+inline const QColor kBlue{0x1E, 0x6F, 0xBF};
+inline const QColor kCyan{0x2B, 0xC4, 0xEA};
+inline const QColor kCoral{0xF2, 0x5F, 0x4C};
+inline const QColor kMist{0xC9, 0xDC, 0xEE};
+inline const QColor kButtonFace{0xF0, 0xF0, 0xF0};
+}  // namespace colour
+
+QFont BrandFont(qreal pixel_size, QFont::Weight weight, qreal letter_spacing_percent = 100);
+
+// One heartbeat: flat, a small P wave, the sharp QRS spike, a T wave, flat.
+// Spans `box` from left to right with its rest line at the box's middle.
+QPainterPath PulsePath(const QRectF& box);
+// The pulse cut down to its one spike, so that it still reads at 16 pixels.
+QPainterPath SpikePath(const QRectF& box);
+
+// Strokes a pulse line with a soft glow under it.
+void DrawGlowingPulse(QPainter& painter, const QPainterPath& pulse, const QColor& colour, qreal width);
+
+// A paper plane flying up and to the right, fitted into `box`.
+void DrawPaperPlane(QPainter& painter, const QRectF& box);
+
+// The product mark: a round blue badge crossed by a white pulse spike.
+void DrawBadge(QPainter& painter, const QRectF& box);
+
+}  // namespace pulsegram::artwork
