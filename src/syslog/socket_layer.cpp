@@ -118,7 +118,7 @@ std::size_t SocketLayer::SendTo(int socketHandle, std::string_view payload, std:
 std::string ReadLocalHostName(HostNameCall call) {
     char buffer[250] = {};
     call(buffer, sizeof buffer);
-    return std::string(buffer, strnlen(buffer, sizeof buffer));
+    return std::string(buffer, strnlen(buffer, sizeof buffer - 1));  // the last byte stands for the NUL
 }
 
 bool ParseDottedQuad(std::string_view text, std::uint32_t& networkOrderAddress) {

@@ -48,7 +48,8 @@ private:
 };
 
 // Reads the host name the way the layer does: into a 250-byte buffer, taken up to its first
-// NUL. A failure of the call is ignored, leaving the (empty) buffer as the answer.
+// NUL, so at most 249 characters. A failure of the call is ignored, leaving the (empty) buffer
+// as the answer.
 using HostNameCall = int (*)(char* buffer, std::size_t size);
 std::string ReadLocalHostName(HostNameCall call);
 

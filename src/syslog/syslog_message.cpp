@@ -1,5 +1,9 @@
 #include "syslog_message.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
 #include "id_exception.h"
 #include "utf8_cut.h"
 
@@ -13,9 +17,11 @@ namespace {
 constexpr TIdSyslogPRI kDefaultPri = 13;
 constexpr unsigned kPriLimit = 192;
 
-void AppendTwoDigits(std::string& out, int value) {
-    out.push_back(static_cast<char>('0' + value / 10));
-    out.push_back(static_cast<char>('0' + value % 10));
+constexpr std::size_t kPriPartMaxBytes = 5;  // "<191>"
+
+void PutTwoDigits(char* out, int value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -25,12 +31,14 @@ TIdSysLogMessage::TIdSysLogMessage(Clock clock) : clock_(std::move(clock)) {
     SetHostname(Stack().LocalHostName());
 }
 
-void TIdSysLogMessage::SetPri(TIdSyslogPRI value) {
+void TIdSysLogMessage::SetPri(TIdSyslogPRI value) { AssignPri(value); }
+
+void TIdSysLogMessage::AssignPri(unsigned value) {
     if (value == pri_) return;
     if (value >= kPriLimit)
         throw EInvalidSyslogMessage("Invalid syslog message: incorrect PRI number \"" +
                                     std::to_string(value) + "\"");
-    pri_ = value;
+    pri_ = static_cast<TIdSyslogPRI>(value);
     facility_ = static_cast<TIdSyslogFacility>(value >> 3);
     severity_ = static_cast<TIdSyslogSeverity>(value & 7);
 }
@@ -60,7 +68,7 @@ void TIdSysLogMessage::SetSeverity(TIdSyslogSeverity value) {
 }
 
 void TIdSysLogMessage::RecomputePri() {
-    SetPri(static_cast<TIdSyslogPRI>(static_cast<unsigned>(facility_) * 8 + static_cast<unsigned>(severity_)));
+    AssignPri(static_cast<unsigned>(facility_) * 8 + static_cast<unsigned>(severity_));
 }
 
 void TIdSysLogMessage::SetHostname(const std::string& value) {
@@ -74,38 +82,38 @@ std::string TIdSysLogMessage::BuildHeader() {
     const DateTime now = clock_();
     if (now.year != timeStamp_.year) timeStamp_ = now;
 
+    // "Mmm dd hh:mm:ss ", the day's leading zero written as a blank.
+    char stamp[16];
+    std::memcpy(stamp, SyslogMonthNames[timeStamp_.month - 1], 3);
+    stamp[3] = ' ';
+    PutTwoDigits(stamp + 4, timeStamp_.day);
+    if (timeStamp_.day < 10) stamp[4] = ' ';
+    stamp[6] = ' ';
+    PutTwoDigits(stamp + 7, timeStamp_.hour);
+    stamp[9] = ':';
+    PutTwoDigits(stamp + 10, timeStamp_.minute);
+    stamp[12] = ':';
+    PutTwoDigits(stamp + 13, timeStamp_.second);
+    stamp[15] = ' ';
+
     std::string header;
-    header.reserve(16 + hostname_.size());
-    header.append(SyslogMonthNames[timeStamp_.month - 1]);
-    header.push_back(' ');
-    if (timeStamp_.day < 10) {
-        header.push_back(' ');
-        header.push_back(static_cast<char>('0' + timeStamp_.day));
-    } else {
-        AppendTwoDigits(header, timeStamp_.day);
-    }
-    header.push_back(' ');
-    AppendTwoDigits(header, timeStamp_.hour);
-    header.push_back(':');
-    AppendTwoDigits(header, timeStamp_.minute);
-    header.push_back(':');
-    AppendTwoDigits(header, timeStamp_.second);
-    header.push_back(' ');
+    // Room for the whole packet, so that BuildPacket adds the PRI part and the message in place.
+    header.reserve(kPriPartMaxBytes + sizeof stamp + hostname_.size() + 1 +
+                   std::min(msg_.Text().size(), kMaxSyslogPacketBytes));
+    header.append(stamp, sizeof stamp);
     header.append(hostname_);
     return header;
 }
 
 std::string TIdSysLogMessage::BuildPacket() {
-    const std::string header = BuildHeader();
-    const std::string& text = msg_.Text();
-    std::string packet;
-    packet.reserve(6 + header.size() + text.size());
-    packet.push_back('<');
-    packet.append(std::to_string(pri_));
-    packet.push_back('>');
-    packet.append(header);
+    std::string packet = BuildHeader();
+    char priPart[kPriPartMaxBytes];
+    priPart[0] = '<';
+    char* const end = std::to_chars(priPart + 1, priPart + kPriPartMaxBytes - 1, static_cast<unsigned>(pri_)).ptr;
+    *end = '>';
+    packet.insert(0, priPart, static_cast<std::size_t>(end + 1 - priPart));
     packet.push_back(' ');
-    packet.append(text, 0, kMaxSyslogPacketBytes);  // the rest would be cut anyway
+    packet.append(msg_.Text(), 0, kMaxSyslogPacketBytes);  // the rest would be cut anyway
     packet.resize(Utf8SafeCutLength(packet, kMaxSyslogPacketBytes));
     return packet;
 }

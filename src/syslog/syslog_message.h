@@ -92,6 +92,10 @@ protected:
     std::string BuildHeader();
 
 private:
+    // Takes any value, so that a facility or severity outside its enumeration is refused
+    // rather than wrapped into a valid-looking priority.
+    void AssignPri(unsigned value);
+
     Clock clock_;
     TIdSysLogMsgPart msg_;
     TIdSyslogFacility facility_ = TIdSyslogFacility::sfKernel;
