@@ -1,0 +1,58 @@
+// Resident memory that 1,000,000 typical rows add to the shown log table, against the bytes
+// of their texts; prints the ratio (target <= 2).
+#include <QApplication>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+#include "log_rows.h"
+#include "log_table_model.h"
+#include "log_table_view.h"
+#include "log_view_fixture.h"
+
+using namespace pulsegram;
+
+namespace {
+
+constexpr std::size_t kRows = 1'000'000;
+// The auto-sender's 1 ms interval gives the view a frame every 16 rows or so.
+constexpr std::size_t kRowsPerFrame = 16;
+
+std::size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t totalPages = 0;
+    std::size_t residentPages = 0;
+    statm >> totalPages >> residentPages;
+    return residentPages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::UseOffscreenPlatformByDefault();
+    QApplication app(argc, argv);
+    LogTableView view(bench::PlainImages());
+    view.resize(584, 220);
+    view.show();
+    QApplication::processEvents();
+
+    const std::size_t before = ResidentBytes();
+    std::size_t textBytes = 0;
+    for (std::size_t i = 0; i < kRows; ++i) {
+        const LogRow row = bench::TypicalRow(i);
+        textBytes += bench::TextBytes(row);
+        view.InsertRowAtTop(row);
+        if (i % kRowsPerFrame == 0) {
+            view.Model()->AnnounceNewRows();
+            QApplication::processEvents();
+        }
+    }
+    view.Model()->AnnounceNewRows();
+    QApplication::processEvents();
+    const std::size_t growth = ResidentBytes() - before;
+
+    std::printf("%zu rows: text %.1f bytes a row, resident memory grew %.1f bytes a row, ratio %.2f (target <= 2)\n",
+                view.RowCount(), static_cast<double>(textBytes) / kRows, static_cast<double>(growth) / kRows,
+                static_cast<double>(growth) / static_cast<double>(textBytes));
+    return 0;
+}

@@ -1,0 +1,93 @@
+// Column-click sort of 1,000,000 log rows under en_US.UTF-8 collation against std::sort of the
+// same 8-bit texts by strcmp, in the same run; prints the ratio of the medians (target <= 2).
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log_rows.h"
+#include "logic/log_sort.h"
+
+using namespace pulsegram;
+
+namespace {
+
+constexpr std::size_t kRows = 1'000'000;
+constexpr int kRepetitions = 5;
+
+// Messages of random words, some with accents, so that the collation has real work to do.
+std::string RandomMessage(std::mt19937& random) {
+    static const char* const words[] = {"alpha", "Beta", "gamma", "d\xC3\xA9lta", "\xC3\x84rger", "zeta", "eta",
+                                        "Theta", "iota", "kappa", "lambda", "mu", "stra\xC3\x9F" "e", "ni\xC3\xB1o"};
+    std::string text;
+    while (text.size() < 28) {
+        text += words[random() % std::size(words)];
+        text += ' ';
+    }
+    text.resize(28);
+    while ((static_cast<unsigned char>(text.back()) & 0xC0) == 0x80 || static_cast<unsigned char>(text.back()) >= 0xC0)
+        text.pop_back();  // no broken character at the end
+    return text;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    if (std::setlocale(LC_ALL, "en_US.UTF-8") == nullptr) {
+        std::fprintf(stderr, "the en_US.UTF-8 locale is missing: scripts/bootstrap makes it\n");
+        return 1;
+    }
+    std::mt19937 random(42);
+    RowStore rows;
+    for (std::size_t i = 0; i < kRows; ++i) {
+        LogRow row = bench::TypicalRow(random() % 86400);
+        row.subItems[1] = RandomMessage(random);
+        rows.PushFront(row);
+    }
+
+    for (const int column : {2, 0}) {
+        const int key = column - 1;
+        std::vector<double> clickSeconds;
+        std::vector<double> strcmpSeconds;
+        LogSortState state;
+        for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+            // Both sorts start from the same shuffled order.
+            std::vector<std::uint32_t> shuffle(rows.Size());
+            std::iota(shuffle.begin(), shuffle.end(), 0u);
+            std::shuffle(shuffle.begin(), shuffle.end(), random);
+            rows.Reorder(shuffle);
+            std::string texts;
+            std::vector<std::size_t> offsets;
+            for (std::size_t position = 0; position < rows.Size(); ++position) {
+                offsets.push_back(texts.size());
+                texts += rows.Row(position).KeyText(key);
+                texts += '\0';
+            }
+            std::vector<const char*> baseline;
+            for (std::size_t offset : offsets) baseline.push_back(texts.data() + offset);
+
+            auto start = std::chrono::steady_clock::now();
+            std::sort(baseline.begin(), baseline.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+            strcmpSeconds.push_back(bench::SecondsSince(start));
+
+            start = std::chrono::steady_clock::now();
+            ClickColumn(state, rows, column);
+            clickSeconds.push_back(bench::SecondsSince(start));
+        }
+        const double click = Median(clickSeconds);
+        const double baseline = Median(strcmpSeconds);
+        std::printf("column %d (%s), %zu rows: column click %.1f ms, std::sort by strcmp %.1f ms, ratio %.2f (target <= 2)\n",
+                    column, std::string(kLogColumns[column].caption).c_str(), kRows, click * 1e3, baseline * 1e3,
+                    click / baseline);
+    }
+    return 0;
+}

@@ -1,0 +1,123 @@
+#include "log_table_model.h"
+
+#include <QBrush>
+#include <QColor>
+#include <algorithm>
+#include <vector>
+
+#include "logic/log_table.h"
+
+namespace pulsegram {
+namespace {
+
+// One frame at 60 Hz.
+constexpr int kAnnounceIntervalMs = 16;
+
+}  // namespace
+
+LogTableModel::LogTableModel(QObject* parent) : QAbstractTableModel(parent) {
+    announceTimer_.setSingleShot(true);
+    announceTimer_.setInterval(kAnnounceIntervalMs);
+    connect(&announceTimer_, &QTimer::timeout, this, &LogTableModel::AnnounceNewRows);
+}
+
+void LogTableModel::SetRowImage(const QPixmap& image) {
+    rowImage_ = image;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+void LogTableModel::InsertRowAtTop(const LogRow& row) {
+    rows_.PushFront(row);
+    ++waiting_;
+    if (!announceTimer_.isActive()) announceTimer_.start();
+}
+
+void LogTableModel::AnnounceNewRows() {
+    announceTimer_.stop();
+    if (waiting_ == 0) return;
+    beginInsertRows({}, 0, static_cast<int>(waiting_) - 1);
+    waiting_ = 0;
+    endInsertRows();
+}
+
+void LogTableModel::Clear() {
+    announceTimer_.stop();
+    const int announced = rowCount();
+    if (announced > 0) beginRemoveRows({}, 0, announced - 1);
+    rows_.Clear();
+    waiting_ = 0;
+    if (announced > 0) endRemoveRows();
+}
+
+std::optional<HeaderItems> LogTableModel::SortByColumn(int column) {
+    AnnounceNewRows();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<RowStore::RowId> ids;
+    ids.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) ids.push_back(rows_.IdAt(static_cast<std::size_t>(index.row())));
+
+    std::optional<HeaderItems> items = ClickColumn(sortState_, rows_, column);
+
+    if (!before.isEmpty()) {
+        // Few indexes are persistent (a selection, a current row), so one pass over the rows
+        // finds where theirs went.
+        std::vector<RowStore::RowId> wanted = ids;
+        std::sort(wanted.begin(), wanted.end());
+        std::vector<int> newRow(wanted.size(), -1);
+        for (std::size_t position = 0; position < rows_.Size(); ++position) {
+            const auto found = std::lower_bound(wanted.begin(), wanted.end(), rows_.IdAt(position));
+            if (found != wanted.end() && *found == rows_.IdAt(position))
+                newRow[static_cast<std::size_t>(found - wanted.begin())] = static_cast<int>(position);
+        }
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const auto slot = std::lower_bound(wanted.begin(), wanted.end(), ids[static_cast<std::size_t>(i)]);
+            after.push_back(index(newRow[static_cast<std::size_t>(slot - wanted.begin())], before[i].column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return items;
+}
+
+int LogTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return static_cast<int>(rows_.Size() - waiting_);
+}
+
+int LogTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kLogColumnCount; }
+
+QVariant LogTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kLogColumnCount) return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const std::string_view text = RowAt(index.row()).KeyText(index.column() - 1);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    case Qt::DecorationRole:
+        if (index.column() == 0 && !rowImage_.isNull()) return rowImage_;
+        return {};
+    case Qt::BackgroundRole:
+        if (const auto colour = RowBackgroundColour(static_cast<std::size_t>(index.row())))
+            return QBrush(QColor(colour->red, colour->green, colour->blue));
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kLogColumnCount) return {};
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kLogColumns[section].caption.data(),
+                                                          static_cast<qsizetype>(kLogColumns[section].caption.size()));
+    return {};
+}
+
+Qt::ItemFlags LogTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+}  // namespace pulsegram

@@ -1,0 +1,286 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "ui/about/form_about.h"
+#include "ui/sender/auto_sender.h"
+#include "ui/sender/form_sender.h"
+#include "ui/sender/log_table_view.h"
+#include "ui/sender/main_menu.h"
+#include "support/udp_receiver.h"
+
+namespace pulsegram {
+namespace {
+
+using testing::UdpReceiver;
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls.append(url); }
+};
+
+class FormSenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    void SendTo(const UdpReceiver& receiver) {
+        form.TntEditPort()->setText(QString::fromStdString(receiver.PortText()));
+        QTest::mouseClick(form.TntButtonSend(), Qt::LeftButton);
+    }
+
+    QStringList TopRow() const {
+        const RowRef row = form.TntListViewSend()->Row(0);
+        QStringList texts{QString::fromUtf8(row.Caption())};
+        for (std::size_t k = 0; k < 4; ++k) texts << QString::fromUtf8(row.SubItem(k));
+        return texts;
+    }
+
+    TFormSender form;
+};
+
+TEST_F(FormSenderTest, StartsInItsDesignedState) {
+    EXPECT_EQ(form.windowTitle(), "Velmora Pulsegram v2.0");
+    EXPECT_EQ(form.size(), QSize(592, 585));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.TntEditIP()->text(), "127.0.0.1");
+    EXPECT_EQ(form.TntEditPort()->text(), "514");
+    EXPECT_EQ(form.ComboBoxFac()->currentText(), "Syslogd");
+    EXPECT_EQ(form.ComboBoxSev()->currentText(), "Debug");
+    EXPECT_TRUE(form.MemoMsg()->toPlainText().isEmpty());
+    EXPECT_EQ(form.TntButtonSend()->text(), "SysLog Send");
+    EXPECT_EQ(form.TntButtonSend()->toolTip(), "Click to send one SysLog message...");
+    EXPECT_EQ(form.TntButtonClear()->text(), "Clear");
+    EXPECT_EQ(form.TntButtonClear()->toolTip(), "Clear the below message lists...");
+    EXPECT_EQ(form.Scheduler()->title(), "Auto-Sender - Off");
+    EXPECT_EQ(form.Scheduler()->TntEditInterval()->text(), "1000");
+    EXPECT_EQ(form.Scheduler()->TntEditInterval()->toolTip(), "Auto-sender interval (ms)");
+    EXPECT_TRUE(form.Scheduler()->TntButtonStart()->isEnabled());
+    EXPECT_FALSE(form.Scheduler()->TntButtonStop()->isEnabled());
+    EXPECT_EQ(form.TntGroupBox2()->title(), "Messages");
+    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0);
+    EXPECT_TRUE(form.StatusPanel(0)->text().isEmpty());
+    EXPECT_TRUE(form.StatusPanel(1)->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), form.TntEditIP());
+    EXPECT_TRUE(form.IdSysLog().Active());
+    EXPECT_TRUE(form.IdSysLog().BroadcastEnabled());
+    EXPECT_EQ(form.IdSysLog().Host(), "127.0.0.1");
+    EXPECT_EQ(form.IdSysLog().Port(), 514);
+}
+
+TEST_F(FormSenderTest, CombosListTheNamesInTheirDesignedOrderAndKeepTypedText) {
+    const QStringList facilities = {
+        "User Level",     "Mail System",      "Kernel",         "System Daemon", "Security One",   "Syslogd",
+        "LPR",            "NNTP",             "UUCP",           "Clock Daemon One", "Security Two", "FTP Daemon",
+        "NTP",            "Log Audit",        "Log Alert",      "Clock Daemon Two", "Local Use Zero", "Local Use One",
+        "Local Use Two",  "Local Use Three",  "Local Use Four", "Local Use Five", "Local Use Six",  "Local Use Seven"};
+    const QStringList severities = {"Emergency", "Alert",  "Critical",      "Error",
+                                    "Warning",   "Notice", "Informational", "Debug"};
+    QStringList listedFacilities, listedSeverities;
+    for (int i = 0; i < form.ComboBoxFac()->count(); ++i) listedFacilities << form.ComboBoxFac()->itemText(i);
+    for (int i = 0; i < form.ComboBoxSev()->count(); ++i) listedSeverities << form.ComboBoxSev()->itemText(i);
+    EXPECT_EQ(listedFacilities, facilities);
+    EXPECT_EQ(listedSeverities, severities);
+
+    form.ComboBoxFac()->lineEdit()->selectAll();
+    QTest::keyClicks(form.ComboBoxFac()->lineEdit(), "sys");
+    QTest::keyClick(form.ComboBoxFac()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(form.ComboBoxFac()->currentText(), "sys");
+    EXPECT_EQ(form.ComboBoxFac()->count(), 24);
+}
+
+TEST_F(FormSenderTest, TabVisitsTheFieldsInOrderAndSkipsTheDisabledStop) {
+    const QList<QWidget*> expected = {form.TntEditPort(),
+                                      form.ComboBoxFac(),
+                                      form.ComboBoxSev(),
+                                      form.MemoMsg(),
+                                      form.TntButtonSend(),
+                                      form.TntButtonClear(),
+                                      form.Scheduler()->TntEditInterval(),
+                                      form.Scheduler()->TntButtonStart(),
+                                      form.TntListViewSend(),
+                                      form.TntEditIP()};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        // An editable combo box hands its focus to its line edit.
+        EXPECT_TRUE(focus == next || focus->parentWidget() == next || next->focusProxy() == focus)
+            << "expected " << next->objectName().toStdString() << ", got " << focus->objectName().toStdString();
+    }
+}
+
+TEST_F(FormSenderTest, MemoTakesEnterAsLineBreakAndTabAsNextField) {
+    form.MemoMsg()->setFocus();
+    QTest::keyClicks(form.MemoMsg(), "one");
+    QTest::keyClick(form.MemoMsg(), Qt::Key_Return);
+    QTest::keyClicks(form.MemoMsg(), "two");
+    EXPECT_EQ(form.MemoMsg()->toPlainText(), "one\ntwo");
+    QTest::keyClick(form.MemoMsg(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.TntButtonSend());
+}
+
+TEST_F(FormSenderTest, SendPutsTheDatagramOnTheWireAndTheRowOnTop) {
+    UdpReceiver receiver;
+    form.ComboBoxFac()->setCurrentText("Local Use Seven");
+    form.ComboBoxSev()->setCurrentText("Debug");
+    form.MemoMsg()->setPlainText(QString::fromUtf8("line one\nline two \xC3\xA9"));
+    SendTo(receiver);
+
+    const auto datagram = receiver.Receive();
+    ASSERT_TRUE(datagram.has_value());
+    const std::string& bytes = datagram->bytes;
+    const std::string host = testing::SystemHostName();
+    ASSERT_EQ(bytes.size(), 5 + 15 + 1 + host.size() + 1 + 20);
+    EXPECT_EQ(bytes.substr(0, 5), "<191>");
+    EXPECT_EQ(bytes.substr(20, 1 + host.size() + 1), " " + host + " ");
+    EXPECT_EQ(bytes.substr(bytes.size() - 20), "line one\nline two \xC3\xA9");
+
+    EXPECT_EQ(form.StatusText(), "SysLog message sent.");
+    ASSERT_EQ(form.TntListViewSend()->RowCount(), 1);
+    const QStringList row = TopRow();
+    EXPECT_FALSE(row[0].isEmpty());
+    EXPECT_EQ(row.mid(1), (QStringList{"127.0.0.1", QString::fromUtf8("line one\nline two \xC3\xA9"),
+                                       "Local Use Seven", "Debug"}));
+
+    form.MemoMsg()->setPlainText("second");
+    SendTo(receiver);
+    ASSERT_TRUE(receiver.Receive().has_value());
+    ASSERT_EQ(form.TntListViewSend()->RowCount(), 2);
+    EXPECT_EQ(TopRow()[2], "second");
+}
+
+TEST_F(FormSenderTest, FailedSendsShowTheErrorAndAddNoRow) {
+    struct Case {
+        QString destination;
+        QString port;
+        QString status;
+    };
+    UdpReceiver receiver;
+    const Case cases[] = {
+        {"127.0.0.1", "abc", "Sending SysLog Error : 'abc' is not a valid integer value"},
+        {"127.0.0.1", "", "Sending SysLog Error : '' is not a valid integer value"},
+        {"127.0.0.1", "65536", "Sending SysLog Error : Range check error"},
+        {"no-such-host.invalid", QString::fromStdString(receiver.PortText()),
+         "Sending SysLog Error : Socket Error # 11001\r\nHost not found."},
+    };
+    for (const Case& failure : cases) {
+        form.TntEditIP()->setText(failure.destination);
+        form.TntEditPort()->setText(failure.port);
+        QTest::mouseClick(form.TntButtonSend(), Qt::LeftButton);
+        EXPECT_EQ(form.StatusText(), failure.status);
+        EXPECT_EQ(form.TntEditPort()->text(), failure.port);
+    }
+    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0);
+    EXPECT_FALSE(receiver.Receive(std::chrono::milliseconds(100)).has_value());
+    EXPECT_EQ(form.StatusPanel(0)->text(), "Sending SysLog Error : Socket Error # 11001 Host not found.");
+}
+
+TEST_F(FormSenderTest, ClearEmptiesTheLogAndResetsThreeFields) {
+    UdpReceiver receiver;
+    form.MemoMsg()->setPlainText("to be cleared");
+    form.ComboBoxFac()->setCurrentText("NTP");
+    SendTo(receiver);
+    ASSERT_EQ(form.TntListViewSend()->RowCount(), 1);
+
+    QTest::mouseClick(form.TntButtonClear(), Qt::LeftButton);
+    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0);
+    EXPECT_EQ(form.TntEditIP()->text(), "");
+    EXPECT_EQ(form.TntEditPort()->text(), "514");
+    EXPECT_EQ(form.MemoMsg()->toPlainText(), "");
+    EXPECT_EQ(form.ComboBoxFac()->currentText(), "NTP");
+    EXPECT_EQ(form.Scheduler()->TntEditInterval()->text(), "1000");
+    EXPECT_EQ(form.StatusText(), "Messages clean.");
+}
+
+TEST_F(FormSenderTest, ShortcutsWorkFromInsideTheMemoAndTheCombos) {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "Open");
+    for (QWidget* origin : QList<QWidget*>{form.MemoMsg(), form.ComboBoxSev()->lineEdit()}) {
+        recorder.urls.clear();
+        origin->setFocus();
+        QTest::keyClick(origin, Qt::Key_F12);
+        QTest::keyClick(origin, Qt::Key_F11);
+        QTest::keyClick(origin, Qt::Key_F10);
+        EXPECT_EQ(recorder.urls, (QList<QUrl>{QUrl("https://" PULSEGRAM_WEB_SITE "/manual/pulsegram.html"),
+                                              QUrl("https://" PULSEGRAM_WEB_SITE), QUrl("https://" PULSEGRAM_WEB_SITE
+                                                                                        "/faq.html")}));
+    }
+    QDesktopServices::unsetUrlHandler("https");
+    EXPECT_TRUE(form.MemoMsg()->toPlainText().isEmpty());
+}
+
+TEST_F(FormSenderTest, F9ShowsOneAboutWindowThatEscDoesNotClose) {
+    form.MemoMsg()->setFocus();
+    QTest::keyClick(form.MemoMsg(), Qt::Key_F9);
+    TFormAbout* about = form.Menu()->FormAbout();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+    EXPECT_EQ(form.Menu()->FormAbout(), about);
+    int aboutWindows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormAbout*>(window) && window->isVisible()) ++aboutWindows;
+    EXPECT_EQ(aboutWindows, 1);
+
+    QTest::keyClick(about, Qt::Key_Escape);
+    EXPECT_TRUE(about->isVisible());
+
+    QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
+    EXPECT_FALSE(about->isVisible());
+    QTest::keyClick(form.TntEditIP(), Qt::Key_F9);
+    EXPECT_EQ(form.Menu()->FormAbout(), about);
+    EXPECT_TRUE(about->isVisible());
+    QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
+}
+
+TEST_F(FormSenderTest, CtrlQEndsTheEventLoopWithExitCodeZero) {
+    QTimer::singleShot(0, &form, [this] { QTest::keyClick(form.MemoMsg(), Qt::Key_Q, Qt::ControlModifier); });
+    QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(FormSenderTest, MenusListTheCommandsWithTheirShortcutsAndImages) {
+    const QList<QAction*> menus = form.Menu()->ActionMainMenuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), "&SysLog");
+    EXPECT_EQ(menus[1]->text(), "&About");
+    QStringList items;
+    for (QAction* item : menus[1]->menu()->actions())
+        items << (item->isSeparator() ? "-" : item->text() + " " + item->shortcut().toString());
+    EXPECT_EQ(items, (QStringList{"&Pulsegram Help Page F12", "-", "&Velmora Home Page F11", "&FAQ Page F10", "-",
+                                  "&About... F9"}));
+    ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
+    EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "&Close");
+    EXPECT_EQ(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(form.Menu()->ActionClose()->toolTip(), "Close the application...");
+    EXPECT_EQ(form.Menu()->ActionHomePage()->toolTip(), "Open Orvanta home page...");
+    EXPECT_EQ(form.Menu()->ActionFAQPage()->toolTip(), "Open the Q&&A web page...");
+    EXPECT_EQ(form.Menu()->ActionHomePage()->property("category").toString(), "Help");
+    EXPECT_EQ(form.Menu()->ActionClose()->property("category").toString(), "Window");
+    EXPECT_FALSE(form.Menu()->ActionAbout()->icon().isNull());
+}
+
+}  // namespace
+}  // namespace pulsegram
+
+#include "form_sender_test.moc"

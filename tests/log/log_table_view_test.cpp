@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "log_header_view.h"
+#include "log_table_model.h"
+#include "log_table_view.h"
+
+namespace pulsegram {
+namespace {
+
+constexpr QRgb kTint = qRgb(183, 183, 255);
+
+// An image list whose images can be told apart on screen.
+QList<QPixmap> TestImages() {
+    QList<QPixmap> images;
+    for (int i = 0; i < 8; ++i) {
+        QPixmap image(16, 16);
+        image.fill(QColor::fromHsv(i * 40, 255, 200));
+        images.push_back(image);
+    }
+    return images;
+}
+
+LogRow MakeRow(std::string caption, std::string ip, std::string message, std::string severity = "Debug") {
+    return LogRow{std::move(caption), {std::move(ip), std::move(message), "Syslogd", std::move(severity)}};
+}
+
+class LogTableViewTest : public ::testing::Test {
+protected:
+    LogTableViewTest() : view_(TestImages()) {
+        view_.resize(600, 300);
+        view_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view_));
+    }
+
+    void Insert(const LogRow& row) {
+        view_.InsertRowAtTop(row);
+        view_.Model()->AnnounceNewRows();
+    }
+
+    std::vector<std::string> ShownColumn(int column) const {
+        std::vector<std::string> texts;
+        for (int row = 0; row < view_.Model()->rowCount(); ++row)
+            texts.push_back(view_.Model()->data(view_.Model()->index(row, column)).toString().toStdString());
+        return texts;
+    }
+
+    QPoint HeaderPoint(int column) const {
+        const QHeaderView* header = view_.Header();
+        return {header->sectionViewportPosition(column) + 10, header->height() / 2};
+    }
+
+    void ClickHeader(int column) { QTest::mouseClick(view_.Header()->viewport(), Qt::LeftButton, {}, HeaderPoint(column)); }
+
+    QPoint RowPoint(int row) const { return view_.RowRect(row).center(); }
+
+    QImage Screen() { return view_.viewport()->grab().toImage(); }
+
+    LogTableView view_;
+};
+
+TEST_F(LogTableViewTest, ModelKeepsItsContractThroughInsertsSortsAndClear) {
+    QAbstractItemModelTester tester(view_.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
+    view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:01", "10.0.0.2", "two"));
+    view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:02", "11.0.0.1", "three"));
+    view_.TntListViewSendColumnClick(1);
+    view_.TntListViewSendColumnClick(2);
+    view_.Clear();
+    Insert(MakeRow("1/1/2025 10:00:03", "127.0.0.1", "four"));
+    EXPECT_EQ(view_.Model()->rowCount(), 1);
+}
+
+TEST_F(LogTableViewTest, NewRowsReachTheViewTogetherOncePerFrame) {
+    QSignalSpy inserted(view_.Model(), &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 3; ++i) view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:0" + std::to_string(i), "127.0.0.1", "m"));
+    EXPECT_EQ(view_.RowCount(), 3u);
+    EXPECT_EQ(view_.Model()->rowCount(), 0);
+
+    ASSERT_TRUE(inserted.wait(1000));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 2);
+    EXPECT_EQ(ShownColumn(0), (std::vector<std::string>{"1/1/2025 10:00:02", "1/1/2025 10:00:01", "1/1/2025 10:00:00"}));
+}
+
+TEST_F(LogTableViewTest, ColumnClickSortsAndPutsTheTriangleRightOfTheCaption) {
+    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.1", "two"));
+    Insert(MakeRow("1/1/2025 10:00:02", "10.0.0.2", "three"));
+
+    ClickHeader(1);
+    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"10.0.0.2", "127.0.0.1", "9.0.0.1"}));
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(view_.Header()->Item(column), (HeaderItem{column == 1 ? 0x5800 : 0x4000, 6})) << column;
+
+    ClickHeader(1);
+    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"9.0.0.1", "127.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(view_.Header()->Item(1), (HeaderItem{0x5800, 7}));
+
+    // Image 7 shows in the "IP" section, right of the caption; image 6 is nowhere.
+    const QImage header = view_.Header()->grab().toImage();
+    const QColor descending = TestImages()[7].toImage().pixelColor(8, 8);
+    const QColor ascending = TestImages()[6].toImage().pixelColor(8, 8);
+    int descendingAt = -1;
+    bool ascendingSeen = false;
+    for (int x = 0; x < header.width(); ++x) {
+        if (header.pixelColor(x, header.height() / 2) == descending && descendingAt < 0) descendingAt = x;
+        if (header.pixelColor(x, header.height() / 2) == ascending) ascendingSeen = true;
+    }
+    const int ipStart = view_.Header()->sectionViewportPosition(1);
+    const int captionEnd = ipStart + view_.Header()->fontMetrics().horizontalAdvance(QStringLiteral("IP"));
+    EXPECT_GT(descendingAt, captionEnd);
+    EXPECT_LT(descendingAt, ipStart + view_.Header()->sectionSize(1));
+    EXPECT_FALSE(ascendingSeen);
+}
+
+TEST_F(LogTableViewTest, ADraggedColumnSortsByItsOwnKey) {
+    Insert(MakeRow("1/1/2025 10:00:00", "1.0.0.1", "one", "Notice"));
+    Insert(MakeRow("1/1/2025 10:00:01", "2.0.0.1", "two", "Alert"));
+    view_.Header()->moveSection(view_.Header()->visualIndex(4), 0);
+    ASSERT_EQ(view_.Header()->logicalIndexAt(HeaderPoint(4)), 4);
+
+    ClickHeader(4);
+    EXPECT_EQ(ShownColumn(4), (std::vector<std::string>{"Alert", "Notice"}));
+    EXPECT_EQ(view_.Header()->Item(4), (HeaderItem{0x5800, 6}));
+    EXPECT_EQ(view_.Header()->Item(0), (HeaderItem{0x4000, 6}));
+    EXPECT_TRUE(view_.SortState().SortDescending[4]);
+}
+
+TEST_F(LogTableViewTest, RowColoursFollowThePosition) {
+    const auto backgroundOf = [&](int row) {
+        // Right end of the "Message" cell, clear of its text.
+        const QHeaderView* header = view_.Header();
+        const int x = header->sectionViewportPosition(2) + header->sectionSize(2) - 6;
+        return Screen().pixel(x, view_.RowRect(row).center().y());
+    };
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.1", "old"));
+    view_.setFocus();
+    const QRgb window = view_.palette().color(QPalette::Base).rgb();
+    EXPECT_EQ(backgroundOf(0), window);
+
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.1", "new"));
+    EXPECT_EQ(backgroundOf(0), window);
+    EXPECT_EQ(backgroundOf(1), kTint);
+    EXPECT_EQ(view_.Model()->data(view_.Model()->index(1, 2)).toString(), QStringLiteral("old"));
+    EXPECT_EQ(view_.TntListViewSendCustomDrawItem(1).color().rgb(), kTint);
+    EXPECT_EQ(view_.TntListViewSendCustomDrawItem(2).color().rgb(), window);
+}
+
+TEST_F(LogTableViewTest, DoubleClickPutsTheWrappedRowIntoTheHintAndSwitchesHintsOn) {
+    EXPECT_EQ(view_.HintText(), QStringLiteral("Double Click to show the message"));
+    EXPECT_FALSE(view_.HintsOn());
+
+    // Nothing selected: nothing changes.
+    QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, QPoint(20, 200));
+    EXPECT_EQ(view_.HintText(), QStringLiteral("Double Click to show the message"));
+    EXPECT_FALSE(view_.HintsOn());
+
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.1", std::string(60, 'm')));
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.1", "hello"));
+    QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, RowPoint(1));
+    EXPECT_EQ(view_.SelectedRow(), 1);
+    EXPECT_EQ(view_.HintText(), QString::fromStdString("127.0.0.1\r\n" + std::string(39, 'm') + "\r\n" +
+                                                       std::string(21, 'm') + "\r\nSyslogd\r\nDebug\r\n"));
+    EXPECT_TRUE(view_.HintsOn());
+}
+
+TEST_F(LogTableViewTest, SelectionStaysOnItsRowThroughInsertsAndSorts) {
+    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "10.0.0.2", "two"));
+    QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, RowPoint(1));
+    ASSERT_EQ(view_.SelectedRow(), 1);
+
+    Insert(MakeRow("1/1/2025 10:00:02", "11.0.0.1", "three"));
+    EXPECT_EQ(view_.SelectedRow(), 2);
+    view_.TntListViewSendColumnClick(1);
+    EXPECT_EQ(view_.SelectedRow(), 2);
+    view_.TntListViewSendColumnClick(1);
+    EXPECT_EQ(view_.SelectedRow(), 0);
+    EXPECT_EQ(view_.Model()->data(view_.Model()->index(0, 2)).toString(), QStringLiteral("one"));
+
+    // Clicking below the rows clears the selection.
+    QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, QPoint(20, view_.viewport()->height() - 3));
+    EXPECT_EQ(view_.SelectedRow(), std::nullopt);
+}
+
+TEST_F(LogTableViewTest, ClearRemovesRowsOnlyAndTheNextClickContinuesTheColumnsAlternation) {
+    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "10.0.0.2", "two"));
+    view_.TntListViewSendColumnClick(1);
+    QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, RowPoint(0));
+    const QString hint = view_.HintText();
+    ASSERT_TRUE(view_.HintsOn());
+
+    view_.Clear();
+    EXPECT_EQ(view_.RowCount(), 0u);
+    EXPECT_EQ(view_.Model()->rowCount(), 0);
+    EXPECT_EQ(view_.Header()->Item(1), (HeaderItem{0x5800, 6}));
+    EXPECT_EQ(view_.HintText(), hint);
+    EXPECT_TRUE(view_.HintsOn());
+    EXPECT_TRUE(view_.SortState().SortDescending[1]);
+
+    Insert(MakeRow("1/1/2025 10:00:02", "9.0.0.1", "three"));
+    Insert(MakeRow("1/1/2025 10:00:03", "10.0.0.2", "four"));
+    view_.TntListViewSendColumnClick(1);
+    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"9.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(view_.Header()->Item(1), (HeaderItem{0x5800, 7}));
+}
+
+TEST_F(LogTableViewTest, MessageTakesTheRestOfTheWidthAndIpStaysAt80) {
+    const QHeaderView* header = view_.Header();
+    EXPECT_EQ(header->sectionSize(0), 100);
+    EXPECT_EQ(header->sectionSize(1), 80);
+    EXPECT_EQ(header->sectionSize(3), 100);
+    EXPECT_EQ(header->sectionSize(4), 80);
+    EXPECT_EQ(header->sectionSize(2), view_.viewport()->width() - 360);
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Fixed);
+
+    view_.resize(800, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(2), view_.viewport()->width() - 360);
+}
+
+TEST_F(LogTableViewTest, TheRowUnderTheRestingPointerBecomesSelected) {
+    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "10.0.0.2", "two"));
+    QTest::mouseMove(view_.viewport(), RowPoint(1));
+    QElapsedTimer waited;
+    waited.start();
+    while (view_.SelectedRow() != 1 && waited.elapsed() < 2000) QTest::qWait(20);
+    EXPECT_EQ(view_.SelectedRow(), 1);
+}
+
+}  // namespace
+}  // namespace pulsegram
