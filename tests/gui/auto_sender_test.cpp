@@ -1,0 +1,143 @@
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "support/udp_receiver.h"
+#include "ui/sender/auto_sender.h"
+#include "ui/sender/form_sender.h"
+#include "ui/sender/log_table_view.h"
+
+namespace pulsegram {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::UdpReceiver;
+
+// Ticks are events of this thread, so the wait for a datagram keeps the event loop running.
+std::optional<testing::Datagram> ReceiveWhileTicking(UdpReceiver& receiver, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (auto datagram = receiver.Receive(1ms)) return datagram;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+class AutoSenderTest : public ::testing::Test {
+protected:
+    AutoSender& Scheduler() { return *form.Scheduler(); }
+
+    void StartWith(const QString& interval) {
+        Scheduler().TntEditInterval()->setText(interval);
+        QTest::mouseClick(Scheduler().TntButtonStart(), Qt::LeftButton);
+    }
+
+    TFormSender form;
+};
+
+TEST_F(AutoSenderTest, StartAndStopSwitchButtonsCaptionAndStatus) {
+    StartWith("1000");
+    EXPECT_TRUE(Scheduler().TimerEnabled());
+    EXPECT_FALSE(Scheduler().TntButtonStart()->isEnabled());
+    EXPECT_TRUE(Scheduler().TntButtonStop()->isEnabled());
+    EXPECT_EQ(Scheduler().title(), "Auto-Sender - On");
+    EXPECT_EQ(form.StatusText(), "Auto-Sender - On.");
+
+    QTest::mouseClick(Scheduler().TntButtonStop(), Qt::LeftButton);
+    EXPECT_FALSE(Scheduler().TimerEnabled());
+    EXPECT_FALSE(Scheduler().Timer()->isActive());
+    EXPECT_TRUE(Scheduler().TntButtonStart()->isEnabled());
+    EXPECT_FALSE(Scheduler().TntButtonStop()->isEnabled());
+    EXPECT_EQ(Scheduler().title(), "Auto-Sender - Off");
+    EXPECT_EQ(form.StatusText(), "Auto-Sender - Off.");
+}
+
+TEST_F(AutoSenderTest, IntervalTextGivesThePeriodOrFallsBackTo1000) {
+    struct Case {
+        QString text;
+        quint32 interval;
+        QString shownAfterStart;
+        int timerPeriod;
+    };
+    const Case cases[] = {
+        {"250", 250, "250", 250},
+        {" 500", 500, " 500", 500},
+        {"$3E8", 1000, "$3E8", 1000},
+        {"2147483647", 2147483647u, "2147483647", std::numeric_limits<int>::max()},
+        {"-1", 4294967295u, "-1", std::numeric_limits<int>::max()},
+        {"abc", 1000, "1000", 1000},
+        {"", 1000, "1000", 1000},
+        {"500 ", 1000, "1000", 1000},
+        {"2147483648", 1000, "1000", 1000},
+    };
+    for (const Case& c : cases) {
+        StartWith(c.text);
+        EXPECT_EQ(Scheduler().TimerInterval(), c.interval) << c.text.toStdString();
+        EXPECT_EQ(Scheduler().TntEditInterval()->text(), c.shownAfterStart);
+        EXPECT_TRUE(Scheduler().Timer()->isActive());
+        EXPECT_EQ(Scheduler().Timer()->interval(), c.timerPeriod);
+        EXPECT_EQ(form.StatusText(), "Auto-Sender - On.");
+        QTest::mouseClick(Scheduler().TntButtonStop(), Qt::LeftButton);
+    }
+}
+
+TEST_F(AutoSenderTest, IntervalZeroIsOnButNeverSends) {
+    UdpReceiver receiver;
+    form.TntEditPort()->setText(QString::fromStdString(receiver.PortText()));
+    StartWith("0");
+    EXPECT_TRUE(Scheduler().TimerEnabled());
+    EXPECT_EQ(Scheduler().title(), "Auto-Sender - On");
+    QTest::qWait(300);
+    EXPECT_FALSE(receiver.Receive(10ms).has_value());
+    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0u);
+    EXPECT_EQ(form.StatusText(), "Auto-Sender - On.");
+}
+
+TEST_F(AutoSenderTest, EveryTickSendsTheFieldsAsTheyAreAndLogsARow) {
+    UdpReceiver receiver;
+    form.TntEditPort()->setText(QString::fromStdString(receiver.PortText()));
+    form.MemoMsg()->setPlainText("first");
+    StartWith("50");
+    EXPECT_FALSE(ReceiveWhileTicking(receiver, 20ms).has_value()) << "the first tick comes one interval after Start";
+
+    std::size_t received = 0;
+    const auto first = ReceiveWhileTicking(receiver, 2s);
+    ASSERT_TRUE(first.has_value());
+    ++received;
+    EXPECT_TRUE(first->bytes.ends_with(" first"));
+    EXPECT_EQ(form.StatusText(), "SysLog message sent.");
+
+    form.MemoMsg()->setPlainText("second");
+    bool sawSecond = false;
+    for (int i = 0; i < 10 && !sawSecond; ++i) {
+        const auto next = ReceiveWhileTicking(receiver, 2s);
+        ASSERT_TRUE(next.has_value());
+        ++received;
+        sawSecond = next->bytes.ends_with(" second");
+    }
+    EXPECT_TRUE(sawSecond);
+    QTest::mouseClick(Scheduler().TntButtonStop(), Qt::LeftButton);
+    EXPECT_EQ(form.StatusText(), "Auto-Sender - Off.");
+
+    while (ReceiveWhileTicking(receiver, 100ms).has_value()) ++received;
+    EXPECT_EQ(form.TntListViewSend()->RowCount(), received);
+    EXPECT_EQ(QString::fromUtf8(form.TntListViewSend()->Row(0).SubItem(1)), "second");
+}
+
+TEST_F(AutoSenderTest, AFailedSendLeavesItOn) {
+    form.TntEditPort()->setText("abc");
+    StartWith("20");
+    QTest::qWait(120);
+    EXPECT_EQ(form.StatusText(), "Sending SysLog Error : 'abc' is not a valid integer value");
+    EXPECT_TRUE(Scheduler().TimerEnabled());
+    EXPECT_TRUE(Scheduler().Timer()->isActive());
+    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0u);
+}
+
+}  // namespace
+}  // namespace pulsegram
