@@ -1,0 +1,122 @@
+// The auto-sender against the timer that drives it: ticks a second of an idle precise 1 ms
+// timer, then sends a second of the real window's auto-sender at 1 ms while its log table
+// grows (every datagram counted by a receiver on 127.0.0.1), and the share of the expected
+// sends at 10 ms. Seconds per phase: first argument, default 60.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "log_view_fixture.h"
+#include "support/udp_receiver.h"
+#include "ui/main/pulsegram_application.h"
+#include "ui/sender/auto_sender.h"
+#include "ui/sender/form_sender.h"
+#include "ui/sender/log_table_view.h"
+
+namespace {
+
+using pulsegram::TFormSender;
+
+// Counts datagrams on its own thread, so the window's thread only sends.
+class CountingReceiver {
+public:
+    CountingReceiver() : thread_([this] { Run(); }) {}
+    ~CountingReceiver() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::string PortText() const { return receiver_.PortText(); }
+    long Count() const { return count_; }
+
+private:
+    void Run() {
+        while (!stop_)
+            if (receiver_.Receive(std::chrono::milliseconds(20))) ++count_;
+    }
+
+    pulsegram::testing::UdpReceiver receiver_;
+    std::atomic<long> count_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+double IdleTimerTicksPerSecond(int seconds) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    long ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QElapsedTimer clock;
+    timer.start(1);
+    clock.start();
+    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    return ticks * 1000.0 / static_cast<double>(clock.elapsed());
+}
+
+struct AutoSenderRun {
+    double sendsPerSecond;
+    long datagrams;
+    std::size_t rows;
+    long expected;
+};
+
+AutoSenderRun RunAutoSender(TFormSender& form, CountingReceiver& receiver, int intervalMs, int seconds) {
+    form.TntButtonClearClick();
+    form.TntEditIP()->setText("127.0.0.1");
+    form.TntEditPort()->setText(QString::fromStdString(receiver.PortText()));
+    form.MemoMsg()->setPlainText("auto-sender benchmark message");
+    form.Scheduler()->TntEditInterval()->setText(QString::number(intervalMs));
+    const long before = receiver.Count();
+
+    QElapsedTimer clock;
+    form.Scheduler()->TntButtonStartClick();
+    clock.start();
+    QTimer::singleShot(seconds * 1000, [&] {
+        form.Scheduler()->TntButtonStopClick();
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    const double elapsed = static_cast<double>(clock.elapsed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QCoreApplication::processEvents();
+    const std::size_t rows = form.TntListViewSend()->RowCount();
+    return {rows * 1000.0 / elapsed, receiver.Count() - before, rows, static_cast<long>(elapsed / intervalMs)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    pulsegram::bench::UseOffscreenPlatformByDefault();
+    pulsegram::PulsegramApplication application(argc, argv);
+    TFormSender form;
+    form.show();
+    CountingReceiver receiver;
+
+    const double idle = IdleTimerTicksPerSecond(seconds);
+    std::printf("idle precise 1 ms timer: %.1f ticks/s over %d s\n", idle, seconds);
+
+    const AutoSenderRun fast = RunAutoSender(form, receiver, 1, seconds);
+    std::printf("auto-sender at 1 ms: %.1f sends/s, %ld datagrams received, %zu rows\n", fast.sendsPerSecond,
+                fast.datagrams, fast.rows);
+    std::printf("ratio to the idle timer: %.3f (target >= 0.95)\n", fast.sendsPerSecond / idle);
+
+    const AutoSenderRun slow = RunAutoSender(form, receiver, 10, seconds / 3 > 0 ? seconds / 3 : 1);
+    std::printf("auto-sender at 10 ms: %zu rows, %ld datagrams of %ld expected: %.2f per 100 (target >= 99)\n",
+                slow.rows, slow.datagrams, slow.expected, 100.0 * static_cast<double>(slow.rows) / slow.expected);
+    const bool lossless = fast.datagrams == static_cast<long>(fast.rows) && slow.datagrams == static_cast<long>(slow.rows);
+    std::printf("every row has its datagram: %s\n", lossless ? "yes" : "NO");
+    return lossless ? 0 : 1;
+}
