@@ -297,12 +297,22 @@ void TFormSender::FormActivate() {
 
 void TFormSender::TrackFocusWindow(QWindow* focusWindow) {
     // The clip plays when this window takes the focus from another window of the program,
-    // and at its first activation, but not on a return from another application.
-    if (focusWindow != nullptr && focusWindow == windowHandle() && (previousFocusWindow_ || !activatedBefore_)) {
-        activatedBefore_ = true;
-        FormActivate();
+    // and at its first activation, but not on a return from another application. Between two
+    // windows of the program the focus may pass through "no window" for a moment; a longer
+    // gap means the user was in another application.
+    constexpr qint64 kHandOverMilliseconds = 250;
+    if (focusWindow == nullptr) {
+        focusLost_.start();
+        return;
     }
-    previousFocusWindow_ = focusWindow;
+    if (focusWindow == windowHandle()) {
+        const bool handedOver = lastFocusWindow_ && lastFocusWindow_ != focusWindow &&
+                                (!focusLost_.isValid() || focusLost_.elapsed() < kHandOverMilliseconds);
+        if (!activatedBefore_ || handedOver) FormActivate();
+        activatedBefore_ = true;
+    }
+    lastFocusWindow_ = focusWindow;
+    focusLost_.invalidate();
 }
 
 }  // namespace pulsegram

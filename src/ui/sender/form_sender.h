@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -85,7 +86,8 @@ private:
     PlainSplitter* splitter2_ = nullptr;
     QLabel* statusPanels_[2] = {nullptr, nullptr};
     QString statusText_;
-    QPointer<QWindow> previousFocusWindow_;
+    QPointer<QWindow> lastFocusWindow_;
+    QElapsedTimer focusLost_;
     bool activatedBefore_ = false;
 };
 

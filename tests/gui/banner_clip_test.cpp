@@ -1,0 +1,79 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ui/about/form_about.h"
+#include "ui/sender/form_sender.h"
+#include "ui/sender/main_menu.h"
+#include "ui/widgets/animation_control.h"
+#include "ui/widgets/avi_writer.h"
+
+namespace pulsegram {
+namespace {
+
+// A clip long enough to be still playing while the test looks: 13 frames of 1/12 s.
+QString WriteClip(const QTemporaryDir& folder) {
+    AviVideo video;
+    video.width = 60;
+    video.height = 56;
+    video.micro_seconds_per_frame = 83333;
+    const std::vector<std::uint32_t> grey(60 * 56, 0xFFF0F0F0u);
+    for (int frame = 0; frame < 13; ++frame)
+        video.frames.push_back(EncodeRgbFrame(60, 56, grey, 24, RowOrder::kBottomUp));
+    const QString path = folder.filePath("velmora.avi");
+    SaveAvi(path.toStdString(), video);
+    return path;
+}
+
+// The focus moves between windows as events: wait until the window holds it.
+bool WaitForFocus(QWidget* window) {
+    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 2000);
+}
+
+class BannerClipTest : public ::testing::Test {
+protected:
+    void ShowAndActivate() {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    QTemporaryDir folder;
+    TFormSender form;
+};
+
+TEST_F(BannerClipTest, PlaysAtFirstActivationAndWhenTheAboutWindowHandsTheFocusBack) {
+    form.Animate()->SetFileName(WriteClip(folder));
+    ShowAndActivate();
+    EXPECT_TRUE(form.Animate()->IsPlaying());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Animate()->IsPlaying(); }, 5000));
+    QTest::keyClick(form.TntEditIP(), Qt::Key_F9);
+    ASSERT_TRUE(WaitForFocus(form.Menu()->FormAbout()));
+    EXPECT_FALSE(form.Animate()->IsPlaying());
+
+    QTest::mouseClick(form.Menu()->FormAbout()->TntButtonOK, Qt::LeftButton);
+    ASSERT_TRUE(WaitForFocus(&form));
+    EXPECT_TRUE(form.Animate()->IsPlaying());
+}
+
+TEST_F(BannerClipTest, AMissingClipLeavesTheStripEmptyWithoutAMessage) {
+    form.Animate()->SetFileName(folder.filePath("velmora.avi"));
+    ShowAndActivate();
+    EXPECT_FALSE(form.Animate()->IsOpen());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form.StatusText().isEmpty());
+
+    WriteClip(folder);
+    QTest::keyClick(form.TntEditIP(), Qt::Key_F9);
+    ASSERT_TRUE(WaitForFocus(form.Menu()->FormAbout()));
+    QTest::mouseClick(form.Menu()->FormAbout()->TntButtonOK, Qt::LeftButton);
+    ASSERT_TRUE(WaitForFocus(&form));
+    EXPECT_TRUE(form.Animate()->IsPlaying()) << "a later activation tries the clip again";
+}
+
+}  // namespace
+}  // namespace pulsegram
