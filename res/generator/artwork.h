@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -9,6 +10,8 @@ namespace pulsegram::artwork {
 QImage Splash();         // 473 x 337, shown for five seconds at start
 QImage Banner();         // 484 x 145; its middle 61 rows show in the main window
 QImage ApplicationIcon(int size);
+// The same picture as an SVG document, for the desktop's scalable icon.
+QByteArray ScalableApplicationIcon();
 std::array<QImage, 8> ImageList();
 
 // Writes the banner clip (an uncompressed 24-bit AVI) to `path`.

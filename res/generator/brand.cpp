@@ -102,33 +102,37 @@ void DrawPaperPlane(QPainter& painter, const QRectF& box) {
   painter.restore();
 }
 
-void DrawBadge(QPainter& painter, const QRectF& box) {
+Badge::Badge(const QRectF& box) {
   const qreal size = box.width();
-  const QRectF disc = box.adjusted(size * 0.03, size * 0.03, -size * 0.03, -size * 0.03);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-
-  QLinearGradient fill(disc.topLeft(), disc.bottomRight());
+  disc = box.adjusted(size * 0.03, size * 0.03, -size * 0.03, -size * 0.03);
+  fill = QLinearGradient(disc.topLeft(), disc.bottomRight());
   fill.setColorAt(0, colour::kCyan);
   fill.setColorAt(0.55, colour::kBlue);
   fill.setColorAt(1, colour::kDeepBlue);
-  painter.setPen(QPen(colour::kNavy, qMax(1.0, size / 64)));
-  painter.setBrush(fill);
-  painter.drawEllipse(disc);
-
-  // A soft light on the upper half gives the disc some depth.
-  QRadialGradient light(QPointF(disc.center().x(), disc.top() + disc.height() * 0.2), disc.width() * 0.6);
+  rim = QPen(colour::kNavy, qMax(1.0, size / 64));
+  light_disc = disc.adjusted(size * 0.04, size * 0.04, -size * 0.04, -size * 0.04);
+  light = QRadialGradient(QPointF(disc.center().x(), disc.top() + disc.height() * 0.2), disc.width() * 0.6);
   light.setColorAt(0, QColor(255, 255, 255, 90));
   light.setColorAt(1, QColor(255, 255, 255, 0));
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(light);
-  painter.drawEllipse(disc.adjusted(size * 0.04, size * 0.04, -size * 0.04, -size * 0.04));
-
   const QRectF trace(disc.left() + disc.width() * 0.08, disc.top() + disc.height() * 0.2, disc.width() * 0.84,
                      disc.height() * 0.6);
+  spike = SpikePath(trace);
+  spike_pen = QPen(Qt::white, qMax(1.3, size * 0.055), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void DrawBadge(QPainter& painter, const QRectF& box) {
+  const Badge badge(box);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(badge.rim);
+  painter.setBrush(badge.fill);
+  painter.drawEllipse(badge.disc);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(badge.light);
+  painter.drawEllipse(badge.light_disc);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(Qt::white, qMax(1.3, size * 0.055), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.drawPath(SpikePath(trace));
+  painter.setPen(badge.spike_pen);
+  painter.drawPath(badge.spike);
   painter.restore();
 }
 

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLinearGradient>
 #include <QPainterPath>
+#include <QPen>
+#include <QRadialGradient>
 #include <QRectF>
 
 class QPainter;
@@ -35,7 +38,20 @@ void DrawGlowingPulse(QPainter& painter, const QPainterPath& pulse, const QColor
 // A paper plane flying up and to the right, fitted into `box`.
 void DrawPaperPlane(QPainter& painter, const QRectF& box);
 
-// The product mark: a round blue badge crossed by a white pulse spike.
+// The product mark: a round blue badge crossed by a white pulse spike, measured for a square
+// `box`. Kept apart from the painting so that the scalable icon shows the same picture.
+struct Badge {
+  explicit Badge(const QRectF& box);
+  QRectF disc;
+  QLinearGradient fill;
+  QPen rim;
+  // A soft light on the upper half gives the disc some depth.
+  QRectF light_disc;
+  QRadialGradient light;
+  QPainterPath spike;
+  QPen spike_pen;
+};
+
 void DrawBadge(QPainter& painter, const QRectF& box);
 
 }  // namespace pulsegram::artwork

@@ -2,6 +2,7 @@
 //   pulsegram_artwork RES_FOLDER [--clip-preview FOLDER]
 // The preview reads the written clip back and saves its frames as PNG files.
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 #include <exception>
@@ -13,6 +14,14 @@ namespace {
 
 void Save(const QImage& image, const QString& path, int quality = -1) {
   if (!image.save(path, nullptr, quality)) throw std::runtime_error("Cannot write " + path.toStdString());
+}
+
+void Save(const QByteArray& text, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
+      !file.flush()) {
+    throw std::runtime_error("Cannot write " + path.toStdString());
+  }
 }
 
 // An exact 8-bit palettized copy of a small picture (at most 256 distinct
@@ -54,6 +63,7 @@ void WriteArtwork(const QDir& res) {
   for (const int size : {48, 128, 256}) {
     Save(ApplicationIcon(size), res.filePath(QString("icons/pulsegram-%1.png").arg(size)));
   }
+  Save(ScalableApplicationIcon(), res.filePath("icons/pulsegram.svg"));
   WriteClip(res.filePath("velmora.avi"));
 }
 
