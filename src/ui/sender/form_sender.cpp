@@ -23,6 +23,7 @@
 #include "ui/sender/plain_splitter.h"
 #include "syslog/syslog_sender.h"
 #include "ui/widgets/animation_control.h"
+#include "ui/widgets/picture_control.h"
 
 namespace pulsegram {
 
@@ -149,12 +150,8 @@ QWidget* TFormSender::MakeBanner() {
     bevelLayout->setContentsMargins(bevel->contentsMargins());
     bevelLayout->setSpacing(0);
 
-    auto* image = new QLabel(bevel);
+    auto* image = new PictureControl(QPixmap(QStringLiteral(":/res/banner.jpg")), bevel);
     WithObjectName(image, "Image1");
-    image->setPixmap(QPixmap(QStringLiteral(":/res/banner.jpg")));
-    image->setAlignment(Qt::AlignCenter);
-    image->setMinimumSize(1, 1);
-    image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     bevelLayout->addWidget(image, 1);
 
     animate_ = new AnimationControl(bevel);
