@@ -5,7 +5,7 @@
 
 #include "ui/sender/auto_sender.h"
 #include "ui/sender/form_sender.h"
-#include "ui/sender/plain_splitter.h"
+#include "ui/widgets/plain_splitter.h"
 
 namespace pulsegram {
 namespace {

@@ -15,12 +15,12 @@
 #include <QWindow>
 
 #include "ui/sender/auto_sender.h"
-#include "ui/sender/bevel_panel.h"
+#include "ui/widgets/bevel_panel.h"
 #include "ui/sender/log_table_view.h"
 #include "logic/name_tables.h"
 #include "logic/send_command.h"
 #include "ui/sender/main_menu.h"
-#include "ui/sender/plain_splitter.h"
+#include "ui/widgets/plain_splitter.h"
 #include "syslog/syslog_sender.h"
 #include "ui/widgets/animation_control.h"
 #include "ui/widgets/picture_control.h"

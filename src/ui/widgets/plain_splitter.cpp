@@ -1,4 +1,4 @@
-#include "ui/sender/plain_splitter.h"
+#include "ui/widgets/plain_splitter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/sender/bevel_panel.h"
+#include "ui/widgets/bevel_panel.h"
 
 #include <QPainter>
 #include <qdrawutil.h>
