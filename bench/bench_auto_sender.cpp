@@ -62,7 +62,7 @@ double IdleTimerTicksPerSecond(int seconds) {
     clock.start();
     QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
-    return ticks * 1000.0 / static_cast<double>(clock.elapsed());
+    return static_cast<double>(ticks) * 1000.0 / static_cast<double>(clock.elapsed());
 }
 
 struct AutoSenderRun {
@@ -92,7 +92,8 @@ AutoSenderRun RunAutoSender(TFormSender& form, CountingReceiver& receiver, int i
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     QCoreApplication::processEvents();
     const std::size_t rows = form.TntListViewSend()->RowCount();
-    return {rows * 1000.0 / elapsed, receiver.Count() - before, rows, static_cast<long>(elapsed / intervalMs)};
+    return {static_cast<double>(rows) * 1000.0 / elapsed, receiver.Count() - before, rows,
+            static_cast<long>(elapsed / intervalMs)};
 }
 
 }  // namespace
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
 
     const AutoSenderRun slow = RunAutoSender(form, receiver, 10, seconds / 3 > 0 ? seconds / 3 : 1);
     std::printf("auto-sender at 10 ms: %zu rows, %ld datagrams of %ld expected: %.2f per 100 (target >= 99)\n",
-                slow.rows, slow.datagrams, slow.expected, 100.0 * static_cast<double>(slow.rows) / slow.expected);
+                slow.rows, slow.datagrams, slow.expected, 100.0 * static_cast<double>(slow.rows) / static_cast<double>(slow.expected));
     const bool lossless = fast.datagrams == static_cast<long>(fast.rows) && slow.datagrams == static_cast<long>(slow.rows);
     std::printf("every row has its datagram: %s\n", lossless ? "yes" : "NO");
     return lossless ? 0 : 1;
