@@ -7,8 +7,8 @@
 
 namespace pulsegram::artwork {
 
-QImage Splash();         // 473 x 337, shown for five seconds at start
-QImage Banner();         // 484 x 145; its middle 61 rows show in the main window
+QImage Splash();  // 473 x 337, shown for five seconds at start
+QImage Banner();  // 484 x 145; its middle 61 rows show in the main window
 QImage ApplicationIcon(int size);
 // The same picture as an SVG document, for the desktop's scalable icon.
 QByteArray ScalableApplicationIcon();

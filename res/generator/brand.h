@@ -41,15 +41,15 @@ void DrawPaperPlane(QPainter& painter, const QRectF& box);
 // The product mark: a round blue badge crossed by a white pulse spike, measured for a square
 // `box`. Kept apart from the painting so that the scalable icon shows the same picture.
 struct Badge {
-  explicit Badge(const QRectF& box);
-  QRectF disc;
-  QLinearGradient fill;
-  QPen rim;
-  // A soft light on the upper half gives the disc some depth.
-  QRectF light_disc;
-  QRadialGradient light;
-  QPainterPath spike;
-  QPen spike_pen;
+    explicit Badge(const QRectF& box);
+    QRectF disc;
+    QLinearGradient fill;
+    QPen rim;
+    // A soft light on the upper half gives the disc some depth.
+    QRectF light_disc;
+    QRadialGradient light;
+    QPainterPath spike;
+    QPen spike_pen;
 };
 
 void DrawBadge(QPainter& painter, const QRectF& box);

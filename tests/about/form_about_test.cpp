@@ -25,202 +25,200 @@ namespace pulsegram {
 namespace {
 
 class FormAboutTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    mainWindow.setGeometry(20, 20, 300, 200);
-    mainWindow.show();
-    ASSERT_TRUE(BecomesActive(mainWindow));
-  }
+protected:
+    void SetUp() override {
+        mainWindow.setGeometry(20, 20, 300, 200);
+        mainWindow.show();
+        ASSERT_TRUE(BecomesActive(mainWindow));
+    }
 
-  void ShowAbout() {
-    about->ShowAndRaise();
-    ASSERT_TRUE(BecomesActive(*about));
-  }
+    void ShowAbout() {
+        about->ShowAndRaise();
+        ASSERT_TRUE(BecomesActive(*about));
+    }
 
-  // Waits for the activation to reach the widgets, which moves the focus.
-  static bool BecomesActive(const QWidget &window) {
-    return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; });
-  }
+    // Waits for the activation to reach the widgets, which moves the focus.
+    static bool BecomesActive(const QWidget& window) {
+        return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; });
+    }
 
-  QWidget mainWindow;
-  TFormAbout *const about = new TFormAbout(mainWindow);
+    QWidget mainWindow;
+    TFormAbout* const about = new TFormAbout(mainWindow);
 };
 
 TEST_F(FormAboutTest, HasTheDesignedCaptionFrameAndFixedClientSize) {
-  EXPECT_EQ(about->windowTitle(), QStringLiteral("About..."));
-  ExpectTitleBarWithoutButtons(*about);
-  EXPECT_EQ(about->minimumSize(), QSize(484, 401));
-  EXPECT_EQ(about->maximumSize(), QSize(484, 401));
-  EXPECT_EQ(about->font().family(), QStringLiteral("MS Sans Serif"));
-  EXPECT_EQ(about->font().pointSize(), 8);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About..."));
+    ExpectTitleBarWithoutButtons(*about);
+    EXPECT_EQ(about->minimumSize(), QSize(484, 401));
+    EXPECT_EQ(about->maximumSize(), QSize(484, 401));
+    EXPECT_EQ(about->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(about->font().pointSize(), 8);
 }
 
 TEST_F(FormAboutTest, StaysAboveTheMainWindowAsItsChildWindow) {
-  ShowAbout();
-  EXPECT_EQ(about->windowHandle()->transientParent(), mainWindow.windowHandle());
+    ShowAbout();
+    EXPECT_EQ(about->windowHandle()->transientParent(), mainWindow.windowHandle());
 }
 
 TEST_F(FormAboutTest, RegionsStackPictureStripAndMemo) {
-  ShowAbout();
-  EXPECT_EQ(about->size(), QSize(484, 401));
-  EXPECT_EQ(about->TntImage1->geometry(), QRect(0, 0, 484, 151));
-  EXPECT_EQ(about->TntPanel4->geometry(), QRect(0, 151, 484, 41));
-  EXPECT_EQ(about->TntMemo1->geometry(), QRect(0, 192, 484, 209));
-  const QRect button(about->TntButtonOK->mapTo(about, QPoint(0, 0)), about->TntButtonOK->size());
-  EXPECT_EQ(button, QRect(374, 151 + 8, 75, 25));
-  EXPECT_EQ(about->TntButtonOK->text(), QStringLiteral("OK"));
+    ShowAbout();
+    EXPECT_EQ(about->size(), QSize(484, 401));
+    EXPECT_EQ(about->TntImage1->geometry(), QRect(0, 0, 484, 151));
+    EXPECT_EQ(about->TntPanel4->geometry(), QRect(0, 151, 484, 41));
+    EXPECT_EQ(about->TntMemo1->geometry(), QRect(0, 192, 484, 209));
+    const QRect button(about->TntButtonOK->mapTo(about, QPoint(0, 0)), about->TntButtonOK->size());
+    EXPECT_EQ(button, QRect(374, 151 + 8, 75, 25));
+    EXPECT_EQ(about->TntButtonOK->text(), QStringLiteral("OK"));
 }
 
 TEST_F(FormAboutTest, BannerIsCentredAtItsNaturalSizeOnButtonFace) {
-  ShowAbout();
-  ASSERT_EQ(about->TntImage1->pixmap().size(), QSize(484, 145));
-  const QImage shot = about->grab().toImage();
-  const QColor buttonFace = about->palette().color(QPalette::Button);
-  // 151 - 145 leaves three rows of background above the banner and three below.
-  for (const int y : {0, 2, 148, 150}) EXPECT_EQ(shot.pixelColor(240, y), buttonFace) << "row " << y;
-  for (const int y : {3, 75, 147}) EXPECT_NE(shot.pixelColor(240, y), buttonFace) << "row " << y;
+    ShowAbout();
+    ASSERT_EQ(about->TntImage1->pixmap().size(), QSize(484, 145));
+    const QImage shot = about->grab().toImage();
+    const QColor buttonFace = about->palette().color(QPalette::Button);
+    // 151 - 145 leaves three rows of background above the banner and three below.
+    for (const int y : {0, 2, 148, 150}) EXPECT_EQ(shot.pixelColor(240, y), buttonFace) << "row " << y;
+    for (const int y : {3, 75, 147}) EXPECT_NE(shot.pixelColor(240, y), buttonFace) << "row " << y;
 }
 
 TEST_F(FormAboutTest, MemoIsReadOnlyWithAVerticalScrollBarAndSoftBevel) {
-  const QPlainTextEdit &memo = *about->TntMemo1;
-  EXPECT_TRUE(memo.isReadOnly());
-  EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(memo.frameShape(), QFrame::StyledPanel);
-  EXPECT_EQ(memo.frameShadow(), QFrame::Sunken);
+    const QPlainTextEdit& memo = *about->TntMemo1;
+    EXPECT_TRUE(memo.isReadOnly());
+    EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo.frameShape(), QFrame::StyledPanel);
+    EXPECT_EQ(memo.frameShadow(), QFrame::Sunken);
 }
 
 TEST_F(FormAboutTest, MemoHoldsTheCopyrightLineAndTwelveNumberedSections) {
-  const QTextDocument &text = *about->TntMemo1->document();
-  ASSERT_EQ(text.blockCount(), 113);
-  EXPECT_EQ(text.firstBlock().text(),
-            QStringLiteral("Copyright © 2004-2026 %1. All rights reserved.").arg(QString::fromUtf8(PULSEGRAM_COMPANY)));
+    const QTextDocument& text = *about->TntMemo1->document();
+    ASSERT_EQ(text.blockCount(), 113);
+    EXPECT_EQ(
+        text.firstBlock().text(),
+        QStringLiteral("Copyright © 2004-2026 %1. All rights reserved.").arg(QString::fromUtf8(PULSEGRAM_COMPANY)));
 
-  const QRegularExpression sectionStart(QStringLiteral("^(\\d+)\\. [A-Z]"));
-  std::vector<int> sections;
-  for (QTextBlock line = text.firstBlock(); line.isValid(); line = line.next()) {
-    const QRegularExpressionMatch match = sectionStart.match(line.text());
-    if (match.hasMatch()) sections.push_back(match.captured(1).toInt());
-  }
-  EXPECT_EQ(sections, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    const QRegularExpression sectionStart(QStringLiteral("^(\\d+)\\. [A-Z]"));
+    std::vector<int> sections;
+    for (QTextBlock line = text.firstBlock(); line.isValid(); line = line.next()) {
+        const QRegularExpressionMatch match = sectionStart.match(line.text());
+        if (match.hasMatch()) sections.push_back(match.captured(1).toInt());
+    }
+    EXPECT_EQ(sections, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
 TEST_F(FormAboutTest, FirstShowingIsCentredOnTheScreenWithTheFocusInTheMemo) {
-  ShowAbout();
-  ExpectCentredOnScreen(about->geometry(), *about->screen());
-  EXPECT_EQ(QApplication::focusWidget(), about->TntMemo1);
+    ShowAbout();
+    ExpectCentredOnScreen(about->geometry(), *about->screen());
+    EXPECT_EQ(QApplication::focusWidget(), about->TntMemo1);
 }
 
 TEST_F(FormAboutTest, TabOrderIsMemoThenOk) {
-  std::vector<QWidget *> tabOrder;
-  for (QWidget *w = about->nextInFocusChain(); w != about; w = w->nextInFocusChain()) {
-    if (w->focusPolicy() & Qt::TabFocus) tabOrder.push_back(w);
-  }
-  EXPECT_EQ(tabOrder, (std::vector<QWidget *>{about->TntMemo1, about->TntButtonOK}));
+    std::vector<QWidget*> tabOrder;
+    for (QWidget* w = about->nextInFocusChain(); w != about; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus) tabOrder.push_back(w);
+    }
+    EXPECT_EQ(tabOrder, (std::vector<QWidget*>{about->TntMemo1, about->TntButtonOK}));
 
-  // The read-only memo takes no Tab characters, so Tab moves on.
-  ShowAbout();
-  QTest::keyClick(about->TntMemo1, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), about->TntButtonOK);
-  QTest::keyClick(about->TntButtonOK, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), about->TntMemo1);
+    // The read-only memo takes no Tab characters, so Tab moves on.
+    ShowAbout();
+    QTest::keyClick(about->TntMemo1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), about->TntButtonOK);
+    QTest::keyClick(about->TntButtonOK, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), about->TntMemo1);
 }
 
 TEST_F(FormAboutTest, OkHidesWithoutDestroyingAndGivesTheFocusBackToTheMainWindow) {
-  ShowAbout();
-  const QPointer<TFormAbout> alive(about);
-  QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
-  ASSERT_FALSE(alive.isNull());
-  EXPECT_FALSE(about->isVisible());
-  EXPECT_TRUE(BecomesActive(mainWindow));
+    ShowAbout();
+    const QPointer<TFormAbout> alive(about);
+    QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_TRUE(BecomesActive(mainWindow));
 }
 
 TEST_F(FormAboutTest, ShowingAgainWhileVisibleOnlyBringsItToTheFront) {
-  ShowAbout();
-  about->move(60, 50);
-  mainWindow.activateWindow();
-  ASSERT_TRUE(BecomesActive(mainWindow));
-  ShowAbout();
-  EXPECT_TRUE(about->isVisible());
-  EXPECT_EQ(about->pos(), QPoint(60, 50));
+    ShowAbout();
+    about->move(60, 50);
+    mainWindow.activateWindow();
+    ASSERT_TRUE(BecomesActive(mainWindow));
+    ShowAbout();
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->pos(), QPoint(60, 50));
 }
 
 TEST_F(FormAboutTest, PositionScrollAndFocusSurviveOkAndShowingAgain) {
-  ShowAbout();
-  about->move(40, 30);
-  QScrollBar &scroll = *about->TntMemo1->verticalScrollBar();
-  ASSERT_GT(scroll.maximum(), 25);
-  scroll.setValue(25);
-  QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
-  ASSERT_FALSE(about->isVisible());
+    ShowAbout();
+    about->move(40, 30);
+    QScrollBar& scroll = *about->TntMemo1->verticalScrollBar();
+    ASSERT_GT(scroll.maximum(), 25);
+    scroll.setValue(25);
+    QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
+    ASSERT_FALSE(about->isVisible());
 
-  ShowAbout();
-  EXPECT_EQ(about->pos(), QPoint(40, 30));
-  EXPECT_EQ(scroll.value(), 25);
-  EXPECT_EQ(QApplication::focusWidget(), about->TntButtonOK);
+    ShowAbout();
+    EXPECT_EQ(about->pos(), QPoint(40, 30));
+    EXPECT_EQ(scroll.value(), 25);
+    EXPECT_EQ(QApplication::focusWidget(), about->TntButtonOK);
 }
 
 TEST_F(FormAboutTest, FocusInTheMemoStaysThereAcrossAHide) {
-  ShowAbout();
-  about->TntButtonOKClick();
-  ShowAbout();
-  EXPECT_EQ(QApplication::focusWidget(), about->TntMemo1);
+    ShowAbout();
+    about->TntButtonOKClick();
+    ShowAbout();
+    EXPECT_EQ(QApplication::focusWidget(), about->TntMemo1);
 }
 
 TEST_F(FormAboutTest, OnlyEnterOrSpaceOnTheFocusedOkButtonClosesTheWindow) {
-  struct Case {
-    const char *name;
-    bool onButton;
-    Qt::Key key;
-    bool staysVisible;
-  };
-  const Case cases[] = {
-      {"Esc in the memo", false, Qt::Key_Escape, true},
-      {"Esc on OK", true, Qt::Key_Escape, true},
-      {"Enter in the memo", false, Qt::Key_Return, true},
-      {"Enter on OK", true, Qt::Key_Return, false},
-      {"Space on OK", true, Qt::Key_Space, false},
-  };
-  ShowAbout();
-  const QString text = about->TntMemo1->toPlainText();
-  for (const Case &c : cases) {
+    struct Case {
+        const char* name;
+        bool onButton;
+        Qt::Key key;
+        bool staysVisible;
+    };
+    const Case cases[] = {
+        {"Esc in the memo", false, Qt::Key_Escape, true},   {"Esc on OK", true, Qt::Key_Escape, true},
+        {"Enter in the memo", false, Qt::Key_Return, true}, {"Enter on OK", true, Qt::Key_Return, false},
+        {"Space on OK", true, Qt::Key_Space, false},
+    };
     ShowAbout();
-    QWidget *target = c.onButton ? static_cast<QWidget *>(about->TntButtonOK) : about->TntMemo1;
-    target->setFocus();
-    QTest::keyClick(target, c.key);
-    EXPECT_EQ(about->isVisible(), c.staysVisible) << c.name;
-    EXPECT_EQ(about->TntMemo1->toPlainText(), text) << c.name;
-  }
+    const QString text = about->TntMemo1->toPlainText();
+    for (const Case& c : cases) {
+        ShowAbout();
+        QWidget* target = c.onButton ? static_cast<QWidget*>(about->TntButtonOK) : about->TntMemo1;
+        target->setFocus();
+        QTest::keyClick(target, c.key);
+        EXPECT_EQ(about->isVisible(), c.staysVisible) << c.name;
+        EXPECT_EQ(about->TntMemo1->toPlainText(), text) << c.name;
+    }
 }
 
 TEST_F(FormAboutTest, KeepsTheOkHintButNeverShowsIt) {
-  ShowAbout();
-  QPushButton &ok = *about->TntButtonOK;
-  EXPECT_EQ(ok.toolTip(), QStringLiteral("Click to close..."));
-  const QPoint centre = ok.rect().center();
-  QHelpEvent hover(QEvent::ToolTip, centre, ok.mapToGlobal(centre));
-  QApplication::sendEvent(&ok, &hover);
-  EXPECT_FALSE(QToolTip::isVisible());
+    ShowAbout();
+    QPushButton& ok = *about->TntButtonOK;
+    EXPECT_EQ(ok.toolTip(), QStringLiteral("Click to close..."));
+    const QPoint centre = ok.rect().center();
+    QHelpEvent hover(QEvent::ToolTip, centre, ok.mapToGlobal(centre));
+    QApplication::sendEvent(&ok, &hover);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(FormAboutTest, LeavesTheMainWindowsApplicationShortcutsWorking) {
-  const QKeySequence shortcuts[] = {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::Key_F9),
-                                    QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_F11),
-                                    QKeySequence(Qt::Key_F12)};
-  ShowAbout();
-  for (QWidget *focus : {static_cast<QWidget *>(about->TntMemo1), static_cast<QWidget *>(about->TntButtonOK)}) {
-    for (const QKeySequence &shortcut : shortcuts) {
-      QAction action(&mainWindow);
-      action.setShortcut(shortcut);
-      action.setShortcutContext(Qt::ApplicationShortcut);
-      mainWindow.addAction(&action);
-      QSignalSpy triggered(&action, &QAction::triggered);
-      focus->setFocus();
-      QTest::keyClick(focus, shortcut[0].key(), shortcut[0].keyboardModifiers());
-      EXPECT_EQ(triggered.count(), 1) << shortcut.toString().toStdString() << " on "
-                                      << focus->metaObject()->className();
-      mainWindow.removeAction(&action);
+    const QKeySequence shortcuts[] = {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::Key_F9),
+                                      QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_F11), QKeySequence(Qt::Key_F12)};
+    ShowAbout();
+    for (QWidget* focus : {static_cast<QWidget*>(about->TntMemo1), static_cast<QWidget*>(about->TntButtonOK)}) {
+        for (const QKeySequence& shortcut : shortcuts) {
+            QAction action(&mainWindow);
+            action.setShortcut(shortcut);
+            action.setShortcutContext(Qt::ApplicationShortcut);
+            mainWindow.addAction(&action);
+            QSignalSpy triggered(&action, &QAction::triggered);
+            focus->setFocus();
+            QTest::keyClick(focus, shortcut[0].key(), shortcut[0].keyboardModifiers());
+            EXPECT_EQ(triggered.count(), 1)
+                << shortcut.toString().toStdString() << " on " << focus->metaObject()->className();
+            mainWindow.removeAction(&action);
+        }
     }
-  }
 }
 
 }  // namespace

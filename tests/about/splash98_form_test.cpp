@@ -16,49 +16,49 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(Splash98FormTest, HasNoCaptionAndNoTitleBarButtons) {
-  const TSplash98Form splash;
-  EXPECT_TRUE(splash.windowTitle().isEmpty());
-  ExpectTitleBarWithoutButtons(splash);
+    const TSplash98Form splash;
+    EXPECT_TRUE(splash.windowTitle().isEmpty());
+    ExpectTitleBarWithoutButtons(splash);
 }
 
 TEST(Splash98FormTest, ClientAreaIsExactlyThePicture) {
-  const TSplash98Form splash;
-  EXPECT_EQ(splash.TntImage1->pixmap().size(), QSize(473, 337));
-  EXPECT_EQ(splash.TntImage1->geometry(), QRect(0, 0, 473, 337));
-  EXPECT_EQ(splash.minimumSize(), QSize(473, 337));
-  EXPECT_EQ(splash.maximumSize(), QSize(473, 337));
+    const TSplash98Form splash;
+    EXPECT_EQ(splash.TntImage1->pixmap().size(), QSize(473, 337));
+    EXPECT_EQ(splash.TntImage1->geometry(), QRect(0, 0, 473, 337));
+    EXPECT_EQ(splash.minimumSize(), QSize(473, 337));
+    EXPECT_EQ(splash.maximumSize(), QSize(473, 337));
 }
 
 // Notes when the splash was painted, and where it stood then.
 class PaintWatch : public QObject {
- public:
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() == QEvent::Paint) {
-      lastPaint = clock.elapsed();
-      geometryAtPaint = static_cast<QWidget *>(watched)->geometry();
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            lastPaint = clock.elapsed();
+            geometryAtPaint = static_cast<QWidget*>(watched)->geometry();
+        }
+        return false;
     }
-    return false;
-  }
 
-  QElapsedTimer clock;
-  std::optional<qint64> lastPaint;
-  QRect geometryAtPaint;
+    QElapsedTimer clock;
+    std::optional<qint64> lastPaint;
+    QRect geometryAtPaint;
 };
 
 TEST(Splash98FormTest, ShowForPaintsCentredAtOnceThenBlocksAndHides) {
-  TSplash98Form splash;
-  PaintWatch watch;
-  splash.installEventFilter(&watch);
-  constexpr std::chrono::milliseconds duration = 300ms;
+    TSplash98Form splash;
+    PaintWatch watch;
+    splash.installEventFilter(&watch);
+    constexpr std::chrono::milliseconds duration = 300ms;
 
-  watch.clock.start();
-  splash.ShowFor(duration);
-  const qint64 returned = watch.clock.elapsed();
+    watch.clock.start();
+    splash.ShowFor(duration);
+    const qint64 returned = watch.clock.elapsed();
 
-  EXPECT_FALSE(splash.isVisible());
-  ASSERT_TRUE(watch.lastPaint.has_value()) << "never painted";
-  EXPECT_LE(*watch.lastPaint + duration.count(), returned) << "painted during or after the wait";
-  ExpectCentredOnScreen(watch.geometryAtPaint, *splash.screen());
+    EXPECT_FALSE(splash.isVisible());
+    ASSERT_TRUE(watch.lastPaint.has_value()) << "never painted";
+    EXPECT_LE(*watch.lastPaint + duration.count(), returned) << "painted during or after the wait";
+    ExpectCentredOnScreen(watch.geometryAtPaint, *splash.screen());
 }
 
 }  // namespace

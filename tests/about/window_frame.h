@@ -8,22 +8,22 @@
 #include <cstdlib>
 
 // An ordinary framed window with a title bar but no buttons and no system menu.
-inline void ExpectTitleBarWithoutButtons(const QWidget &window) {
-  const Qt::WindowFlags flags = window.windowFlags();
-  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
-  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
-  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
-  for (const Qt::WindowType absent :
-       {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
-        Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint, Qt::FramelessWindowHint,
-        Qt::WindowStaysOnTopHint}) {
-    EXPECT_FALSE(flags.testFlag(absent)) << "window flag " << std::hex << absent;
-  }
+inline void ExpectTitleBarWithoutButtons(const QWidget& window) {
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    for (const Qt::WindowType absent :
+         {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint, Qt::FramelessWindowHint,
+          Qt::WindowStaysOnTopHint}) {
+        EXPECT_FALSE(flags.testFlag(absent)) << "window flag " << std::hex << absent;
+    }
 }
 
 // Centred to the pixel: an odd difference of sizes leaves half a pixel over.
-inline void ExpectCentredOnScreen(const QRect &clientArea, const QScreen &screen) {
-  const QPoint offset = clientArea.center() - screen.geometry().center();
-  EXPECT_LE(std::abs(offset.x()), 1) << "left " << clientArea.left();
-  EXPECT_LE(std::abs(offset.y()), 1) << "top " << clientArea.top();
+inline void ExpectCentredOnScreen(const QRect& clientArea, const QScreen& screen) {
+    const QPoint offset = clientArea.center() - screen.geometry().center();
+    EXPECT_LE(std::abs(offset.x()), 1) << "left " << clientArea.left();
+    EXPECT_LE(std::abs(offset.y()), 1) << "top " << clientArea.top();
 }

@@ -24,7 +24,7 @@ constexpr QRect kButtonGeometry(374, 8, 75, 25);
 
 }  // namespace
 
-TFormAbout::TFormAbout(QWidget &mainWindow)
+TFormAbout::TFormAbout(QWidget& mainWindow)
     // A child window of the main window is kept above it by the window
     // manager, but not above other applications.
     : QWidget(&mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -32,57 +32,57 @@ TFormAbout::TFormAbout(QWidget &mainWindow)
       TntMemo1(new QPlainTextEdit(this)),
       TntPanel4(new QWidget(this)),
       TntButtonOK(new QPushButton(QStringLiteral("OK"), TntPanel4)) {
-  setWindowTitle(QStringLiteral("About..."));
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-  QPalette buttonFace = palette();
-  buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
-  setPalette(buttonFace);
+    setWindowTitle(QStringLiteral("About..."));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
 
-  TntImage1->setAlignment(Qt::AlignCenter);
-  TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/banner.jpg")));
+    TntImage1->setAlignment(Qt::AlignCenter);
+    TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/banner.jpg")));
 
-  TntPanel4->setFixedHeight(kPanelHeight);
-  TntButtonOK->setGeometry(kButtonGeometry);
-  TntButtonOK->setToolTip(QStringLiteral("Click to close..."));
-  // Enter clicks the button only while it has the focus; the window has no
-  // default button, so Enter in the memo does nothing.
-  TntButtonOK->setAutoDefault(true);
-  connect(TntButtonOK, &QPushButton::clicked, this, &TFormAbout::TntButtonOKClick);
+    TntPanel4->setFixedHeight(kPanelHeight);
+    TntButtonOK->setGeometry(kButtonGeometry);
+    TntButtonOK->setToolTip(QStringLiteral("Click to close..."));
+    // Enter clicks the button only while it has the focus; the window has no
+    // default button, so Enter in the memo does nothing.
+    TntButtonOK->setAutoDefault(true);
+    connect(TntButtonOK, &QPushButton::clicked, this, &TFormAbout::TntButtonOKClick);
 
-  TntMemo1->setFixedHeight(kMemoHeight);
-  TntMemo1->setReadOnly(true);
-  TntMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  TntMemo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  TntMemo1->setPlainText(LicenceText());
+    TntMemo1->setFixedHeight(kMemoHeight);
+    TntMemo1->setReadOnly(true);
+    TntMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TntMemo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    TntMemo1->setPlainText(LicenceText());
 
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(TntImage1, 1);
-  layout->addWidget(TntPanel4);
-  layout->addWidget(TntMemo1);
-  setFixedSize(kClientSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(TntImage1, 1);
+    layout->addWidget(TntPanel4);
+    layout->addWidget(TntMemo1);
+    setFixedSize(kClientSize);
 
-  for (QWidget *child : findChildren<QWidget *>()) child->installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), mainWindow.screen()->geometry()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), mainWindow.screen()->geometry()));
 }
 
 void TFormAbout::ShowAndRaise() {
-  show();
-  raise();
-  activateWindow();
+    show();
+    raise();
+    activateWindow();
 }
 
 void TFormAbout::TntButtonOKClick() {
-  hide();
-  parentWidget()->activateWindow();
+    hide();
+    parentWidget()->activateWindow();
 }
 
-bool TFormAbout::eventFilter(QObject *watched, QEvent *event) {
-  // Hints are off in this window: the button's hint is kept but never shown.
-  if (event->type() == QEvent::ToolTip) return true;
-  return QWidget::eventFilter(watched, event);
+bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
+    // Hints are off in this window: the button's hint is kept but never shown.
+    if (event->type() == QEvent::ToolTip) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace pulsegram

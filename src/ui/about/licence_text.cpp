@@ -7,9 +7,9 @@
 namespace pulsegram {
 
 QString LicenceText() {
-  // %1: the company name of the version record. The lines are wrapped to fit
-  // the memo's width, so that the memo's own word wrap rarely has to break one.
-  return QStringLiteral(R"(Copyright © 2004-2026 %1. All rights reserved.
+    // %1: the company name of the version record. The lines are wrapped to fit
+    // the memo's width, so that the memo's own word wrap rarely has to break one.
+    return QStringLiteral(R"(Copyright © 2004-2026 %1. All rights reserved.
 
 END-USER LICENCE AGREEMENT FOR VELMORA PULSEGRAM
 
@@ -121,7 +121,8 @@ through the contact page of its web site. Bug reports and suggestions for the
 Software are welcome there as well. Please state the version shown in the
 caption of the main window in every report.
 
-Thank you for choosing Velmora Pulsegram.)").arg(QString::fromUtf8(PULSEGRAM_COMPANY));
+Thank you for choosing Velmora Pulsegram.)")
+        .arg(QString::fromUtf8(PULSEGRAM_COMPANY));
 }
 
 }  // namespace pulsegram

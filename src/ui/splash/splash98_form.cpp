@@ -21,32 +21,31 @@ constexpr std::chrono::milliseconds kExposePollInterval(5);
 
 }  // namespace
 
-TSplash98Form::TSplash98Form(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      TntImage1(new QLabel(this)) {
-  QPalette buttonFace = palette();
-  buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
-  setPalette(buttonFace);
+TSplash98Form::TSplash98Form(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), TntImage1(new QLabel(this)) {
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
 
-  TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/splash.jpg")));
-  TntImage1->adjustSize();
-  setFixedSize(TntImage1->size());
+    TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/splash.jpg")));
+    TntImage1->adjustSize();
+    setFixedSize(TntImage1->size());
 }
 
 void TSplash98Form::ShowFor(std::chrono::milliseconds duration) {
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->geometry()));
-  show();
-  raise();
-  // A window system such as X11 maps the window asynchronously and drops what
-  // is painted before that, so wait for the exposure, letting no input in.
-  const QDeadlineTimer exposeDeadline(kExposeWaitLimit);
-  while (!windowHandle()->isExposed() && !exposeDeadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    std::this_thread::sleep_for(kExposePollInterval);
-  }
-  repaint();
-  std::this_thread::sleep_for(duration);
-  hide();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->geometry()));
+    show();
+    raise();
+    // A window system such as X11 maps the window asynchronously and drops what
+    // is painted before that, so wait for the exposure, letting no input in.
+    const QDeadlineTimer exposeDeadline(kExposeWaitLimit);
+    while (!windowHandle()->isExposed() && !exposeDeadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(kExposePollInterval);
+    }
+    repaint();
+    std::this_thread::sleep_for(duration);
+    hide();
 }
 
 }  // namespace pulsegram

@@ -8,76 +8,76 @@
 namespace pulsegram {
 
 AnimationControl::AnimationControl(QWidget* parent) : QWidget(parent) {
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, &AnimationControl::NextFrame);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &AnimationControl::NextFrame);
 }
 
 void AnimationControl::SetFileName(const QString& path) {
-  Close();
-  file_name_ = path;
+    Close();
+    file_name_ = path;
 }
 
 void AnimationControl::Open() {
-  Close();
-  const AviClip clip = AviClip::Load(file_name_.toStdString());
-  const QRgb transparent = clip.Frame(0).front();
-  std::vector<QImage> frames;
-  frames.reserve(static_cast<std::size_t>(clip.FrameCount()));
-  for (int i = 0; i < clip.FrameCount(); ++i) {
-    QImage image(clip.Width(), clip.Height(), QImage::Format_ARGB32);
-    const std::vector<std::uint32_t>& pixels = clip.Frame(i);
-    for (int y = 0; y < clip.Height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * clip.Width();
-      std::transform(row, row + clip.Width(), line,
-                     [transparent](std::uint32_t pixel) { return pixel == transparent ? 0u : pixel; });
+    Close();
+    const AviClip clip = AviClip::Load(file_name_.toStdString());
+    const QRgb transparent = clip.Frame(0).front();
+    std::vector<QImage> frames;
+    frames.reserve(static_cast<std::size_t>(clip.FrameCount()));
+    for (int i = 0; i < clip.FrameCount(); ++i) {
+        QImage image(clip.Width(), clip.Height(), QImage::Format_ARGB32);
+        const std::vector<std::uint32_t>& pixels = clip.Frame(i);
+        for (int y = 0; y < clip.Height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * clip.Width();
+            std::transform(row, row + clip.Width(), line,
+                           [transparent](std::uint32_t pixel) { return pixel == transparent ? 0u : pixel; });
+        }
+        frames.push_back(std::move(image));
     }
-    frames.push_back(std::move(image));
-  }
-  frames_ = std::move(frames);
-  transparent_color_ = transparent;
-  start_frame_ = 1;
-  stop_frame_ = clip.FrameCount();
-  current_frame_ = start_frame_;
-  timer_.setInterval(std::max(1, static_cast<int>((clip.MicroSecondsPerFrame() + 500) / 1000)));
-  setFixedWidth(clip.Width());
-  update();
+    frames_ = std::move(frames);
+    transparent_color_ = transparent;
+    start_frame_ = 1;
+    stop_frame_ = clip.FrameCount();
+    current_frame_ = start_frame_;
+    timer_.setInterval(std::max(1, static_cast<int>((clip.MicroSecondsPerFrame() + 500) / 1000)));
+    setFixedWidth(clip.Width());
+    update();
 }
 
 void AnimationControl::Play() {
-  if (IsPlaying()) return;
-  if (!IsOpen()) Open();
-  current_frame_ = start_frame_;
-  update();
-  if (current_frame_ < stop_frame_) timer_.start();
+    if (IsPlaying()) return;
+    if (!IsOpen()) Open();
+    current_frame_ = start_frame_;
+    update();
+    if (current_frame_ < stop_frame_) timer_.start();
 }
 
 QImage AnimationControl::CurrentImage() const {
-  return IsOpen() ? frames_[static_cast<std::size_t>(current_frame_ - 1)] : QImage();
+    return IsOpen() ? frames_[static_cast<std::size_t>(current_frame_ - 1)] : QImage();
 }
 
 QSize AnimationControl::sizeHint() const {
-  return IsOpen() ? frames_.front().size() : QWidget::sizeHint();
+    return IsOpen() ? frames_.front().size() : QWidget::sizeHint();
 }
 
 void AnimationControl::paintEvent(QPaintEvent*) {
-  if (!IsOpen()) return;
-  const QImage& frame = frames_[static_cast<std::size_t>(current_frame_ - 1)];
-  QPainter painter(this);
-  painter.drawImage((width() - frame.width()) / 2, (height() - frame.height()) / 2, frame);
+    if (!IsOpen()) return;
+    const QImage& frame = frames_[static_cast<std::size_t>(current_frame_ - 1)];
+    QPainter painter(this);
+    painter.drawImage((width() - frame.width()) / 2, (height() - frame.height()) / 2, frame);
 }
 
 void AnimationControl::Close() {
-  timer_.stop();
-  frames_.clear();
-  start_frame_ = stop_frame_ = current_frame_ = 0;
-  update();
+    timer_.stop();
+    frames_.clear();
+    start_frame_ = stop_frame_ = current_frame_ = 0;
+    update();
 }
 
 void AnimationControl::NextFrame() {
-  ++current_frame_;
-  if (current_frame_ >= stop_frame_) timer_.stop();
-  update();
+    ++current_frame_;
+    if (current_frame_ >= stop_frame_) timer_.stop();
+    update();
 }
 
 }  // namespace pulsegram

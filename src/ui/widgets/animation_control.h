@@ -12,50 +12,50 @@ namespace pulsegram {
 // control with a transparent background: the colour of the first frame's
 // top-left pixel is not drawn, so the parent's background shows through.
 class AnimationControl : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit AnimationControl(QWidget* parent = nullptr);
+public:
+    explicit AnimationControl(QWidget* parent = nullptr);
 
-  // Names the clip to open (an absolute path); closes the clip now open.
-  void SetFileName(const QString& path);
-  QString FileName() const { return file_name_; }
+    // Names the clip to open (an absolute path); closes the clip now open.
+    void SetFileName(const QString& path);
+    QString FileName() const { return file_name_; }
 
-  // Loads the clip, shows its first frame, selects the whole clip for playing
-  // and takes the frame width. Throws AviError and stays closed on failure.
-  void Open();
-  bool IsOpen() const { return !frames_.empty(); }
+    // Loads the clip, shows its first frame, selects the whole clip for playing
+    // and takes the frame width. Throws AviError and stays closed on failure.
+    void Open();
+    bool IsOpen() const { return !frames_.empty(); }
 
-  // Plays from the start frame to the stop frame once, opening the clip first
-  // if needed (throws like Open). Does nothing while playing.
-  void Play();
-  bool IsPlaying() const { return timer_.isActive(); }
+    // Plays from the start frame to the stop frame once, opening the clip first
+    // if needed (throws like Open). Does nothing while playing.
+    void Play();
+    bool IsPlaying() const { return timer_.isActive(); }
 
-  // Frames counted from 1; 0 when closed.
-  int StartFrame() const { return start_frame_; }
-  int StopFrame() const { return stop_frame_; }
-  int CurrentFrame() const { return current_frame_; }
-  // The colour drawn transparent, as 0xAARRGGBB; meaningful while open.
-  QRgb TransparentColor() const { return transparent_color_; }
-  // The frame as it is drawn, with the transparent colour cleared.
-  QImage CurrentImage() const;
+    // Frames counted from 1; 0 when closed.
+    int StartFrame() const { return start_frame_; }
+    int StopFrame() const { return stop_frame_; }
+    int CurrentFrame() const { return current_frame_; }
+    // The colour drawn transparent, as 0xAARRGGBB; meaningful while open.
+    QRgb TransparentColor() const { return transparent_color_; }
+    // The frame as it is drawn, with the transparent colour cleared.
+    QImage CurrentImage() const;
 
-  QSize sizeHint() const override;
+    QSize sizeHint() const override;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
- private:
-  void Close();
-  void NextFrame();
+private:
+    void Close();
+    void NextFrame();
 
-  QString file_name_;
-  std::vector<QImage> frames_;
-  QTimer timer_;
-  QRgb transparent_color_ = 0;
-  int start_frame_ = 0;
-  int stop_frame_ = 0;
-  int current_frame_ = 0;
+    QString file_name_;
+    std::vector<QImage> frames_;
+    QTimer timer_;
+    QRgb transparent_color_ = 0;
+    int start_frame_ = 0;
+    int stop_frame_ = 0;
+    int current_frame_ = 0;
 };
 
 }  // namespace pulsegram

@@ -10,8 +10,8 @@ namespace pulsegram {
 
 // A clip that cannot be read: missing, unreadable, not an AVI, or broken.
 class AviError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // DIB compression codes as BITMAPINFOHEADER stores them.
@@ -23,24 +23,24 @@ inline constexpr std::uint32_t kBiRle8 = 1;
 // decoded when the clip is read, so a broken frame is found at once and not
 // in the middle of playing.
 class AviClip {
- public:
-  // Reads and decodes the clip in the file at `path`.
-  static AviClip Load(const std::string& path);
-  // Reads a clip held in memory; `name` only appears in error messages.
-  static AviClip Parse(std::span<const std::uint8_t> bytes, const std::string& name);
+public:
+    // Reads and decodes the clip in the file at `path`.
+    static AviClip Load(const std::string& path);
+    // Reads a clip held in memory; `name` only appears in error messages.
+    static AviClip Parse(std::span<const std::uint8_t> bytes, const std::string& name);
 
-  int FrameCount() const { return static_cast<int>(frames_.size()); }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  std::uint32_t MicroSecondsPerFrame() const { return micro_seconds_per_frame_; }
-  // Pixels of frame `index` (from 0) as 0xAARRGGBB, rows from the top, all opaque.
-  const std::vector<std::uint32_t>& Frame(int index) const { return frames_.at(index); }
+    int FrameCount() const { return static_cast<int>(frames_.size()); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::uint32_t MicroSecondsPerFrame() const { return micro_seconds_per_frame_; }
+    // Pixels of frame `index` (from 0) as 0xAARRGGBB, rows from the top, all opaque.
+    const std::vector<std::uint32_t>& Frame(int index) const { return frames_.at(index); }
 
- private:
-  int width_ = 0;
-  int height_ = 0;
-  std::uint32_t micro_seconds_per_frame_ = 0;
-  std::vector<std::vector<std::uint32_t>> frames_;
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::uint32_t micro_seconds_per_frame_ = 0;
+    std::vector<std::vector<std::uint32_t>> frames_;
 };
 
 }  // namespace pulsegram

@@ -1,7 +1,8 @@
 #include "ui/widgets/bevel_panel.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+
+#include <QPainter>
 
 namespace pulsegram {
 

@@ -19,8 +19,8 @@ public:
 
     // A horizontal bar sizes the region above or below it, a vertical one the region to its
     // left or right; sizedRegion lies before the bar when sizedBefore is true.
-    PlainSplitter(Qt::Orientation barOrientation, QWidget* sizedRegion, QWidget* fillingRegion,
-                  bool sizedBefore, QWidget* parent = nullptr);
+    PlainSplitter(Qt::Orientation barOrientation, QWidget* sizedRegion, QWidget* fillingRegion, bool sizedBefore,
+                  QWidget* parent = nullptr);
 
     // The size the sized region takes when the bar is released after a drag of delta pixels
     // (down or right positive).
