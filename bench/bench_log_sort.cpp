@@ -1,5 +1,7 @@
 // Column-click sort of 1,000,000 log rows under en_US.UTF-8 collation against std::sort of the
 // same 8-bit texts by strcmp, in the same run; prints the ratio of the medians (target <= 2).
+// The rows are typical ones ("Auto message number ...") and rows whose messages are random words,
+// most of them with an accented letter.
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -21,8 +23,9 @@ constexpr int kRepetitions = 5;
 
 // Messages of random words, some with accents, so that the collation has real work to do.
 std::string RandomMessage(std::mt19937& random) {
-    static const char* const words[] = {"alpha", "Beta", "gamma", "d\xC3\xA9lta", "\xC3\x84rger", "zeta", "eta",
-                                        "Theta", "iota", "kappa", "lambda", "mu", "stra\xC3\x9F" "e", "ni\xC3\xB1o"};
+    static const char* const words[] = {"alpha",  "Beta", "gamma",       "d\u00E9lta", "\u00C4rger",
+                                        "zeta",   "eta",  "Theta",       "iota",       "kappa",
+                                        "lambda", "mu",   "stra\u00DFe", "ni\u00F1o"};
     std::string text;
     while (text.size() < 28) {
         text += words[random() % std::size(words)];
@@ -47,15 +50,24 @@ int main() {
         return 1;
     }
     std::mt19937 random(42);
-    RowStore rows;
+    RowStore typical;
+    RowStore accented;
     for (std::size_t i = 0; i < kRows; ++i) {
         LogRow row = bench::TypicalRow(random() % 86400);
+        typical.PushFront(row);
         row.subItems[1] = RandomMessage(random);
-        rows.PushFront(row);
+        accented.PushFront(row);
     }
 
-    for (const int column : {2, 0}) {
-        const int key = column - 1;
+    struct Case {
+        RowStore& rows;
+        int column;
+        const char* texts;
+    };
+    for (const Case& c : {Case{typical, kMessageColumn, "typical"}, Case{accented, kMessageColumn, "random words"},
+                          Case{typical, 0, "typical"}}) {
+        RowStore& rows = c.rows;
+        const int key = c.column - 1;
         std::vector<double> clickSeconds;
         std::vector<double> strcmpSeconds;
         LogSortState state;
@@ -76,18 +88,20 @@ int main() {
             for (std::size_t offset : offsets) baseline.push_back(texts.data() + offset);
 
             auto start = std::chrono::steady_clock::now();
-            std::sort(baseline.begin(), baseline.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+            std::sort(baseline.begin(), baseline.end(),
+                      [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
             strcmpSeconds.push_back(bench::SecondsSince(start));
 
             start = std::chrono::steady_clock::now();
-            ClickColumn(state, rows, column);
+            ClickColumn(state, rows, c.column);
             clickSeconds.push_back(bench::SecondsSince(start));
         }
         const double click = Median(clickSeconds);
         const double baseline = Median(strcmpSeconds);
-        std::printf("column %d (%s), %zu rows: column click %.1f ms, std::sort by strcmp %.1f ms, ratio %.2f (target <= 2)\n",
-                    column, std::string(kLogColumns[column].caption).c_str(), kRows, click * 1e3, baseline * 1e3,
-                    click / baseline);
+        std::printf(
+            "column %d (%s), %zu %s rows: click %.1f ms, std::sort by strcmp %.1f ms, ratio %.2f (target <= 2)\n",
+            c.column, std::string(kLogColumns[c.column].caption).c_str(), kRows, c.texts, click * 1e3, baseline * 1e3,
+            click / baseline);
     }
     return 0;
 }

@@ -1,89 +1,182 @@
 #include "log_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "logic/collation.h"
 
 namespace pulsegram {
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
-// The collation key of text in the locale: strcmp of two keys orders their texts as the
-// locale collates them. Both CompareRows and the fast sort collate through these keys, because
-// glibc's strcoll disagrees with its own strxfrm on some texts (a blank before an accented
-// letter), and the two must give one order.
-void MakeCollationKey(std::string_view text, std::string& terminated, std::string& key) {
-    terminated.assign(text);
-    // Keys of a column have similar lengths: the buffer left by the last key mostly fits.
-    key.resize(std::max<std::size_t>(key.capacity(), 64));
-    std::size_t length = std::strxfrm(key.data(), terminated.c_str(), key.size());
-    if (length >= key.size()) {
-        key.resize(length + 1);
-        length = std::strxfrm(key.data(), terminated.c_str(), key.size());
-    }
-    key.resize(length);
-}
-
-int CollateTexts(std::string_view text1, std::string_view text2) {
-    thread_local std::string terminated;
-    thread_local std::string key1;
-    thread_local std::string key2;
-    MakeCollationKey(text1, terminated, key1);
-    MakeCollationKey(text2, terminated, key2);
-    return Sign(key1.compare(key2));
-}
-
-struct SortEntry {
-    std::uint64_t chunk;  // 8 bytes of the key, big-endian, at the depth being sorted
-    std::size_t keyOffset;
-    std::uint32_t keyLength;
-    std::uint32_t position;  // before the sort; breaks ties so equal texts keep their order
+// A row in the sort, by a stretch of its sort string (flipped for a descending sort, so that one
+// ascending order serves both) and its position before the sort; the text is read again only
+// where those stretches tie.
+struct SortItem {
+    Collation::SortPrefix prefix;
+    const unsigned char* data;  // of its key stream
+    std::uint32_t size;
+    std::uint32_t position;
 };
 
-std::uint64_t KeyChunk(std::string_view key, std::size_t depth) {
-    std::uint64_t chunk = 0;
-    for (std::size_t i = depth * 8; i < depth * 8 + 8; ++i)
-        chunk = (chunk << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    return chunk;
-}
+// A row that compares with the others by its key alone.
+struct OtherItem {
+    KeyStream stream;
+    std::uint32_t position;
+};
 
-// Collation keys of the rows at positions [first, last) into one buffer of their own.
-// Neighbouring rows often hold the same text (an auto-sender repeats its message), and they
-// share one key.
-void MakeCollationKeys(const RowStore& rows, int key, std::size_t first, std::size_t last,
-                       std::vector<SortEntry>& entries, std::string& keys) {
-    std::string terminated;
-    std::string transformed;
-    std::string_view previousText;
-    for (std::size_t position = first; position < last; ++position) {
-        const std::string_view text = rows.Row(position).KeyText(key);
-        SortEntry& entry = entries[position];
-        entry.position = static_cast<std::uint32_t>(position);
-        if (position > first && text == previousText) {
-            const SortEntry& previous = entries[position - 1];
-            entry.chunk = previous.chunk;
-            entry.keyOffset = previous.keyOffset;
-            entry.keyLength = previous.keyLength;
-            continue;
+class RowSorter {
+public:
+    RowSorter(const Collation& collation, bool descending)
+        : collation_(collation),
+          flip_(descending ? ~std::uint64_t{0} : 0),
+          descending_(descending),
+          keyBytes_(collation.GetMode() != Collation::Mode::Model) {}
+
+    // Items of the rows at positions [first, last), the ones with a sort prefix from items[first]
+    // on; returns the end of those.
+    std::size_t Start(const RowStore& rows, int key, std::size_t first, std::size_t last, std::vector<SortItem>& items,
+                      std::vector<OtherItem>& others, KeyStorage& storage) const {
+        std::size_t end = first;
+        // The texts of a block of rows are looked up before any is read, so that their cache
+        // misses overlap instead of coming one after another.
+        constexpr std::size_t kBlock = 32;
+        std::array<std::string_view, kBlock> texts;
+        for (std::size_t blockStart = first; blockStart < last; blockStart += kBlock) {
+            const std::size_t blockSize = std::min(kBlock, last - blockStart);
+            for (std::size_t i = 0; i < blockSize; ++i) texts[i] = rows.Row(blockStart + i).KeyText(key);
+            for (std::size_t i = 0; i < blockSize; ++i) {
+                const std::size_t position = blockStart + i;
+                const KeyStream stream = collation_.Stream(texts[i], storage);
+                SortItem& item = items[end];
+                if (MakePrefix(stream, 0, item.prefix)) {
+                    item.data = stream.data;
+                    item.size = stream.size;
+                    item.position = static_cast<std::uint32_t>(position);
+                    ++end;
+                } else {
+                    others.push_back({stream, static_cast<std::uint32_t>(position)});
+                }
+            }
         }
-        previousText = text;
-        MakeCollationKey(text, terminated, transformed);
-        entry.chunk = KeyChunk(transformed, 0);
-        entry.keyOffset = keys.size();
-        entry.keyLength = static_cast<std::uint32_t>(transformed.size());
-        keys += transformed;
+        return end;
     }
-}
+
+    // Orders items by their whole keys, equal keys by old position.
+    void Sort(std::vector<SortItem>& items) const {
+        std::sort(items.begin(), items.end(), ByPrefix);
+        std::vector<Run> runs{{0, items.size(), Collation::kPrefixBytes}};
+        while (!runs.empty()) {
+            const Run run = runs.back();
+            runs.pop_back();
+            for (std::size_t begin = run.begin; begin < run.end;) {
+                std::size_t end = begin + 1;
+                bool sameText = true;
+                for (; end < run.end && items[end].prefix == items[begin].prefix; ++end) {
+                    if (end + 8 < run.end) __builtin_prefetch(items[end + 8].data);
+                    sameText =
+                        sameText && items[end].size == items[begin].size &&
+                        (items[end].size == 0 || std::memcmp(items[end].data, items[begin].data, items[end].size) == 0);
+                }
+                // Rows of one text stay in their old order, which is theirs already.
+                if (!sameText) Settle(items, {begin, end, run.depth}, runs);
+                begin = end;
+            }
+        }
+    }
+
+    void Sort(std::vector<OtherItem>& others) const {
+        std::sort(others.begin(), others.end(), [this](const OtherItem& a, const OtherItem& b) {
+            return Before(a.stream, a.position, b.stream, b.position);
+        });
+    }
+
+    // The old positions of items and others merged in the order of their keys.
+    std::vector<std::uint32_t> Merge(const std::vector<SortItem>& items, const std::vector<OtherItem>& others) const {
+        std::vector<std::uint32_t> order;
+        order.reserve(items.size() + others.size());
+        auto item = items.begin();
+        auto other = others.begin();
+        while (item != items.end() || other != others.end()) {
+            if (other == others.end() ||
+                (item != items.end() && Before(StreamOf(*item), item->position, other->stream, other->position))) {
+                order.push_back((item++)->position);
+            } else {
+                order.push_back((other++)->position);
+            }
+        }
+        return order;
+    }
+
+private:
+    // Rows whose prefixes tie, and how far into their sort strings those prefixes reach.
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t depth;
+    };
+
+    // A text that gives a prefix at one depth gives one at every depth.
+    bool MakePrefix(const KeyStream& stream, std::size_t skip, Collation::SortPrefix& prefix) const {
+        if (!collation_.MakeSortPrefix(stream, skip, prefix)) return false;
+        for (std::uint64_t& word : prefix) word ^= flip_;
+        return true;
+    }
+
+    static bool ByPrefix(const SortItem& a, const SortItem& b) {
+        for (std::size_t word = 0; word < Collation::kPrefixWords; ++word)
+            if (a.prefix[word] != b.prefix[word]) return a.prefix[word] < b.prefix[word];
+        return a.position < b.position;
+    }
+
+    // Orders a run of rows with different texts: by the next stretch of their sort strings while
+    // those go on, else (equal primary weights) by their whole keys.
+    void Settle(std::vector<SortItem>& items, const Run& run, std::vector<Run>& runs) const {
+        const auto first = items.begin() + static_cast<std::ptrdiff_t>(run.begin);
+        const auto last = items.begin() + static_cast<std::ptrdiff_t>(run.end);
+        if (((first->prefix.back() ^ flip_) & 0xFF) != 0) {
+            for (auto item = first; item != last; ++item) MakePrefix(StreamOf(*item), run.depth, item->prefix);
+            std::sort(first, last, ByPrefix);
+            runs.push_back({run.begin, run.end, run.depth + Collation::kPrefixBytes});
+        } else {
+            std::sort(first, last, [this](const SortItem& a, const SortItem& b) {
+                return Before(StreamOf(a), a.position, StreamOf(b), b.position);
+            });
+        }
+    }
+
+    KeyStream StreamOf(const SortItem& item) const {
+        KeyStream stream;
+        stream.data = item.data;
+        stream.size = item.size;
+        if (keyBytes_) stream.level = KeyStream::kKeyBytes;
+        return stream;
+    }
+
+    bool Before(KeyStream a, std::uint32_t positionA, KeyStream b, std::uint32_t positionB) const {
+        for (;;) {
+            const std::uint64_t chunkA = collation_.NextChunk(a);
+            const std::uint64_t chunkB = collation_.NextChunk(b);
+            if (chunkA != chunkB) return (chunkA < chunkB) != descending_;
+            if ((chunkA & 0xFF) == 0) return positionA < positionB;
+        }
+    }
+
+    const Collation& collation_;
+    std::uint64_t flip_;
+    bool descending_;
+    bool keyBytes_;
+};
 
 }  // namespace
 
 int LogSortState::CompareRows(const RowRef* Row1, const RowRef* Row2, int Key) {
     if (Row1 == nullptr || Row2 == nullptr) return 0;
-    int result = CollateTexts(Row1->KeyText(Key), Row2->KeyText(Key));
+    int result = Collation::Current().Compare(Row1->KeyText(Key), Row2->KeyText(Key));
     LastSortAscending = true;
     SortEverCompared = true;
     if (SortDescending[Key + 1]) {
@@ -101,55 +194,28 @@ HeaderItem ShowSortIndicator(ColumnAlignment alignment, int ImageIndex, bool IsS
 void SortRows(RowStore& rows, int key, bool descending) {
     const std::size_t count = rows.Size();
     if (count < 2) return;
-    std::vector<SortEntry> entries(count);
-    // strxfrm costs more than the sort itself; the two halves are made side by side.
+    const RowSorter sorter(Collation::Current(), descending);
+    std::vector<SortItem> items(count);
+    std::vector<OtherItem> upperOthers;
+    std::vector<OtherItem> lowerOthers;
+    KeyStorage upperKeys;
+    KeyStorage lowerKeys;
+    // Reading the rows' texts, scattered over the arena, is most of this pass: the two halves
+    // are read side by side.
     const std::size_t middle = count / 2;
-    std::string upperKeys;
-    std::string lowerKeys;
-    std::thread upperHalf([&] { MakeCollationKeys(rows, key, 0, middle, entries, upperKeys); });
-    MakeCollationKeys(rows, key, middle, count, entries, lowerKeys);
+    std::size_t upperEnd = 0;
+    std::thread upperHalf([&] { upperEnd = sorter.Start(rows, key, 0, middle, items, upperOthers, upperKeys); });
+    const std::size_t lowerEnd = sorter.Start(rows, key, middle, count, items, lowerOthers, lowerKeys);
     upperHalf.join();
+    items.erase(std::move(items.begin() + static_cast<std::ptrdiff_t>(middle),
+                          items.begin() + static_cast<std::ptrdiff_t>(lowerEnd),
+                          items.begin() + static_cast<std::ptrdiff_t>(upperEnd)),
+                items.end());
+    upperOthers.insert(upperOthers.end(), lowerOthers.begin(), lowerOthers.end());
 
-    const auto keyText = [&](const SortEntry& entry) {
-        const std::string& keys = entry.position < middle ? upperKeys : lowerKeys;
-        return std::string_view(keys.data() + entry.keyOffset, entry.keyLength);
-    };
-    // Keys compare as byte strings (strcmp of two keys orders their texts as the locale
-    // does). Sorting by 8-byte chunks, one depth at a time and only within runs that are
-    // still equal, reads each key once per depth instead of at every comparison.
-    struct Run {
-        std::size_t begin;
-        std::size_t end;
-        std::size_t depth;
-    };
-    std::vector<Run> runs{{0, count, 0}};
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
-        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(run.begin);
-        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(run.end);
-        std::sort(first, last, [descending](const SortEntry& a, const SortEntry& b) {
-            if (a.chunk != b.chunk) return descending ? a.chunk > b.chunk : a.chunk < b.chunk;
-            return a.position < b.position;
-        });
-        // A run of equal chunks is settled when all its keys end within them: equal texts,
-        // already in their old order. A key that ends reads as zero bytes, which no key holds.
-        for (std::size_t begin = run.begin; begin < run.end;) {
-            std::size_t end = begin + 1;
-            std::size_t longest = entries[begin].keyLength;
-            for (; end < run.end && entries[end].chunk == entries[begin].chunk; ++end)
-                longest = std::max<std::size_t>(longest, entries[end].keyLength);
-            if (end - begin > 1 && longest > (run.depth + 1) * 8) {
-                for (std::size_t i = begin; i < end; ++i) entries[i].chunk = KeyChunk(keyText(entries[i]), run.depth + 1);
-                runs.push_back({begin, end, run.depth + 1});
-            }
-            begin = end;
-        }
-    }
-
-    std::vector<std::uint32_t> order(count);
-    std::transform(entries.begin(), entries.end(), order.begin(), [](const SortEntry& e) { return e.position; });
-    rows.Reorder(order);
+    sorter.Sort(items);
+    sorter.Sort(upperOthers);
+    rows.Reorder(sorter.Merge(items, upperOthers));
 }
 
 std::optional<HeaderItems> ClickColumn(LogSortState& state, RowStore& rows, int column) {
@@ -166,7 +232,8 @@ std::optional<HeaderItems> ClickColumn(LogSortState& state, RowStore& rows, int 
     if (!state.SortEverCompared) return std::nullopt;
     const int image = state.LastSortAscending ? kSortAscendingImage : kSortDescendingImage;
     HeaderItems items{};
-    for (int i = 0; i < kLogColumnCount; ++i) items[i] = ShowSortIndicator(kLogColumns[i].alignment, image, i == column);
+    for (int i = 0; i < kLogColumnCount; ++i)
+        items[i] = ShowSortIndicator(kLogColumns[i].alignment, image, i == column);
     return items;
 }
 

@@ -33,9 +33,9 @@ public:
     bool SortEverCompared = false;
 
     // Orders two rows by the text Key selects (-1 the caption, k >= 0 sub-item k, the empty
-    // text for a missing sub-item) with the collation of the user's locale (LC_COLLATE),
-    // case-sensitive, negated when the key's column sorts descending. A missing row compares
-    // equal and changes nothing.
+    // text for a missing sub-item) with the collation of the user's locale (LC_COLLATE) as its
+    // strxfrm keys order texts, case-sensitive, negated when the key's column sorts descending.
+    // A missing row compares equal and changes nothing.
     int CompareRows(const RowRef* Row1, const RowRef* Row2, int Key);
 };
 
@@ -45,7 +45,7 @@ HeaderItem ShowSortIndicator(ColumnAlignment alignment, int ImageIndex, bool IsS
 
 // Reorders rows as a sort through CompareRows with Key = key and the column's direction would:
 // the same order wherever the key texts differ; rows with equal texts keep their order.
-// Collation keys are made once per row instead of collating at every comparison.
+// Each row's key is read a chunk at a time, and only as deep as it takes to tell it apart.
 void SortRows(RowStore& rows, int key, bool descending);
 
 // A click on column number column: sorts the rows by its key, toggles its direction flag and

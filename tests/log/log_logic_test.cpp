@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -28,7 +29,9 @@ std::vector<std::string> Column(const RowStore& rows, int key) {
     return texts;
 }
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 TEST(RowStoreTest, KeepsRowsNewestFirstWithAllTheirTexts) {
     RowStore rows;
@@ -38,7 +41,8 @@ TEST(RowStoreTest, KeepsRowsNewestFirstWithAllTheirTexts) {
     rows.PushFront(MakeRow("1/2/2025 10:00:02", "10.0.0.2", std::string(200, 'y')));
 
     ASSERT_EQ(rows.Size(), 3u);
-    EXPECT_EQ(Column(rows, -1), (std::vector<std::string>{"1/2/2025 10:00:02", "1/2/2025 10:00:01", "1/2/2025 10:00:00"}));
+    EXPECT_EQ(Column(rows, -1),
+              (std::vector<std::string>{"1/2/2025 10:00:02", "1/2/2025 10:00:01", "1/2/2025 10:00:00"}));
     const RowRef middle = rows.Row(1);
     EXPECT_EQ(middle.SubItemCount(), 4u);
     EXPECT_EQ(middle.SubItem(0), "host.example");
@@ -99,20 +103,21 @@ TEST_P(CompareRowsTest, OrdersByTheKeyTextInTheColumnsDirection) {
     EXPECT_EQ(state.LastSortAscending, !c.descending);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CompareRowsTest,
-    ::testing::Values(
-        // strcmp would put "Banana" first; the locale does not.
-        CompareCase{"LocaleNotByteOrder", "apple", "Banana", 1, false, -1},
-        CompareCase{"Descending", "apple", "Banana", 1, true, 1},
-        CompareCase{"CaseMatters", "debug", "Debug", 3, false, -1},
-        CompareCase{"IpAsText", "10.0.0.2", "9.0.0.1", 0, false, -1},
-        CompareCase{"DateTimeAsText", "12/1/2025 08:00:00", "9/30/2025 08:00:00", -1, false, -1},
-        CompareCase{"AccentAfterPlainLetter", "resume", "r\xC3\xA9sum\xC3\xA9", 1, false, -1},
-        CompareCase{"EqualAscending", "Syslogd", "Syslogd", 2, false, 0},
-        CompareCase{"EqualDescending", "Syslogd", "Syslogd", 2, true, 0},
-        CompareCase{"EmptyFirst", "", "Debug", 3, false, -1}),
-    [](const ::testing::TestParamInfo<CompareCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CompareRowsTest,
+                         ::testing::Values(
+                             // strcmp would put "Banana" first; the locale does not.
+                             CompareCase{"LocaleNotByteOrder", "apple", "Banana", 1, false, -1},
+                             CompareCase{"Descending", "apple", "Banana", 1, true, 1},
+                             CompareCase{"CaseMatters", "debug", "Debug", 3, false, -1},
+                             CompareCase{"IpAsText", "10.0.0.2", "9.0.0.1", 0, false, -1},
+                             CompareCase{"DateTimeAsText", "12/1/2025 08:00:00", "9/30/2025 08:00:00", -1, false, -1},
+                             CompareCase{"AccentAfterPlainLetter", "resume", "r\xC3\xA9sum\xC3\xA9", 1, false, -1},
+                             CompareCase{"EqualAscending", "Syslogd", "Syslogd", 2, false, 0},
+                             CompareCase{"EqualDescending", "Syslogd", "Syslogd", 2, true, 0},
+                             CompareCase{"EmptyFirst", "", "Debug", 3, false, -1}),
+                         [](const ::testing::TestParamInfo<CompareCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(CompareRowsMissingTest, MissingSubItemComparesAsEmptyText) {
     RowStore rows;
@@ -211,18 +216,64 @@ TEST(ShowSortIndicatorTest, FormatOfSortedAndOtherColumns) {
     EXPECT_EQ(ShowSortIndicator(ColumnAlignment::Center, 6, false), (HeaderItem{0x4002, 6}));
 }
 
-// Texts built from few pieces, so that equal texts, long shared beginnings and accents meet.
+// Texts built from few pieces, so that equal texts, long shared beginnings, case and
+// punctuation differences, accents and characters only the locale's keys can read all meet.
 std::string RandomText(std::mt19937& random) {
-    static const std::vector<std::string> pieces{
-        "a", "A", "b", "B", "z", "\xC3\xA9", "\xC3\x89", "e", "E", "\xC3\x9F", "ss", "\xC3\xB1", "n", " ", "-", "0",
-        "9", "10", ".", "\xE6\x97\xA5\xE6\x9C\xAC", "message number 000", "Syslogd"};
+    static const std::vector<std::string> ascii{"a",
+                                                "A",
+                                                "b",
+                                                "B",
+                                                "z",
+                                                "e",
+                                                "E",
+                                                " ",
+                                                "-",
+                                                ".",
+                                                ":",
+                                                "/",
+                                                "\t",
+                                                "0",
+                                                "9",
+                                                "10",
+                                                "ss",
+                                                "n",
+                                                "l",
+                                                "Auto message number 000",
+                                                "auto message number 000",
+                                                "12/05/25 ",
+                                                "Syslogd"};
+    static const std::vector<std::string> other{"\xC3\xA9", "\xC3\x89", "\xC3\x9F",     "\xC3\xB1",
+                                                "\xC2\xB7", "\xD0\x99", "\xE2\x82\xAC", "\xE6\x97\xA5\xE6\x9C\xAC",
+                                                "\xC3"};
     std::string text;
-    const std::size_t count = random() % 6;
-    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    const std::size_t count = random() % 7;
+    for (std::size_t i = 0; i < count; ++i) {
+        // Mostly ASCII, as log rows are.
+        const std::vector<std::string>& pieces = random() % 4 != 0 ? ascii : other;
+        text += pieces[random() % pieces.size()];
+    }
     return text;
 }
 
-TEST(SortRowsTest, EqualsAStableSortThroughCompareRows) {
+std::string StrxfrmKey(std::string_view text) {
+    const std::string terminated(text);
+    std::string key(std::strxfrm(nullptr, terminated.c_str(), 0) + 1, '\0');
+    key.resize(std::strxfrm(key.data(), terminated.c_str(), key.size()));
+    return key;
+}
+
+std::vector<RowStore::RowId> RowIds(const RowStore& rows) {
+    std::vector<RowStore::RowId> ids;
+    for (std::size_t position = 0; position < rows.Size(); ++position) ids.push_back(rows.IdAt(position));
+    return ids;
+}
+
+class SortRowsTest : public ::testing::TestWithParam<const char*> {};
+
+// The column click against two references: a stable sort through CompareRows, and one by the
+// platform's own keys.
+TEST_P(SortRowsTest, EqualsStableSortsThroughCompareRowsAndByKeys) {
+    const ScopedLocale locale(GetParam());
     std::mt19937 random(20250101);
     RowStore rows;
     for (int i = 0; i < 3000; ++i)
@@ -232,32 +283,45 @@ TEST(SortRowsTest, EqualsAStableSortThroughCompareRows) {
     for (int column = 0; column < kLogColumnCount; ++column) {
         for (int click = 0; click < 2; ++click) {
             SCOPED_TRACE("column " + std::to_string(column) + ", click " + std::to_string(click));
+            const int key = column - 1;
+            const bool descending = click == 1;
             LogSortState reference;
-            reference.SortDescending[column] = click == 1;
-            std::vector<RowStore::RowId> expected;
-            for (std::size_t position = 0; position < rows.Size(); ++position) expected.push_back(rows.IdAt(position));
-            std::stable_sort(expected.begin(), expected.end(), [&](RowStore::RowId a, RowStore::RowId b) {
+            reference.SortDescending[column] = descending;
+            std::vector<RowStore::RowId> byCompareRows = RowIds(rows);
+            std::stable_sort(byCompareRows.begin(), byCompareRows.end(), [&](RowStore::RowId a, RowStore::RowId b) {
                 const RowRef row1 = rows.RowOf(a);
                 const RowRef row2 = rows.RowOf(b);
-                return reference.CompareRows(&row1, &row2, column - 1) < 0;
+                return reference.CompareRows(&row1, &row2, key) < 0;
+            });
+            std::vector<RowStore::RowId> byKeys = RowIds(rows);
+            std::stable_sort(byKeys.begin(), byKeys.end(), [&](RowStore::RowId a, RowStore::RowId b) {
+                const std::string key1 = StrxfrmKey(rows.RowOf(a).KeyText(key));
+                const std::string key2 = StrxfrmKey(rows.RowOf(b).KeyText(key));
+                return descending ? key2 < key1 : key1 < key2;
             });
 
             LogSortState fast;
-            fast.SortDescending[column] = click == 1;
+            fast.SortDescending[column] = descending;
             ClickColumn(fast, rows, column);
 
-            std::vector<RowStore::RowId> actual;
-            for (std::size_t position = 0; position < rows.Size(); ++position) actual.push_back(rows.IdAt(position));
-            const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin());
-            ASSERT_TRUE(mismatch.first == actual.end())
-                << "at position " << (mismatch.first - actual.begin()) << ": \""
-                << rows.RowOf(*mismatch.first).KeyText(column - 1) << "\" where \""
-                << rows.RowOf(*mismatch.second).KeyText(column - 1) << "\" belongs";
+            const std::vector<RowStore::RowId> actual = RowIds(rows);
+            for (const auto* expected : {&byCompareRows, &byKeys}) {
+                const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected->begin());
+                ASSERT_TRUE(mismatch.first == actual.end())
+                    << "at position " << (mismatch.first - actual.begin()) << ": \""
+                    << rows.RowOf(*mismatch.first).KeyText(key) << "\" where \""
+                    << rows.RowOf(*mismatch.second).KeyText(key) << "\" belongs";
+            }
             EXPECT_EQ(fast.LastSortAscending, reference.LastSortAscending);
             EXPECT_EQ(fast.SortEverCompared, reference.SortEverCompared);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, SortRowsTest, ::testing::Values("en_US.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param[0] == 'C' ? "C" : "EnUsUtf8");
+                         });
 
 std::string Letters(std::size_t count) {
     std::string text;
@@ -273,7 +337,9 @@ struct WrapCase {
 
 class WrapHintTextTest : public ::testing::TestWithParam<WrapCase> {};
 
-TEST_P(WrapHintTextTest, CutsFiftyByteLines) { EXPECT_EQ(WrapHintText(GetParam().text), GetParam().expected); }
+TEST_P(WrapHintTextTest, CutsFiftyByteLines) {
+    EXPECT_EQ(WrapHintText(GetParam().text), GetParam().expected);
+}
 
 const std::string kTypical = "127.0.0.1\r\nhello\r\nSyslogd\r\nDebug\r\n";
 const std::string kSixtyLetters = "127.0.0.1\r\n" + Letters(60) + "\r\nSyslogd\r\nDebug\r\n";
