@@ -1,7 +1,8 @@
-// The auto-sender against the timer that drives it: ticks a second of an idle precise 1 ms
-// timer, then sends a second of the real window's auto-sender at 1 ms while its log table
-// grows (every datagram counted by a receiver on 127.0.0.1), and the share of the expected
-// sends at 10 ms. Seconds per phase: first argument, default 60.
+// The auto-sender against the timer that drives it. At 1 ms and at 10 ms: the ticks a second
+// of an idle precise timer, then the sends a second of the real window's auto-sender while its
+// log table grows (every datagram counted by a receiver on 127.0.0.1). The 10 ms sends are
+// also given per 100 periods of the clock, which only a machine without scheduling stalls
+// can fill. Seconds per 1 ms phase: first argument, default 60; the 10 ms phases take a third.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -52,15 +53,15 @@ private:
     std::thread thread_;
 };
 
-double IdleTimerTicksPerSecond(int seconds) {
+double IdleTimerTicksPerSecond(int intervalMs, int seconds) {
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     long ticks = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     QElapsedTimer clock;
-    timer.start(1);
+    timer.start(intervalMs);
     clock.start();
-    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     return static_cast<double>(ticks) * 1000.0 / static_cast<double>(clock.elapsed());
 }
@@ -83,7 +84,7 @@ AutoSenderRun RunAutoSender(TFormSender& form, CountingReceiver& receiver, int i
     QElapsedTimer clock;
     form.Scheduler()->TntButtonStartClick();
     clock.start();
-    QTimer::singleShot(seconds * 1000, [&] {
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, [&] {
         form.Scheduler()->TntButtonStopClick();
         QCoreApplication::exit(0);
     });
@@ -106,17 +107,21 @@ int main(int argc, char** argv) {
     form.show();
     CountingReceiver receiver;
 
-    const double idle = IdleTimerTicksPerSecond(seconds);
+    const double idle = IdleTimerTicksPerSecond(1, seconds);
     std::printf("idle precise 1 ms timer: %.1f ticks/s over %d s\n", idle, seconds);
-
     const AutoSenderRun fast = RunAutoSender(form, receiver, 1, seconds);
     std::printf("auto-sender at 1 ms: %.1f sends/s, %ld datagrams received, %zu rows\n", fast.sendsPerSecond,
                 fast.datagrams, fast.rows);
-    std::printf("ratio to the idle timer: %.3f (target >= 0.95)\n", fast.sendsPerSecond / idle);
+    std::printf("ratio to the idle timer at 1 ms: %.3f (target >= 0.95)\n", fast.sendsPerSecond / idle);
 
-    const AutoSenderRun slow = RunAutoSender(form, receiver, 10, seconds / 3 > 0 ? seconds / 3 : 1);
-    std::printf("auto-sender at 10 ms: %zu rows, %ld datagrams of %ld expected: %.2f per 100 (target >= 99)\n",
-                slow.rows, slow.datagrams, slow.expected, 100.0 * static_cast<double>(slow.rows) / static_cast<double>(slow.expected));
+    const int slowSeconds = seconds / 3 > 0 ? seconds / 3 : 1;
+    const double idleSlow = IdleTimerTicksPerSecond(10, slowSeconds);
+    std::printf("idle precise 10 ms timer: %.1f ticks/s over %d s\n", idleSlow, slowSeconds);
+    const AutoSenderRun slow = RunAutoSender(form, receiver, 10, slowSeconds);
+    std::printf("auto-sender at 10 ms: %.1f sends/s, %ld datagrams received, %zu rows\n", slow.sendsPerSecond,
+                slow.datagrams, slow.rows);
+    std::printf("ratio to the idle timer at 10 ms: %.3f; %.2f sends per 100 periods of the clock (target >= 99)\n",
+                slow.sendsPerSecond / idleSlow, 100.0 * static_cast<double>(slow.rows) / static_cast<double>(slow.expected));
     const bool lossless = fast.datagrams == static_cast<long>(fast.rows) && slow.datagrams == static_cast<long>(slow.rows);
     std::printf("every row has its datagram: %s\n", lossless ? "yes" : "NO");
     return lossless ? 0 : 1;

@@ -111,6 +111,7 @@ int main() {
     const long residentBefore = ResidentKiB();
     long goodSends = 0, refused = 0, outOfRange = 0, lookups = 0, datagrams = 0;
     std::size_t rowBytes = 0;
+    double lookupSeconds = 0;
     std::set<std::uint16_t> sourcePorts;
     const auto start = std::chrono::steady_clock::now();
     for (long call = 0; call < kCalls; ++call) {
@@ -134,7 +135,10 @@ int main() {
             ++outOfRange;
         }
 
+        const auto callStart = std::chrono::steady_clock::now();
         SendOutcome outcome = pulsegram::SendCurrentMessage(*fields, sender);
+        if (fields == &unknownHost)
+            lookupSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - callStart).count();
         Expect(outcome.statusText == *status, "call " + std::to_string(call) + " status: " + outcome.statusText);
         if (fields == &good) {
             ++goodSends;
@@ -180,6 +184,8 @@ int main() {
 
     std::printf("calls:                    %ld in %.1f s (%.0f calls/s)\n", kCalls, seconds,
                 static_cast<double>(kCalls) / seconds);
+    std::printf("of which unknown hosts:   %.1f s (%.1f ms per lookup at the resolver)\n", lookupSeconds,
+                1000 * lookupSeconds / static_cast<double>(lookups));
     std::printf("successes:                %ld, datagrams received %ld, rows stored %zu\n", goodSends, datagrams,
                 rows.Size());
     std::printf("failures:                 %ld (refused port text %ld, port out of range %ld, unknown host %ld)\n",

@@ -10,3 +10,7 @@ if(PULSEGRAM_SANITIZE)
   target_compile_options(pulsegram_options INTERFACE ${sanitize_flags})
   target_link_options(pulsegram_options INTERFACE ${sanitize_flags})
 endif()
+if(PULSEGRAM_FUZZ)
+  # Coverage feedback for libFuzzer in every target of ours; the fuzz targets add the driver.
+  target_compile_options(pulsegram_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -1,135 +1,20 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <string>
 #include <vector>
 
+#include "support/rsyslog_peer.h"
 #include "support/udp_receiver.h"
 #include "syslog/syslog_sender.h"
 
 namespace pulsegram {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-std::string FindRsyslogd() {
-    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
-    for (std::string folder; std::getline(path, folder, ':');)
-        if (!folder.empty() && access((fs::path(folder) / "rsyslogd").c_str(), X_OK) == 0)
-            return (fs::path(folder) / "rsyslogd").string();
-    return access("/usr/sbin/rsyslogd", X_OK) == 0 ? "/usr/sbin/rsyslogd" : "";
-}
-
-std::uint16_t FreeUdpPort() {
-    testing::UdpReceiver probe;
-    return probe.Port();
-}
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool ListensOn(std::uint16_t port) {
-    char local[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X ", port);
-    return ReadFile("/proc/net/udp").find(local) != std::string::npos;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
-        parts.push_back(text.substr(start, end - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-// An rsyslogd of its own, in the foreground, that hears UDP on 127.0.0.1 only and writes
-// the fields it parsed from each message, one line each, to a file. It touches neither the
-// system's configuration nor /dev/log.
-class RsyslogPeer {
-public:
-    RsyslogPeer(const std::string& program, std::uint16_t port) : port_(port) {
-        char folder[] = "/tmp/pulsegram-rsyslog-XXXXXX";
-        if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
-        folder_ = folder;
-        std::ofstream(folder_ / "rsyslog.conf")
-            << "global(workDirectory=\"" << folder_.string() << "\")\n"
-            << "module(load=\"imudp\")\n"
-            << "template(name=\"fields\" type=\"string\" string=\"%syslogfacility%|%syslogseverity%|%hostname%|"
-               "%timereported:::date-rfc3339%|%syslogtag%|%msg%\\n\")\n"
-            << "ruleset(name=\"peer\") {\n"
-            << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n"
-            << "}\n"
-            << "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\")\n";
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::freopen((folder_ / "rsyslogd.log").c_str(), "w", stdout);
-            dup2(fileno(stdout), STDERR_FILENO);
-            const std::string conf = (folder_ / "rsyslog.conf").string();
-            const std::string pidFile = (folder_ / "rsyslogd.pid").string();
-            execl(program.c_str(), program.c_str(), "-n", "-f", conf.c_str(), "-i", pidFile.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-
-    ~RsyslogPeer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    // Waits until the daemon listens; false when it ended or did not get there in time.
-    bool WaitUntilListening() {
-        for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
-            if (ListensOn(port_)) return true;
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
-    std::vector<std::string> WaitForLines(std::size_t count) {
-        std::vector<std::string> lines;
-        for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
-            const std::string text = ReadFile(Output());
-            lines = Split(text, '\n');
-            lines.pop_back();  // after the last line end
-            if (lines.size() >= count) break;
-            std::this_thread::sleep_for(50ms);
-        }
-        return lines;
-    }
-
-    std::string Diagnostics() const { return ReadFile(folder_ / "rsyslogd.log"); }
-
-private:
-    fs::path Output() const { return folder_ / "received.log"; }
-
-    std::uint16_t port_;
-    fs::path folder_;
-    pid_t pid_ = -1;
-};
+using testing::FindRsyslogd;
+using testing::FreeUdpPort;
+using testing::RsyslogPeer;
+using testing::Split;
 
 struct PeerCase {
     TIdSyslogFacility facility;

@@ -1,0 +1,131 @@
+// BuildPacket over any priority, host name and message bytes: the packet is the uncut
+// "<PRI>Mmm dd hh:mm:ss HOST MSG" text (written here with snprintf) or its first 1024 bytes,
+// backed off to a character boundary when the text is valid UTF-8.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "syslog/id_exception.h"
+#include "syslog/syslog_message.h"
+
+namespace {
+
+using pulsegram::DateTime;
+
+constexpr std::size_t kLimit = 1024;
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Strict UTF-8: shortest forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length;
+        std::uint32_t point;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            point = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            point = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            point = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            if (!IsContinuation(byte)) return false;
+            point = point << 6 | (byte & 0x3Fu);
+        }
+        if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10FFFF)) ||
+            (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Records read the local host name from the socket layer; one start serves every input.
+    static const pulsegram::SocketLayer::Use socketLayer;
+    FuzzedDataProvider input(data, size);
+
+    const DateTime now{2030, input.ConsumeIntegralInRange(1, 12), input.ConsumeIntegralInRange(1, 28),
+                       input.ConsumeIntegralInRange(0, 23), input.ConsumeIntegralInRange(0, 59),
+                       input.ConsumeIntegralInRange(0, 59), 0};
+    DateTime stamp{input.ConsumeBool() ? now.year : now.year - 1, input.ConsumeIntegralInRange(1, 12),
+                   input.ConsumeIntegralInRange(1, 31), input.ConsumeIntegralInRange(0, 23),
+                   input.ConsumeIntegralInRange(0, 59), input.ConsumeIntegralInRange(0, 59),
+                   input.ConsumeIntegralInRange(0, 999)};
+    pulsegram::TIdSysLogMessage record([now] { return now; });
+
+    // Any priority byte: 192 and above are refused and leave the record as it was.
+    const auto pri = input.ConsumeIntegral<std::uint8_t>();
+    const pulsegram::TIdSyslogPRI before = record.Pri();
+    try {
+        record.SetPri(pri);
+        Check(pri < 192);
+    } catch (const pulsegram::EInvalidSyslogMessage& error) {
+        Check(pri >= 192 && record.Pri() == before);
+        Check(error.what() == "Invalid syslog message: incorrect PRI number \"" + std::to_string(pri) + "\"");
+    }
+    Check(record.Pri() == static_cast<unsigned>(record.Facility()) * 8 + static_cast<unsigned>(record.Severity()));
+
+    std::string host = input.ConsumeRandomLengthString(1100);
+    if (host.find(' ') != std::string::npos) {
+        const std::string previous = record.Hostname();
+        try {
+            record.SetHostname(host);
+            Check(false);
+        } catch (const pulsegram::EInvalidSyslogMessage&) {
+            Check(record.Hostname() == previous);
+        }
+        for (char& c : host)
+            if (c == ' ') c = '_';
+    }
+    record.SetHostname(host);
+    record.Msg().SetText(input.ConsumeRemainingBytesAsString());
+    record.SetTimeStamp(stamp);
+
+    const std::string packet = record.BuildPacket();
+
+    if (stamp.year != now.year) stamp = now;
+    Check(record.TimeStamp() == stamp);
+    char head[64];
+    const int headLength = std::snprintf(head, sizeof head, "<%u>%s %2d %02d:%02d:%02d ", unsigned{record.Pri()},
+                                         kMonths[stamp.month - 1], stamp.day, stamp.hour, stamp.minute, stamp.second);
+    const std::string uncut = std::string(head, static_cast<std::size_t>(headLength)) + host + " " + record.Msg().Text();
+
+    Check(packet.size() <= kLimit);
+    Check(uncut.compare(0, packet.size(), packet) == 0);
+    if (uncut.size() <= kLimit) {
+        Check(packet.size() == uncut.size());
+    } else {
+        // A cut backs off over at most the three leading bytes of the character it would split.
+        Check(packet.size() + 3 >= kLimit);
+        if (IsValidUtf8(uncut)) {
+            Check(!IsContinuation(static_cast<unsigned char>(uncut[packet.size()])));
+            for (std::size_t boundary = packet.size() + 1; boundary <= kLimit; ++boundary)
+                Check(IsContinuation(static_cast<unsigned char>(uncut[boundary])));
+        }
+    }
+    return 0;
+}

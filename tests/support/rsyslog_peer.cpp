@@ -1,0 +1,122 @@
+#include "rsyslog_peer.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "udp_receiver.h"
+
+namespace pulsegram::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool ListensOn(std::uint16_t port) {
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X ", port);
+    return ReadFile("/proc/net/udp").find(local) != std::string::npos;
+}
+
+}  // namespace
+
+std::string FindRsyslogd() {
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(path, folder, ':');)
+        if (!folder.empty() && access((fs::path(folder) / "rsyslogd").c_str(), X_OK) == 0)
+            return (fs::path(folder) / "rsyslogd").string();
+    return access("/usr/sbin/rsyslogd", X_OK) == 0 ? "/usr/sbin/rsyslogd" : "";
+}
+
+std::uint16_t FreeUdpPort() {
+    UdpReceiver probe;
+    return probe.Port();
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes)
+    : port_(port) {
+    char folder[] = "/tmp/pulsegram-rsyslog-XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+    folder_ = folder;
+    std::ofstream conf(folder_ / "rsyslog.conf");
+    conf << "global(workDirectory=\"" << folder_.string() << "\")\n"
+         // A burst waits in the queue rather than being dropped while the file catches up.
+         << "main_queue(queue.size=\"1000000\")\n"
+         << "module(load=\"imudp\")\n"
+         << "template(name=\"fields\" type=\"string\" string=\"%syslogfacility%|%syslogseverity%|%hostname%|"
+            "%timereported:::date-rfc3339%|%syslogtag%|%msg%\\n\")\n"
+         << "ruleset(name=\"peer\") {\n"
+         << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n"
+         << "}\n"
+         << "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\"";
+    if (receiveBufferBytes > 0) conf << " rcvbufSize=\"" << receiveBufferBytes << "\"";
+    conf << ")\n";
+    conf.close();
+    pid_ = fork();
+    if (pid_ == 0) {
+        std::freopen((folder_ / "rsyslogd.log").c_str(), "w", stdout);
+        dup2(fileno(stdout), STDERR_FILENO);
+        const std::string confFile = (folder_ / "rsyslog.conf").string();
+        const std::string pidFile = (folder_ / "rsyslogd.pid").string();
+        execl(program.c_str(), program.c_str(), "-n", "-f", confFile.c_str(), "-i", pidFile.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+RsyslogPeer::~RsyslogPeer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+bool RsyslogPeer::WaitUntilListening() {
+    for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
+        if (ListensOn(port_)) return true;
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+std::vector<std::string> RsyslogPeer::WaitForLines(std::size_t count, std::chrono::milliseconds wait) {
+    std::vector<std::string> lines;
+    for (auto deadline = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < deadline;) {
+        lines = Split(ReadFile(Output()), '\n');
+        lines.pop_back();  // after the last line end
+        if (lines.size() >= count) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    return lines;
+}
+
+std::string RsyslogPeer::Diagnostics() const { return ReadFile(folder_ / "rsyslogd.log"); }
+
+}  // namespace pulsegram::testing
