@@ -132,8 +132,9 @@ TEST_F(AutoSenderTest, EveryTickSendsTheFieldsAsTheyAreAndLogsARow) {
 TEST_F(AutoSenderTest, AFailedSendLeavesItOn) {
     form.TntEditPort()->setText("abc");
     StartWith("20");
-    QTest::qWait(120);
-    EXPECT_EQ(form.StatusText(), "Sending SysLog Error : 'abc' is not a valid integer value");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form.StatusText() == "Sending SysLog Error : 'abc' is not a valid integer value"; }, 5000));
+    QTest::qWait(60);
     EXPECT_TRUE(Scheduler().TimerEnabled());
     EXPECT_TRUE(Scheduler().Timer()->isActive());
     EXPECT_EQ(form.TntListViewSend()->RowCount(), 0u);
