@@ -1,13 +1,5 @@
 # What `cmake --install` puts on a Linux desktop, and the Debian package made of it by CPack.
 
-# The desktop knows the program by the reverse domain of its maker: www.velmora.com gives
-# com.velmora.Pulsegram, which names the desktop entry and the AppStream component.
-string(REGEX REPLACE "^www\\." "" pulsegram_domain "${PULSEGRAM_WEB_SITE}")
-string(REPLACE "." ";" pulsegram_app_id "${pulsegram_domain}")
-list(REVERSE pulsegram_app_id)
-list(JOIN pulsegram_app_id "." pulsegram_app_id)
-string(APPEND pulsegram_app_id ".Pulsegram")
-
 set(pulsegram_summary "${PROJECT_DESCRIPTION}")
 # Kept in lines of Debian's width: the package's description shows it as written.
 set(pulsegram_long_description

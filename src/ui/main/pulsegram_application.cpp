@@ -13,6 +13,8 @@ PulsegramApplication::PulsegramApplication(int& argc, char** argv) : QApplicatio
     setApplicationName(QStringLiteral("Velmora Pulsegram"));
     setApplicationVersion(QStringLiteral(PULSEGRAM_VERSION));
     setOrganizationName(QStringLiteral(PULSEGRAM_COMPANY));
+    // Lets the desktop match the windows to the installed desktop entry.
+    setDesktopFileName(QStringLiteral(PULSEGRAM_APP_ID));
     // The windows are designed in "MS Sans Serif"; Liberation Sans has the metrics closest to it.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
