@@ -38,7 +38,7 @@ TEST(RowStoreTest, KeepsRowsNewestFirstWithAllTheirTexts) {
     const std::string longMessage(3 << 20, 'x');  // longer than a chunk of the arena
     rows.PushFront(MakeRow("1/2/2025 10:00:00", "127.0.0.1", "first"));
     rows.PushFront(MakeRow("1/2/2025 10:00:01", "host.example", longMessage, "Kernel", "Alert"));
-    rows.PushFront(MakeRow("1/2/2025 10:00:02", "10.0.0.2", std::string(200, 'y')));
+    rows.PushFront(MakeRow("1/2/2025 10:00:02", "127.0.0.10", std::string(200, 'y')));
 
     ASSERT_EQ(rows.Size(), 3u);
     EXPECT_EQ(Column(rows, -1),
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompareRowsTest,
                              CompareCase{"LocaleNotByteOrder", "apple", "Banana", 1, false, -1},
                              CompareCase{"Descending", "apple", "Banana", 1, true, 1},
                              CompareCase{"CaseMatters", "debug", "Debug", 3, false, -1},
-                             CompareCase{"IpAsText", "10.0.0.2", "9.0.0.1", 0, false, -1},
+                             CompareCase{"IpAsText", "127.0.0.10", "127.0.0.9", 0, false, -1},
                              CompareCase{"DateTimeAsText", "12/1/2025 08:00:00", "9/30/2025 08:00:00", -1, false, -1},
                              CompareCase{"AccentAfterPlainLetter", "resume", "r\xC3\xA9sum\xC3\xA9", 1, false, -1},
                              CompareCase{"EqualAscending", "Syslogd", "Syslogd", 2, false, 0},
@@ -161,18 +161,18 @@ protected:
 };
 
 TEST_F(ColumnClickTest, EachColumnAlternatesByItself) {
-    AddRow("10.0.0.2", "Notice");
-    AddRow("9.0.0.1", "Alert");
-    AddRow("127.0.0.1", "Debug");
+    AddRow("127.0.0.10", "Notice");
+    AddRow("127.0.0.9", "Alert");
+    AddRow("127.0.0.5", "Debug");
 
     EXPECT_EQ(ClickColumn(state_, rows_, 1), Indicator(1, 6));
-    EXPECT_EQ(Column(rows_, 0), (std::vector<std::string>{"10.0.0.2", "127.0.0.1", "9.0.0.1"}));
+    EXPECT_EQ(Column(rows_, 0), (std::vector<std::string>{"127.0.0.10", "127.0.0.5", "127.0.0.9"}));
 
     EXPECT_EQ(ClickColumn(state_, rows_, 4), Indicator(4, 6));
     EXPECT_EQ(Column(rows_, 3), (std::vector<std::string>{"Alert", "Debug", "Notice"}));
 
     EXPECT_EQ(ClickColumn(state_, rows_, 1), Indicator(1, 7));
-    EXPECT_EQ(Column(rows_, 0), (std::vector<std::string>{"9.0.0.1", "127.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(Column(rows_, 0), (std::vector<std::string>{"127.0.0.9", "127.0.0.5", "127.0.0.10"}));
 
     EXPECT_EQ(ClickColumn(state_, rows_, 1), Indicator(1, 6));
     EXPECT_EQ(state_.SortDescending, (std::array<bool, 5>{false, true, false, false, true}));
@@ -180,19 +180,19 @@ TEST_F(ColumnClickTest, EachColumnAlternatesByItself) {
 
 TEST_F(ColumnClickTest, TablesOfFewerThanTwoRowsFlipTheFlagWithoutComparing) {
     EXPECT_EQ(ClickColumn(state_, rows_, 2), std::nullopt);
-    AddRow("127.0.0.1", "Debug");
+    AddRow("127.0.0.5", "Debug");
     EXPECT_EQ(ClickColumn(state_, rows_, 3), std::nullopt);
     EXPECT_FALSE(state_.SortEverCompared);
     EXPECT_EQ(state_.SortDescending, (std::array<bool, 5>{false, false, true, true, false}));
 
     // The flipped flag makes the first real sort of that column descending.
-    AddRow("10.0.0.2", "Alert");
+    AddRow("127.0.0.10", "Alert");
     EXPECT_EQ(ClickColumn(state_, rows_, 2), Indicator(2, 7));
 }
 
 TEST_F(ColumnClickTest, AnEmptyTableShowsTheDirectionOfTheLastComparisonOnTheClickedColumn) {
-    AddRow("127.0.0.1", "Debug");
-    AddRow("10.0.0.2", "Alert");
+    AddRow("127.0.0.5", "Debug");
+    AddRow("127.0.0.10", "Alert");
     ASSERT_EQ(ClickColumn(state_, rows_, 4), Indicator(4, 6));
     rows_.Clear();
     EXPECT_EQ(ClickColumn(state_, rows_, 0), Indicator(0, 6));
@@ -202,11 +202,11 @@ TEST_F(ColumnClickTest, AnEmptyTableShowsTheDirectionOfTheLastComparisonOnTheCli
 }
 
 TEST_F(ColumnClickTest, ARowAddedAfterASortGoesToTheTop) {
-    AddRow("9.0.0.1", "Debug");
-    AddRow("10.0.0.2", "Debug");
+    AddRow("127.0.0.9", "Debug");
+    AddRow("127.0.0.10", "Debug");
     ClickColumn(state_, rows_, 1);
-    AddRow("11.0.0.1", "Debug");
-    EXPECT_EQ(Column(rows_, 0), (std::vector<std::string>{"11.0.0.1", "10.0.0.2", "9.0.0.1"}));
+    AddRow("127.0.0.11", "Debug");
+    EXPECT_EQ(Column(rows_, 0), (std::vector<std::string>{"127.0.0.11", "127.0.0.10", "127.0.0.9"}));
 }
 
 TEST(ShowSortIndicatorTest, FormatOfSortedAndOtherColumns) {

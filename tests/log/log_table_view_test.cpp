@@ -71,19 +71,19 @@ protected:
 
 TEST_F(LogTableViewTest, ModelKeepsItsContractThroughInsertsSortsAndClear) {
     QAbstractItemModelTester tester(view_.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
-    view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:01", "10.0.0.2", "two"));
-    view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:02", "11.0.0.1", "three"));
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.9", "one"));
+    view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:01", "127.0.0.10", "two"));
+    view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:02", "127.0.0.11", "three"));
     view_.TntListViewSendColumnClick(1);
     view_.TntListViewSendColumnClick(2);
     view_.Clear();
-    Insert(MakeRow("1/1/2025 10:00:03", "127.0.0.1", "four"));
+    Insert(MakeRow("1/1/2025 10:00:03", "127.0.0.5", "four"));
     EXPECT_EQ(view_.Model()->rowCount(), 1);
 }
 
 TEST_F(LogTableViewTest, NewRowsReachTheViewTogetherOncePerFrame) {
     QSignalSpy inserted(view_.Model(), &QAbstractItemModel::rowsInserted);
-    for (int i = 0; i < 3; ++i) view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:0" + std::to_string(i), "127.0.0.1", "m"));
+    for (int i = 0; i < 3; ++i) view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:0" + std::to_string(i), "127.0.0.5", "m"));
     EXPECT_EQ(view_.RowCount(), 3u);
     EXPECT_EQ(view_.Model()->rowCount(), 0);
 
@@ -95,17 +95,17 @@ TEST_F(LogTableViewTest, NewRowsReachTheViewTogetherOncePerFrame) {
 }
 
 TEST_F(LogTableViewTest, ColumnClickSortsAndPutsTheTriangleRightOfTheCaption) {
-    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
-    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.1", "two"));
-    Insert(MakeRow("1/1/2025 10:00:02", "10.0.0.2", "three"));
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.9", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.5", "two"));
+    Insert(MakeRow("1/1/2025 10:00:02", "127.0.0.10", "three"));
 
     ClickHeader(1);
-    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"10.0.0.2", "127.0.0.1", "9.0.0.1"}));
+    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"127.0.0.10", "127.0.0.5", "127.0.0.9"}));
     for (int column = 0; column < 5; ++column)
         EXPECT_EQ(view_.Header()->Item(column), (HeaderItem{column == 1 ? 0x5800 : 0x4000, 6})) << column;
 
     ClickHeader(1);
-    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"9.0.0.1", "127.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"127.0.0.9", "127.0.0.5", "127.0.0.10"}));
     EXPECT_EQ(view_.Header()->Item(1), (HeaderItem{0x5800, 7}));
 
     // Image 7 shows in the "IP" section, right of the caption; image 6 is nowhere.
@@ -145,12 +145,12 @@ TEST_F(LogTableViewTest, RowColoursFollowThePosition) {
         const int x = header->sectionViewportPosition(2) + header->sectionSize(2) - 6;
         return Screen().pixel(x, view_.RowRect(row).center().y());
     };
-    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.1", "old"));
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.5", "old"));
     view_.setFocus();
     const QRgb window = view_.palette().color(QPalette::Base).rgb();
     EXPECT_EQ(backgroundOf(0), window);
 
-    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.1", "new"));
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.5", "new"));
     EXPECT_EQ(backgroundOf(0), window);
     EXPECT_EQ(backgroundOf(1), kTint);
     EXPECT_EQ(view_.Model()->data(view_.Model()->index(1, 2)).toString(), QStringLiteral("old"));
@@ -177,12 +177,12 @@ TEST_F(LogTableViewTest, DoubleClickPutsTheWrappedRowIntoTheHintAndSwitchesHints
 }
 
 TEST_F(LogTableViewTest, SelectionStaysOnItsRowThroughInsertsAndSorts) {
-    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
-    Insert(MakeRow("1/1/2025 10:00:01", "10.0.0.2", "two"));
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.9", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.10", "two"));
     QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, RowPoint(1));
     ASSERT_EQ(view_.SelectedRow(), 1);
 
-    Insert(MakeRow("1/1/2025 10:00:02", "11.0.0.1", "three"));
+    Insert(MakeRow("1/1/2025 10:00:02", "127.0.0.11", "three"));
     EXPECT_EQ(view_.SelectedRow(), 2);
     view_.TntListViewSendColumnClick(1);
     EXPECT_EQ(view_.SelectedRow(), 2);
@@ -196,8 +196,8 @@ TEST_F(LogTableViewTest, SelectionStaysOnItsRowThroughInsertsAndSorts) {
 }
 
 TEST_F(LogTableViewTest, ClearRemovesRowsOnlyAndTheNextClickContinuesTheColumnsAlternation) {
-    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
-    Insert(MakeRow("1/1/2025 10:00:01", "10.0.0.2", "two"));
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.9", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.10", "two"));
     view_.TntListViewSendColumnClick(1);
     QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, RowPoint(0));
     const QString hint = view_.HintText();
@@ -211,10 +211,10 @@ TEST_F(LogTableViewTest, ClearRemovesRowsOnlyAndTheNextClickContinuesTheColumnsA
     EXPECT_TRUE(view_.HintsOn());
     EXPECT_TRUE(view_.SortState().SortDescending[1]);
 
-    Insert(MakeRow("1/1/2025 10:00:02", "9.0.0.1", "three"));
-    Insert(MakeRow("1/1/2025 10:00:03", "10.0.0.2", "four"));
+    Insert(MakeRow("1/1/2025 10:00:02", "127.0.0.9", "three"));
+    Insert(MakeRow("1/1/2025 10:00:03", "127.0.0.10", "four"));
     view_.TntListViewSendColumnClick(1);
-    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"9.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"127.0.0.9", "127.0.0.10"}));
     EXPECT_EQ(view_.Header()->Item(1), (HeaderItem{0x5800, 7}));
 }
 
@@ -233,8 +233,8 @@ TEST_F(LogTableViewTest, MessageTakesTheRestOfTheWidthAndIpStaysAt80) {
 }
 
 TEST_F(LogTableViewTest, TheRowUnderTheRestingPointerBecomesSelected) {
-    Insert(MakeRow("1/1/2025 10:00:00", "9.0.0.1", "one"));
-    Insert(MakeRow("1/1/2025 10:00:01", "10.0.0.2", "two"));
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.9", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.10", "two"));
     QTest::mouseMove(view_.viewport(), RowPoint(1));
     QElapsedTimer waited;
     waited.start();
