@@ -126,6 +126,7 @@ void LogTableView::TntListViewSendDblClick() {
 
 bool LogTableView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) return ShowHint(event);
+    if (event->type() == QEvent::FontChange) laidOutTexts_.clear();
     return QAbstractScrollArea::event(event);
 }
 
@@ -160,6 +161,8 @@ bool LogTableView::ShowHint(QEvent* event) {
 }
 
 void LogTableView::paintEvent(QPaintEvent*) {
+    // About a screenful of distinct texts is kept; past that the cache starts again.
+    if (laidOutTexts_.size() > 2 * kLogColumnCount * (PageRows() + 1)) laidOutTexts_.clear();
     QPainter painter(viewport());
     const int rows = model_->rowCount();
     const int first = verticalScrollBar()->value();
@@ -168,7 +171,7 @@ void LogTableView::paintEvent(QPaintEvent*) {
     PaintGrid(painter);
 }
 
-void LogTableView::PaintRow(QPainter& painter, int row, int y) const {
+void LogTableView::PaintRow(QPainter& painter, int row, int y) {
     const bool selected = selected_.isValid() && selected_.row() == row;
     // The selection stays visible without the focus, in the palette's inactive colours.
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
@@ -184,12 +187,23 @@ void LogTableView::PaintRow(QPainter& painter, int row, int y) const {
             painter.drawPixmap(content.left(), y + (RowHeight() - kImageSize) / 2, image);
             content.setLeft(content.left() + kImageSize + kCellMargin);
         }
-        // A multi-line message shows on its one line.
-        QString text = model_->data(index).toString();
-        text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text, Qt::ElideRight, content.width()));
+        painter.drawStaticText(content.left(), y + (RowHeight() - fontMetrics().height()) / 2,
+                               LaidOutText(model_->data(index).toString(), content.width()));
     }
+}
+
+const QStaticText& LogTableView::LaidOutText(const QString& text, int width) {
+    auto found = laidOutTexts_.find({text, width});
+    if (found == laidOutTexts_.end()) {
+        // A multi-line message shows on its one line.
+        QString line = text;
+        line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QStaticText laidOut(fontMetrics().elidedText(line, Qt::ElideRight, width));
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), font());
+        found = laidOutTexts_.insert({text, width}, laidOut);
+    }
+    return *found;
 }
 
 void LogTableView::PaintGrid(QPainter& painter) const {

@@ -3,7 +3,9 @@
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 #include <QTimer>
 #include <optional>
 
@@ -77,8 +79,9 @@ private:
     void SelectAt(const QPoint& viewportPos);
     void ScrollTo(int row);
     bool ShowHint(QEvent* event);
-    void PaintRow(QPainter& painter, int row, int y) const;
+    void PaintRow(QPainter& painter, int row, int y);
     void PaintGrid(QPainter& painter) const;
+    const QStaticText& LaidOutText(const QString& text, int width);
 
     LogTableModel* model_;
     LogHeaderView* header_;
@@ -86,6 +89,9 @@ private:
     bool hintsOn_ = false;
     QTimer hoverTimer_;
     QPoint hoverPos_;
+    // Cell texts laid out for a column width. Rows sent by the auto-sender repeat their
+    // texts, so a frame full of new rows is drawn without shaping the same text again.
+    QHash<QPair<QString, int>, QStaticText> laidOutTexts_;
 };
 
 }  // namespace pulsegram
