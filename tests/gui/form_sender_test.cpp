@@ -17,6 +17,7 @@
 #include "ui/about/form_about.h"
 #include "ui/sender/auto_sender.h"
 #include "ui/sender/form_sender.h"
+#include "ui/sender/image_action_list.h"
 #include "ui/sender/log_table_view.h"
 #include "ui/sender/main_menu.h"
 #include "support/udp_receiver.h"
@@ -277,7 +278,20 @@ TEST_F(FormSenderTest, MenusListTheCommandsWithTheirShortcutsAndImages) {
     EXPECT_EQ(form.Menu()->ActionFAQPage()->toolTip(), "Open the Q&&A web page...");
     EXPECT_EQ(form.Menu()->ActionHomePage()->property("category").toString(), "Help");
     EXPECT_EQ(form.Menu()->ActionClose()->property("category").toString(), "Window");
-    EXPECT_FALSE(form.Menu()->ActionAbout()->icon().isNull());
+    EXPECT_EQ(form.Menu()->ActionHelp()->property("caption").toString(), "Pulsegram Help");
+    EXPECT_EQ(form.Menu()->ActionHomePage()->property("caption").toString(), "Orvanta Home Page");
+    for (QAction* action : {form.Menu()->ActionClose(), form.Menu()->ActionHelp(), form.Menu()->ActionHomePage(),
+                            form.Menu()->ActionFAQPage(), form.Menu()->ActionAbout()})
+        EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->objectName().toStdString();
+}
+
+TEST(ImageActionListTest, HoldsEightImagesOf16PixelsWithTransparency) {
+    const ImageActionList images;
+    ASSERT_EQ(images.Pixmaps().size(), ImageActionList::kCount);
+    for (const QPixmap& image : images.Pixmaps()) {
+        EXPECT_EQ(image.size(), QSize(16, 16));
+        EXPECT_TRUE(image.hasAlphaChannel());
+    }
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ public:
     PlainSplitter* Splitter2() const { return splitter2_; }
     QWidget* TntPanel1() const { return panel1_; }
     QGroupBox* TntGroupBox2() const { return groupMessages_; }
-    const ImageActionList& Images() const { return images_; }
 
     // The text of the status bar's first panel: the outcome of the last command.
     QString StatusText() const { return statusText_; }

@@ -24,7 +24,6 @@ public:
 
     ImageActionList();
 
-    const QPixmap& Pixmap(int index) const { return pixmaps_[index]; }
     QIcon Icon(int index) const { return QIcon(pixmaps_[index]); }
     const QList<QPixmap>& Pixmaps() const { return pixmaps_; }
 

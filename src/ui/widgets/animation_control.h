@@ -19,7 +19,6 @@ public:
 
     // Names the clip to open (an absolute path); closes the clip now open.
     void SetFileName(const QString& path);
-    QString FileName() const { return file_name_; }
 
     // Loads the clip, shows its first frame, selects the whole clip for playing
     // and takes the frame width. Throws AviError and stays closed on failure.

@@ -11,8 +11,6 @@ class PictureControl : public QWidget {
 public:
     explicit PictureControl(const QPixmap& picture, QWidget* parent = nullptr);
 
-    const QPixmap& Picture() const { return picture_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
