@@ -45,9 +45,7 @@ int main(int argc, char** argv) {
     bench::UseOffscreenPlatformByDefault();
     QApplication app(argc, argv);
     LogTableView view(bench::PlainImages());
-    view.resize(584, 220);
-    view.show();
-    QApplication::processEvents();
+    bench::ShowAsInTheWindow(view);
 
     const double small = MedianInsertSeconds(view, 1'000);
     const double large = MedianInsertSeconds(view, 1'000'000);

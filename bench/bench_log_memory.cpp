@@ -2,13 +2,12 @@
 // of their texts; prints the ratio (target <= 2).
 #include <QApplication>
 #include <cstdio>
-#include <fstream>
-#include <unistd.h>
 
 #include "log_rows.h"
 #include "log_table_model.h"
 #include "log_table_view.h"
 #include "log_view_fixture.h"
+#include "resident_memory.h"
 
 using namespace pulsegram;
 
@@ -18,13 +17,6 @@ constexpr std::size_t kRows = 1'000'000;
 // The auto-sender's 1 ms interval gives the view a frame every 16 rows or so.
 constexpr std::size_t kRowsPerFrame = 16;
 
-std::size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t totalPages = 0;
-    std::size_t residentPages = 0;
-    statm >> totalPages >> residentPages;
-    return residentPages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
 
 }  // namespace
 
@@ -32,11 +24,9 @@ int main(int argc, char** argv) {
     bench::UseOffscreenPlatformByDefault();
     QApplication app(argc, argv);
     LogTableView view(bench::PlainImages());
-    view.resize(584, 220);
-    view.show();
-    QApplication::processEvents();
+    bench::ShowAsInTheWindow(view);
 
-    const std::size_t before = ResidentBytes();
+    const std::size_t before = bench::ResidentBytes();
     std::size_t textBytes = 0;
     for (std::size_t i = 0; i < kRows; ++i) {
         const LogRow row = bench::TypicalRow(i);
@@ -49,7 +39,7 @@ int main(int argc, char** argv) {
     }
     view.Model()->AnnounceNewRows();
     QApplication::processEvents();
-    const std::size_t growth = ResidentBytes() - before;
+    const std::size_t growth = bench::ResidentBytes() - before;
 
     std::printf("%zu rows: text %.1f bytes a row, resident memory grew %.1f bytes a row, ratio %.2f (target <= 2)\n",
                 view.RowCount(), static_cast<double>(textBytes) / kRows, static_cast<double>(growth) / kRows,

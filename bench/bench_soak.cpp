@@ -12,13 +12,13 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <string>
 
 #include "logic/row_store.h"
 #include "logic/send_command.h"
+#include "resident_memory.h"
 #include "support/udp_receiver.h"
 
 namespace {
@@ -60,12 +60,6 @@ Descriptors OpenDescriptors() {
     return counted;
 }
 
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 // What a row takes in a RowStore: a sub-item count, each text with its length prefix, and the
 // display order's 8-byte row id.
@@ -108,7 +102,7 @@ int main() {
     }
 
     const Descriptors descriptorsBefore = OpenDescriptors();
-    const long residentBefore = ResidentKiB();
+    const long residentBefore = static_cast<long>(pulsegram::bench::ResidentBytes() / 1024);
     long goodSends = 0, refused = 0, outOfRange = 0, lookups = 0, datagrams = 0;
     std::size_t rowBytes = 0;
     double lookupSeconds = 0;
@@ -169,7 +163,7 @@ int main() {
         Expect(false, "a late datagram");
     }
     const Descriptors descriptorsAfter = OpenDescriptors();
-    const long residentAfter = ResidentKiB();
+    const long residentAfter = static_cast<long>(pulsegram::bench::ResidentBytes() / 1024);
 
     Expect(descriptorsAfter.all == descriptorsBefore.all && descriptorsAfter.sockets == descriptorsBefore.sockets,
            "descriptors changed");

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QList>
 #include <QPixmap>
+#include <QWidget>
 
 namespace pulsegram::bench {
 
@@ -19,6 +20,13 @@ inline QList<QPixmap> PlainImages() {
         images.push_back(image);
     }
     return images;
+}
+
+// Shows the table at its size in the main window and lets it lay itself out.
+inline void ShowAsInTheWindow(QWidget& view) {
+    view.resize(584, 220);
+    view.show();
+    QApplication::processEvents();
 }
 
 }  // namespace pulsegram::bench
