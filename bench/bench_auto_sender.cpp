@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +120,10 @@ int main(int argc, char** argv) {
     std::printf("auto-sender at 10 ms: %.1f sends/s, %ld datagrams received, %zu rows\n", slow.sendsPerSecond,
                 slow.datagrams, slow.rows);
     std::printf("ratio to the idle timer at 10 ms: %.3f; %.2f sends per 100 periods of the clock (target >= 99)\n",
-                slow.sendsPerSecond / idleSlow, 100.0 * static_cast<double>(slow.rows) / static_cast<double>(slow.expected));
-    const bool lossless = fast.datagrams == static_cast<long>(fast.rows) && slow.datagrams == static_cast<long>(slow.rows);
+                slow.sendsPerSecond / idleSlow,
+                100.0 * static_cast<double>(slow.rows) / static_cast<double>(slow.expected));
+    const bool lossless =
+        fast.datagrams == static_cast<long>(fast.rows) && slow.datagrams == static_cast<long>(slow.rows);
     std::printf("every row has its datagram: %s\n", lossless ? "yes" : "NO");
     return lossless ? 0 : 1;
 }

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
 
     const double small = MedianInsertSeconds(view, 1'000);
     const double large = MedianInsertSeconds(view, 1'000'000);
-    std::printf("top insert with repaint: %.2f us at 1,000 rows, %.2f us at 1,000,000 rows, ratio %.2f (target <= 1.5)\n",
-                small * 1e6, large * 1e6, large / small);
+    std::printf(
+        "top insert with repaint: %.2f us at 1,000 rows, %.2f us at 1,000,000 rows, ratio %.2f (target <= 1.5)\n",
+        small * 1e6, large * 1e6, large / small);
     return 0;
 }

@@ -17,7 +17,6 @@ constexpr std::size_t kRows = 1'000'000;
 // The auto-sender's 1 ms interval gives the view a frame every 16 rows or so.
 constexpr std::size_t kRowsPerFrame = 16;
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -102,10 +102,10 @@ int main() {
                 lines.size(), wellFormed, duplicates, receiveSeconds);
     std::printf("lost:                                 %ld (%.4f %%)\n", lost,
                 100.0 * static_cast<double>(lost) / static_cast<double>(kMessages));
-    std::printf("kernel UDP InErrors / RcvbufErrors:   +%ld / +%ld (whole machine)\n",
-                after.inErrors - before.inErrors, after.receiveBufferErrors - before.receiveBufferErrors);
-    const bool passed = sent == kMessages && lost == 0 && duplicates == 0 &&
-                        static_cast<long>(lines.size()) == kMessages;
+    std::printf("kernel UDP InErrors / RcvbufErrors:   +%ld / +%ld (whole machine)\n", after.inErrors - before.inErrors,
+                after.receiveBufferErrors - before.receiveBufferErrors);
+    const bool passed =
+        sent == kMessages && lost == 0 && duplicates == 0 && static_cast<long>(lines.size()) == kMessages;
     if (!passed) std::fprintf(stderr, "rsyslogd said:\n%s\n", peer.Diagnostics().c_str());
     std::printf("result:                               %s\n", passed ? "no loss" : "FAILED");
     return passed ? 0 : 1;

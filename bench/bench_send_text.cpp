@@ -25,8 +25,8 @@
 namespace {
 
 using pulsegram::TIdSysLog;
-using pulsegram::TIdSysLogMessage;
 using pulsegram::TIdSyslogFacility;
+using pulsegram::TIdSysLogMessage;
 using pulsegram::TIdSyslogSeverity;
 
 constexpr TIdSyslogFacility kFacility = TIdSyslogFacility::sfLocalUseZero;

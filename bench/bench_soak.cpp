@@ -60,7 +60,6 @@ Descriptors OpenDescriptors() {
     return counted;
 }
 
-
 // What a row takes in a RowStore: a sub-item count, each text with its length prefix, and the
 // display order's 8-byte row id.
 std::size_t StoredRowBytes(const pulsegram::LogRow& row) {
@@ -96,7 +95,8 @@ int main() {
     // One send of each kind first, so that the allocator, the locale and the resolver hold
     // what they keep for the run before memory is measured.
     unknownHost.destination = "pulsegram-soak-warm-up.invalid";
-    for (const MessageFields* fields : std::initializer_list<const MessageFields*>{&good, &refusedPort, &portOutOfRange, &unknownHost})
+    for (const MessageFields* fields :
+         std::initializer_list<const MessageFields*>{&good, &refusedPort, &portOutOfRange, &unknownHost})
         pulsegram::SendCurrentMessage(*fields, sender);
     while (receiver.Receive(200ms)) {
     }
@@ -187,9 +187,10 @@ int main() {
     std::printf("descriptors before/after: %d/%d (sockets %d/%d), sender source ports seen: %zu\n",
                 descriptorsBefore.all, descriptorsAfter.all, descriptorsBefore.sockets, descriptorsAfter.sockets,
                 sourcePorts.size());
-    std::printf("resident memory:          %ld KiB -> %ld KiB, %.1f bytes per row; the rows hold %.1f bytes each "
-                "(ratio %.3f)\n",
-                residentBefore, residentAfter, perRow, rowBytesEach, perRow / rowBytesEach);
+    std::printf(
+        "resident memory:          %ld KiB -> %ld KiB, %.1f bytes per row; the rows hold %.1f bytes each "
+        "(ratio %.3f)\n",
+        residentBefore, residentAfter, perRow, rowBytesEach, perRow / rowBytesEach);
     std::printf("checks:                   %s (%d failed)\n", failures == 0 ? "all passed" : "FAILED", failures);
     return failures == 0 ? 0 : 1;
 }

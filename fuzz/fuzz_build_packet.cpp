@@ -68,12 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const pulsegram::SocketLayer::Use socketLayer;
     FuzzedDataProvider input(data, size);
 
-    const DateTime now{2030, input.ConsumeIntegralInRange(1, 12), input.ConsumeIntegralInRange(1, 28),
-                       input.ConsumeIntegralInRange(0, 23), input.ConsumeIntegralInRange(0, 59),
-                       input.ConsumeIntegralInRange(0, 59), 0};
+    const DateTime now{2030,
+                       input.ConsumeIntegralInRange(1, 12),
+                       input.ConsumeIntegralInRange(1, 28),
+                       input.ConsumeIntegralInRange(0, 23),
+                       input.ConsumeIntegralInRange(0, 59),
+                       input.ConsumeIntegralInRange(0, 59),
+                       0};
     DateTime stamp{input.ConsumeBool() ? now.year : now.year - 1, input.ConsumeIntegralInRange(1, 12),
-                   input.ConsumeIntegralInRange(1, 31), input.ConsumeIntegralInRange(0, 23),
-                   input.ConsumeIntegralInRange(0, 59), input.ConsumeIntegralInRange(0, 59),
+                   input.ConsumeIntegralInRange(1, 31),           input.ConsumeIntegralInRange(0, 23),
+                   input.ConsumeIntegralInRange(0, 59),           input.ConsumeIntegralInRange(0, 59),
                    input.ConsumeIntegralInRange(0, 999)};
     pulsegram::TIdSysLogMessage record([now] { return now; });
 
@@ -112,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char head[64];
     const int headLength = std::snprintf(head, sizeof head, "<%u>%s %2d %02d:%02d:%02d ", unsigned{record.Pri()},
                                          kMonths[stamp.month - 1], stamp.day, stamp.hour, stamp.minute, stamp.second);
-    const std::string uncut = std::string(head, static_cast<std::size_t>(headLength)) + host + " " + record.Msg().Text();
+    const std::string uncut =
+        std::string(head, static_cast<std::size_t>(headLength)) + host + " " + record.Msg().Text();
 
     Check(packet.size() <= kLimit);
     Check(uncut.compare(0, packet.size(), packet) == 0);

@@ -59,8 +59,9 @@ struct Model {
             std::vector<std::pair<std::string, ModelRow>> keyed;
             for (ModelRow& row : rows) keyed.emplace_back(CollationKey(row.KeyText(key)), std::move(row));
             const bool down = descending[static_cast<std::size_t>(column)];
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [down](const auto& a, const auto& b) { return down ? b.first < a.first : a.first < b.first; });
+            std::stable_sort(keyed.begin(), keyed.end(), [down](const auto& a, const auto& b) {
+                return down ? b.first < a.first : a.first < b.first;
+            });
             for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::move(keyed[i].second);
             lastAscending = !down;
             everCompared = true;

@@ -4,9 +4,9 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <string_view>
-#include <cwchar>
 
 #include "logic/log_hint.h"
 
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(line + 3 >= kLineBytes);
         if (valid) {
             Check(!IsContinuation(rest[line]));
-            for (std::size_t boundary = line + 1; boundary <= kLineBytes; ++boundary) Check(IsContinuation(rest[boundary]));
+            for (std::size_t boundary = line + 1; boundary <= kLineBytes; ++boundary)
+                Check(IsContinuation(rest[boundary]));
         }
         rest.remove_prefix(line);
         out.remove_prefix(line + 2);

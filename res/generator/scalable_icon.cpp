@@ -9,13 +9,9 @@ namespace pulsegram::artwork {
 namespace {
 
 // Six significant digits keep the text short and the file the same on every run.
-QByteArray Number(qreal value) {
-    return QByteArray::number(value, 'g', 6);
-}
+QByteArray Number(qreal value) { return QByteArray::number(value, 'g', 6); }
 
-QByteArray Colour(const QColor& colour) {
-    return colour.name(QColor::HexRgb).toLatin1();
-}
+QByteArray Colour(const QColor& colour) { return colour.name(QColor::HexRgb).toLatin1(); }
 
 QByteArray Stops(const QGradient& gradient) {
     QByteArray out;

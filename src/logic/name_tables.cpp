@@ -4,24 +4,60 @@ namespace pulsegram {
 namespace {
 
 // Indexed by code.
-constexpr std::array<std::string_view, 24> kFacilityNamesByCode = {
-    "Kernel",           "User Level",     "Mail System",    "System Daemon",   "Security One",
-    "Syslogd",          "LPR",            "NNTP",           "UUCP",            "Clock Daemon One",
-    "Security Two",     "FTP Daemon",     "NTP",            "Log Audit",       "Log Alert",
-    "Clock Daemon Two", "Local Use Zero", "Local Use One",  "Local Use Two",   "Local Use Three",
-    "Local Use Four",   "Local Use Five", "Local Use Six",  "Local Use Seven"};
+constexpr std::array<std::string_view, 24> kFacilityNamesByCode = {"Kernel",
+                                                                   "User Level",
+                                                                   "Mail System",
+                                                                   "System Daemon",
+                                                                   "Security One",
+                                                                   "Syslogd",
+                                                                   "LPR",
+                                                                   "NNTP",
+                                                                   "UUCP",
+                                                                   "Clock Daemon One",
+                                                                   "Security Two",
+                                                                   "FTP Daemon",
+                                                                   "NTP",
+                                                                   "Log Audit",
+                                                                   "Log Alert",
+                                                                   "Clock Daemon Two",
+                                                                   "Local Use Zero",
+                                                                   "Local Use One",
+                                                                   "Local Use Two",
+                                                                   "Local Use Three",
+                                                                   "Local Use Four",
+                                                                   "Local Use Five",
+                                                                   "Local Use Six",
+                                                                   "Local Use Seven"};
 
 }  // namespace
 
-const std::array<std::string_view, 24> kFacilityListNames = {
-    "User Level",     "Mail System",    "Kernel",         "System Daemon",    "Security One",
-    "Syslogd",        "LPR",            "NNTP",           "UUCP",             "Clock Daemon One",
-    "Security Two",   "FTP Daemon",     "NTP",            "Log Audit",        "Log Alert",
-    "Clock Daemon Two", "Local Use Zero", "Local Use One", "Local Use Two",    "Local Use Three",
-    "Local Use Four", "Local Use Five", "Local Use Six",  "Local Use Seven"};
+const std::array<std::string_view, 24> kFacilityListNames = {"User Level",
+                                                             "Mail System",
+                                                             "Kernel",
+                                                             "System Daemon",
+                                                             "Security One",
+                                                             "Syslogd",
+                                                             "LPR",
+                                                             "NNTP",
+                                                             "UUCP",
+                                                             "Clock Daemon One",
+                                                             "Security Two",
+                                                             "FTP Daemon",
+                                                             "NTP",
+                                                             "Log Audit",
+                                                             "Log Alert",
+                                                             "Clock Daemon Two",
+                                                             "Local Use Zero",
+                                                             "Local Use One",
+                                                             "Local Use Two",
+                                                             "Local Use Three",
+                                                             "Local Use Four",
+                                                             "Local Use Five",
+                                                             "Local Use Six",
+                                                             "Local Use Seven"};
 
-const std::array<std::string_view, 8> kSeverityListNames = {
-    "Emergency", "Alert", "Critical", "Error", "Warning", "Notice", "Informational", "Debug"};
+const std::array<std::string_view, 8> kSeverityListNames = {"Emergency", "Alert",  "Critical",      "Error",
+                                                            "Warning",   "Notice", "Informational", "Debug"};
 
 TIdSyslogFacility FacilityFromName(std::string_view text) {
     for (std::size_t code = 0; code < kFacilityNamesByCode.size(); ++code)

@@ -60,13 +60,10 @@ std::string_view RowRef::SubItem(std::size_t k) const {
     return ReadField(in);
 }
 
-std::string_view RowRef::KeyText(int key) const {
-    return key < 0 ? Caption() : SubItem(static_cast<std::size_t>(key));
-}
+std::string_view RowRef::KeyText(int key) const { return key < 0 ? Caption() : SubItem(static_cast<std::size_t>(key)); }
 
 void RowStore::PushFront(const LogRow& row) {
-    const std::array<std::string_view, 4> subItems{row.subItems[0], row.subItems[1], row.subItems[2],
-                                                   row.subItems[3]};
+    const std::array<std::string_view, 4> subItems{row.subItems[0], row.subItems[1], row.subItems[2], row.subItems[3]};
     PushFront(row.caption, subItems);
 }
 

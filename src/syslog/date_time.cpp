@@ -15,8 +15,13 @@ DateTime CurrentLocalDateTime() {
         localtime_r(&now.tv_sec, &local);
         convertedSecond = now.tv_sec;
     }
-    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,  local.tm_hour,
-                    local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+    return DateTime{local.tm_year + 1900,
+                    local.tm_mon + 1,
+                    local.tm_mday,
+                    local.tm_hour,
+                    local.tm_min,
+                    local.tm_sec,
+                    static_cast<int>(now.tv_nsec / 1000000)};
 }
 
 }  // namespace pulsegram

@@ -97,8 +97,7 @@ int SocketLayer::NewDatagramSocket(bool broadcastEnabled) const {
 
 void SocketLayer::SetBroadcast(int socketHandle, bool enabled) const {
     const int value = enabled ? 1 : 0;
-    if (setsockopt(socketHandle, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0)
-        ThrowSocketErrorForErrno(errno);
+    if (setsockopt(socketHandle, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) ThrowSocketErrorForErrno(errno);
 }
 
 void SocketLayer::CloseSocket(int socketHandle) const { close(socketHandle); }

@@ -38,8 +38,7 @@ public:
     void SetBroadcast(int socket, bool enabled) const;
     void CloseSocket(int socket) const;
     // Returns the number of bytes the system accepted.
-    std::size_t SendTo(int socket, std::string_view payload, std::uint32_t address,
-                       std::uint16_t port) const;
+    std::size_t SendTo(int socket, std::string_view payload, std::uint32_t address, std::uint16_t port) const;
 
 private:
     SocketLayer();

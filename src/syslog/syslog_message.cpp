@@ -36,8 +36,7 @@ void TIdSysLogMessage::SetPri(TIdSyslogPRI value) { AssignPri(value); }
 void TIdSysLogMessage::AssignPri(unsigned value) {
     if (value == pri_) return;
     if (value >= kPriLimit)
-        throw EInvalidSyslogMessage("Invalid syslog message: incorrect PRI number \"" +
-                                    std::to_string(value) + "\"");
+        throw EInvalidSyslogMessage("Invalid syslog message: incorrect PRI number \"" + std::to_string(value) + "\"");
     pri_ = static_cast<TIdSyslogPRI>(value);
     facility_ = static_cast<TIdSyslogFacility>(value >> 3);
     severity_ = static_cast<TIdSyslogSeverity>(value & 7);
@@ -73,8 +72,8 @@ void TIdSysLogMessage::RecomputePri() {
 
 void TIdSysLogMessage::SetHostname(const std::string& value) {
     if (value.find(' ') != std::string::npos)
-        throw EInvalidSyslogMessage("Invalid host name. A SYSLOG host name cannot contain any space (\"" +
-                                    value + "\")+");
+        throw EInvalidSyslogMessage("Invalid host name. A SYSLOG host name cannot contain any space (\"" + value +
+                                    "\")+");
     hostname_ = value;
 }
 

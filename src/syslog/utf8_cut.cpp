@@ -19,8 +19,7 @@ std::size_t Utf8SafeCutLength(std::string_view text, std::size_t maxBytes) {
     // Walk back from the first dropped byte over at most three continuation bytes to the
     // byte that starts its character; cut there only when that character really spans the cut.
     std::size_t start = maxBytes;
-    while (start > 0 && maxBytes - start < 3 && IsContinuationByte(static_cast<unsigned char>(text[start])))
-        --start;
+    while (start > 0 && maxBytes - start < 3 && IsContinuationByte(static_cast<unsigned char>(text[start]))) --start;
     if (start == maxBytes) return maxBytes;
     const std::size_t length = SequenceLengthOfLeadByte(static_cast<unsigned char>(text[start]));
     return start + length > maxBytes ? start : maxBytes;

@@ -1,10 +1,9 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -88,7 +87,8 @@ TEST(KeyboardSendTest, TypedFieldsLeaveAsOneDatagram) {
     // The splash stays five seconds; the main window comes after it.
     std::string window;
     for (int attempt = 0; attempt < 300 && window.empty(); ++attempt) {
-        window = CommandOutput(onDisplay + "xdotool search --onlyvisible --name '^Velmora Pulsegram v2.0$' 2>/dev/null");
+        window =
+            CommandOutput(onDisplay + "xdotool search --onlyvisible --name '^Velmora Pulsegram v2.0$' 2>/dev/null");
         if (window.empty()) std::this_thread::sleep_for(100ms);
     }
     ASSERT_FALSE(window.empty()) << "the main window did not appear";

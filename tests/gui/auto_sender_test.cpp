@@ -1,14 +1,15 @@
+#include "ui/sender/auto_sender.h"
+
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <limits>
 
 #include "support/udp_receiver.h"
-#include "ui/sender/auto_sender.h"
 #include "ui/sender/form_sender.h"
 #include "ui/sender/log_table_view.h"
 

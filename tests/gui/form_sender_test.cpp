@@ -1,3 +1,7 @@
+#include "ui/sender/form_sender.h"
+
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -12,15 +16,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <gtest/gtest.h>
 
+#include "support/udp_receiver.h"
 #include "ui/about/form_about.h"
 #include "ui/sender/auto_sender.h"
-#include "ui/sender/form_sender.h"
 #include "ui/sender/image_action_list.h"
 #include "ui/sender/log_table_view.h"
 #include "ui/sender/main_menu.h"
-#include "support/udp_receiver.h"
 
 namespace pulsegram {
 namespace {
@@ -90,11 +92,30 @@ TEST_F(FormSenderTest, StartsInItsDesignedState) {
 }
 
 TEST_F(FormSenderTest, CombosListTheNamesInTheirDesignedOrderAndKeepTypedText) {
-    const QStringList facilities = {
-        "User Level",     "Mail System",      "Kernel",         "System Daemon", "Security One",   "Syslogd",
-        "LPR",            "NNTP",             "UUCP",           "Clock Daemon One", "Security Two", "FTP Daemon",
-        "NTP",            "Log Audit",        "Log Alert",      "Clock Daemon Two", "Local Use Zero", "Local Use One",
-        "Local Use Two",  "Local Use Three",  "Local Use Four", "Local Use Five", "Local Use Six",  "Local Use Seven"};
+    const QStringList facilities = {"User Level",
+                                    "Mail System",
+                                    "Kernel",
+                                    "System Daemon",
+                                    "Security One",
+                                    "Syslogd",
+                                    "LPR",
+                                    "NNTP",
+                                    "UUCP",
+                                    "Clock Daemon One",
+                                    "Security Two",
+                                    "FTP Daemon",
+                                    "NTP",
+                                    "Log Audit",
+                                    "Log Alert",
+                                    "Clock Daemon Two",
+                                    "Local Use Zero",
+                                    "Local Use One",
+                                    "Local Use Two",
+                                    "Local Use Three",
+                                    "Local Use Four",
+                                    "Local Use Five",
+                                    "Local Use Six",
+                                    "Local Use Seven"};
     const QStringList severities = {"Emergency", "Alert",  "Critical",      "Error",
                                     "Warning",   "Notice", "Informational", "Debug"};
     QStringList listedFacilities, listedSeverities;
@@ -160,8 +181,8 @@ TEST_F(FormSenderTest, SendPutsTheDatagramOnTheWireAndTheRowOnTop) {
     ASSERT_EQ(form.TntListViewSend()->RowCount(), 1);
     const QStringList row = TopRow();
     EXPECT_FALSE(row[0].isEmpty());
-    EXPECT_EQ(row.mid(1), (QStringList{"127.0.0.1", QString::fromUtf8("line one\nline two \xC3\xA9"),
-                                       "Local Use Seven", "Debug"}));
+    EXPECT_EQ(row.mid(1),
+              (QStringList{"127.0.0.1", QString::fromUtf8("line one\nline two \xC3\xA9"), "Local Use Seven", "Debug"}));
 
     form.MemoMsg()->setPlainText("second");
     SendTo(receiver);
@@ -222,9 +243,9 @@ TEST_F(FormSenderTest, ShortcutsWorkFromInsideTheMemoAndTheCombos) {
         QTest::keyClick(origin, Qt::Key_F12);
         QTest::keyClick(origin, Qt::Key_F11);
         QTest::keyClick(origin, Qt::Key_F10);
-        EXPECT_EQ(recorder.urls, (QList<QUrl>{QUrl("https://" PULSEGRAM_WEB_SITE "/manual/pulsegram.html"),
-                                              QUrl("https://" PULSEGRAM_WEB_SITE), QUrl("https://" PULSEGRAM_WEB_SITE
-                                                                                        "/faq.html")}));
+        EXPECT_EQ(recorder.urls,
+                  (QList<QUrl>{QUrl("https://" PULSEGRAM_WEB_SITE "/manual/pulsegram.html"),
+                               QUrl("https://" PULSEGRAM_WEB_SITE), QUrl("https://" PULSEGRAM_WEB_SITE "/faq.html")}));
     }
     QDesktopServices::unsetUrlHandler("https");
     EXPECT_TRUE(form.MemoMsg()->toPlainText().isEmpty());

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "ui/sender/auto_sender.h"
 #include "ui/sender/form_sender.h"
@@ -59,8 +60,8 @@ TEST_F(SplitterTest, SizedRegionSnapsShutAndFillingRegionKeepsThirtyPixels) {
     };
     const int messagesHeight = form.TntGroupBox2()->height();
     const Case cases[] = {
-        {-212, 0},                                       // 30 px left: snaps shut
-        {-211, 31},                                      // 31 px stays
+        {-212, 0},                                          // 30 px left: snaps shut
+        {-211, 31},                                         // 31 px stays
         {messagesHeight + 500, 242 + messagesHeight - 30},  // the log keeps 30 px
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // 127.0.0.1. A destination that goes to the system's name lookup is looked up first and the
 // case is skipped if the answer is outside 127.0.0.0/8, so no datagram can leave the machine.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,8 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <ostream>
 #include <string>
@@ -191,12 +190,8 @@ TEST_F(BadInputTest, DestinationsFailOrStayOnLoopback) {
         Fields fields = Good();
         fields.destination = destination;
         switch (LookUp(destination.toLocal8Bit().toStdString())) {
-            case Lookup::Fails:
-                ExpectRefused(fields, kHostNotFound);
-                break;
-            case Lookup::Loopback:
-                ExpectSent(fields, "<47>", "bad input");
-                break;
+            case Lookup::Fails: ExpectRefused(fields, kHostNotFound); break;
+            case Lookup::Loopback: ExpectSent(fields, "<47>", "bad input"); break;
             case Lookup::Elsewhere:
                 ADD_FAILURE() << "this machine's resolver answers with an address outside 127.0.0.0/8; not sent";
                 break;

@@ -11,9 +11,7 @@
 namespace pulsegram {
 namespace {
 
-int Sign(int value) {
-    return (value > 0) - (value < 0);
-}
+int Sign(int value) { return (value > 0) - (value < 0); }
 
 // The order the platform's own keys give, which every comparison must reproduce.
 std::string StrxfrmKey(const std::string& text) {

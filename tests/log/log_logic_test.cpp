@@ -29,9 +29,7 @@ std::vector<std::string> Column(const RowStore& rows, int key) {
     return texts;
 }
 
-int Sign(int value) {
-    return (value > 0) - (value < 0);
-}
+int Sign(int value) { return (value > 0) - (value < 0); }
 
 TEST(RowStoreTest, KeepsRowsNewestFirstWithAllTheirTexts) {
     RowStore rows;
@@ -337,9 +335,7 @@ struct WrapCase {
 
 class WrapHintTextTest : public ::testing::TestWithParam<WrapCase> {};
 
-TEST_P(WrapHintTextTest, CutsFiftyByteLines) {
-    EXPECT_EQ(WrapHintText(GetParam().text), GetParam().expected);
-}
+TEST_P(WrapHintTextTest, CutsFiftyByteLines) { EXPECT_EQ(WrapHintText(GetParam().text), GetParam().expected); }
 
 const std::string kTypical = "127.0.0.1\r\nhello\r\nSyslogd\r\nDebug\r\n";
 const std::string kSixtyLetters = "127.0.0.1\r\n" + Letters(60) + "\r\nSyslogd\r\nDebug\r\n";

@@ -1,3 +1,5 @@
+#include "log_table_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -13,7 +15,6 @@
 
 #include "log_header_view.h"
 #include "log_table_model.h"
-#include "log_table_view.h"
 
 namespace pulsegram {
 namespace {
@@ -60,7 +61,9 @@ protected:
         return {header->sectionViewportPosition(column) + 10, header->height() / 2};
     }
 
-    void ClickHeader(int column) { QTest::mouseClick(view_.Header()->viewport(), Qt::LeftButton, {}, HeaderPoint(column)); }
+    void ClickHeader(int column) {
+        QTest::mouseClick(view_.Header()->viewport(), Qt::LeftButton, {}, HeaderPoint(column));
+    }
 
     QPoint RowPoint(int row) const { return view_.RowRect(row).center(); }
 
@@ -91,7 +94,8 @@ TEST_F(LogTableViewTest, NewRowsReachTheViewTogetherOncePerFrame) {
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), 0);
     EXPECT_EQ(inserted[0][2].toInt(), 2);
-    EXPECT_EQ(ShownColumn(0), (std::vector<std::string>{"1/1/2025 10:00:02", "1/1/2025 10:00:01", "1/1/2025 10:00:00"}));
+    EXPECT_EQ(ShownColumn(0),
+              (std::vector<std::string>{"1/1/2025 10:00:02", "1/1/2025 10:00:01", "1/1/2025 10:00:00"}));
 }
 
 TEST_F(LogTableViewTest, ColumnClickSortsAndPutsTheTriangleRightOfTheCaption) {

@@ -1,9 +1,9 @@
+#include "logic/integer_text.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
-
-#include "logic/integer_text.h"
 
 namespace pulsegram {
 namespace {
@@ -48,10 +48,38 @@ TEST(IntegerFromText, AcceptedForms) {
 }
 
 TEST(IntegerFromText, RefusedFormsNameTheTextInTheMessage) {
-    for (const std::string text : {"", " ", "   ", "514 ", "abc", "+", "-", "$", "x", "0x", "0X", "\t5", "- 5",
-                                   "+-5", "--5", "5-", "2147483648", "-2147483649", "99999999999999999999",
-                                   "$100000000", "$FFFFFFFFF", "$G", "0x-5", "$ 5", "1e3", "5.0", "0b101", "514\n",
-                                   "0xx5", "$$5", "1 2", "٣"}) {
+    for (const std::string text : {"",
+                                   " ",
+                                   "   ",
+                                   "514 ",
+                                   "abc",
+                                   "+",
+                                   "-",
+                                   "$",
+                                   "x",
+                                   "0x",
+                                   "0X",
+                                   "\t5",
+                                   "- 5",
+                                   "+-5",
+                                   "--5",
+                                   "5-",
+                                   "2147483648",
+                                   "-2147483649",
+                                   "99999999999999999999",
+                                   "$100000000",
+                                   "$FFFFFFFFF",
+                                   "$G",
+                                   "0x-5",
+                                   "$ 5",
+                                   "1e3",
+                                   "5.0",
+                                   "0b101",
+                                   "514\n",
+                                   "0xx5",
+                                   "$$5",
+                                   "1 2",
+                                   "٣"}) {
         try {
             const std::int32_t value = IntegerFromText(text);
             ADD_FAILURE() << '"' << text << "\" gave " << value;

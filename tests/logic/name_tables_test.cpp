@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "logic/name_tables.h"
+
+#include <gtest/gtest.h>
 
 namespace pulsegram {
 namespace {
@@ -52,9 +52,14 @@ TEST(SeverityFromName, EveryNameGivesItsCode) {
         const char* name;
         S code;
     } table[] = {
-        {"Emergency", S::slEmergency}, {"Alert", S::slAlert},     {"Critical", S::slCritical},
-        {"Error", S::slError},         {"Warning", S::slWarning}, {"Notice", S::slNotice},
-        {"Informational", S::slInformational}, {"Debug", S::slDebug},
+        {"Emergency", S::slEmergency},
+        {"Alert", S::slAlert},
+        {"Critical", S::slCritical},
+        {"Error", S::slError},
+        {"Warning", S::slWarning},
+        {"Notice", S::slNotice},
+        {"Informational", S::slInformational},
+        {"Debug", S::slDebug},
     };
     for (const auto& row : table) EXPECT_EQ(SeverityFromName(row.name), row.code) << row.name;
 }

@@ -1,9 +1,10 @@
+#include "logic/send_command.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
 
-#include "logic/send_command.h"
 #include "support/udp_receiver.h"
 
 namespace pulsegram {
@@ -39,8 +40,7 @@ protected:
     static void ExpectRow(const SendOutcome& outcome, const char* caption, const MessageFields& fields) {
         ASSERT_TRUE(outcome.row) << outcome.statusText;
         EXPECT_EQ(outcome.row->caption, caption);
-        const std::array<std::string, 4> subItems{fields.destination, fields.message, fields.facility,
-                                                  fields.severity};
+        const std::array<std::string, 4> subItems{fields.destination, fields.message, fields.facility, fields.severity};
         EXPECT_EQ(outcome.row->subItems, subItems);
         EXPECT_EQ(outcome.statusText, "SysLog message sent.");
     }
@@ -66,8 +66,7 @@ TEST_F(SendCommand, FieldsAreSentAndShownAsTyped) {
     } cases[] = {
         {{"127.0.0.1", " " + receiver.PortText(), "syslogd", "", "line one\nline two"},
          "<7>Jun 15 10:20:30 " + host + " line one\nline two"},
-        {{"LocalHost", hexPort, "Kernel", "Emergency", ""},
-         "<0>Jun 15 10:20:30 " + host + " "},
+        {{"LocalHost", hexPort, "Kernel", "Emergency", ""}, "<0>Jun 15 10:20:30 " + host + " "},
         {{"127.0.0.1", receiver.PortText(), "Local Use Seven", "Debug", longMessage},
          ("<191>Jun 15 10:20:30 " + host + " " + longMessage).substr(0, 1024)},
         {{"127.255.255.255", broadcast.PortText(), "Local Use Zero", "Informational", "to all"},

@@ -34,10 +34,18 @@ TEST(IntervalFromTextTest, TakesTheUnsignedPatternOrFallsBackTo1000) {
         bool fellBack;
     };
     const Case cases[] = {
-        {"250", 250, false},       {" 500", 500, false},  {"$3E8", 1000, false},
-        {"0", 0, false},           {"-1", 4294967295u, false}, {"-2147483648", 2147483648u, false},
-        {"2147483647", 2147483647u, false}, {"2147483648", 1000, true}, {"abc", 1000, true},
-        {"", 1000, true},          {"500 ", 1000, true},  {"  ", 1000, true},
+        {"250", 250, false},
+        {" 500", 500, false},
+        {"$3E8", 1000, false},
+        {"0", 0, false},
+        {"-1", 4294967295u, false},
+        {"-2147483648", 2147483648u, false},
+        {"2147483647", 2147483647u, false},
+        {"2147483648", 1000, true},
+        {"abc", 1000, true},
+        {"", 1000, true},
+        {"500 ", 1000, true},
+        {"  ", 1000, true},
     };
     for (const Case& c : cases) {
         const IntervalChoice choice = IntervalFromText(c.text);

@@ -1,10 +1,11 @@
+#include "support/rsyslog_peer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "support/rsyslog_peer.h"
 #include "support/udp_receiver.h"
 #include "syslog/syslog_sender.h"
 

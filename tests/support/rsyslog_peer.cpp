@@ -54,13 +54,13 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes)
-    : port_(port) {
+RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes) : port_(port) {
     char folder[] = "/tmp/pulsegram-rsyslog-XXXXXX";
     if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
     folder_ = folder;
     std::ofstream conf(folder_ / "rsyslog.conf");
-    conf << "global(workDirectory=\"" << folder_.string() << "\")\n"
+    conf << "global(workDirectory=\"" << folder_.string()
+         << "\")\n"
          // A burst waits in the queue rather than being dropped while the file catches up.
          << "main_queue(queue.size=\"1000000\")\n"
          << "module(load=\"imudp\")\n"

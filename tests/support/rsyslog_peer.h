@@ -1,11 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace pulsegram::testing {
@@ -34,8 +35,7 @@ public:
     // Waits until the daemon listens; false when it ended or did not get there in time.
     bool WaitUntilListening();
     // The lines written so far once there are count of them, or when the wait is over.
-    std::vector<std::string> WaitForLines(std::size_t count,
-                                          std::chrono::milliseconds wait = std::chrono::seconds(15));
+    std::vector<std::string> WaitForLines(std::size_t count, std::chrono::milliseconds wait = std::chrono::seconds(15));
     // The daemon's own output, for a failure's report.
     std::string Diagnostics() const;
 

@@ -14,9 +14,7 @@
 namespace pulsegram::testing {
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 }  // namespace
 
@@ -54,8 +52,7 @@ std::optional<Datagram> UdpReceiver::Receive(std::chrono::milliseconds timeout) 
     if (received < 0) Fail("recvfrom");
     char sourceText[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &source.sin_addr, sourceText, sizeof sourceText);
-    return Datagram{std::string(buffer.data(), static_cast<std::size_t>(received)), sourceText,
-                    ntohs(source.sin_port)};
+    return Datagram{std::string(buffer.data(), static_cast<std::size_t>(received)), sourceText, ntohs(source.sin_port)};
 }
 
 std::string SystemHostName() {

@@ -29,9 +29,9 @@ TEST(ParseDottedQuad, AcceptsFourDecimalPartsUpTo255) {
 }
 
 TEST(ParseDottedQuad, RefusesEverythingElse) {
-    for (const char* text : {"", "1.2.3.256", "256.1.1.1", "1.2.3", "1.2.3.4.5", "1.2.3.4.", ".1.2.3.4", "1..2.3",
-                             " 1.2.3.4", "1.2.3.4 ", "1.2.3.-4", "+1.2.3.4", "1.2.3.0x1", "1000.1.1.1",
-                             "1.2.3.4a", "a.b.c.d", "localhost", "1,2,3,4"}) {
+    for (const char* text :
+         {"", "1.2.3.256", "256.1.1.1", "1.2.3", "1.2.3.4.5", "1.2.3.4.", ".1.2.3.4", "1..2.3", " 1.2.3.4", "1.2.3.4 ",
+          "1.2.3.-4", "+1.2.3.4", "1.2.3.0x1", "1000.1.1.1", "1.2.3.4a", "a.b.c.d", "localhost", "1,2,3,4"}) {
         std::uint32_t address = 0;
         EXPECT_FALSE(ParseDottedQuad(text, address)) << '"' << text << '"';
     }
@@ -74,19 +74,23 @@ TEST(Utf8SafeCutLength, CutBacksOffToTheLastWholeCharacter) {
         {"abc", 4, 3},
         {"abcd", 4, 4},
         {"abcde", 4, 4},
-        {"ab\xC3\xA9", 4, 4},               // 2-byte character ending at the cut
-        {"abc\xC3\xA9", 4, 3},              // 2-byte character across the cut
-        {"a\xE2\x82\xAC" "b", 4, 4},        // 3-byte character ending at the cut
-        {"ab\xE2\x82\xAC", 4, 2},           // first two bytes before the cut
-        {"abc\xE2\x82\xAC", 4, 3},          // first byte before the cut
-        {"\xF0\x9F\x98\x80" "a", 4, 4},     // 4-byte character ending at the cut
-        {"a\xF0\x9F\x98\x80", 4, 1},        // three bytes before the cut
-        {"abc\xF0\x9F\x98\x80", 4, 3},      // one byte before the cut
-        {"abcd\xF0\x9F\x98\x80", 4, 4},     // starts at the cut
+        {"ab\xC3\xA9", 4, 4},   // 2-byte character ending at the cut
+        {"abc\xC3\xA9", 4, 3},  // 2-byte character across the cut
+        {"a\xE2\x82\xAC"
+         "b",
+         4, 4},                     // 3-byte character ending at the cut
+        {"ab\xE2\x82\xAC", 4, 2},   // first two bytes before the cut
+        {"abc\xE2\x82\xAC", 4, 3},  // first byte before the cut
+        {"\xF0\x9F\x98\x80"
+         "a",
+         4, 4},                          // 4-byte character ending at the cut
+        {"a\xF0\x9F\x98\x80", 4, 1},     // three bytes before the cut
+        {"abc\xF0\x9F\x98\x80", 4, 3},   // one byte before the cut
+        {"abcd\xF0\x9F\x98\x80", 4, 4},  // starts at the cut
         {"\xE2\x82\xAC\xE2\x82\xAC", 4, 3},
         {"\xE2\x82\xAC\xE2\x82\xAC", 0, 0},
-        {"abc\xFF\xFE", 4, 4},              // bytes that start no character are cut like single bytes
-        {"abcd\x80\x80\x80\x80", 4, 4},     // stray continuation bytes after the cut
+        {"abc\xFF\xFE", 4, 4},           // bytes that start no character are cut like single bytes
+        {"abcd\x80\x80\x80\x80", 4, 4},  // stray continuation bytes after the cut
     };
     for (const auto& c : cases) EXPECT_EQ(Utf8SafeCutLength(c.text, c.maxBytes), c.expected) << c.text;
 }

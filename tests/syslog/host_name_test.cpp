@@ -80,7 +80,8 @@ std::string InChild(int unshareFlags, const std::function<std::string()>& body) 
     close(channel[1]);
     std::string failures;
     char buffer[512];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        failures.append(buffer, static_cast<std::size_t>(n));
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -97,92 +98,97 @@ std::string Mismatch(const std::string& what, const std::string& actual, const s
 }
 
 TEST(LocalHostName, HostNameWithASpaceMakesEveryRecordFail) {
-    EXPECT_EQ(InChild(CLONE_NEWUTS, [] {
-                  std::string failures = SetHostName("bad name");
-                  const std::string expected =
-                      "Invalid host name. A SYSLOG host name cannot contain any space (\"bad name\")+";
-                  try {
-                      TIdSysLogMessage record;
-                      failures += "record was made\n";
-                  } catch (const EInvalidSyslogMessage& error) {
-                      failures += Mismatch("record", error.what(), expected);
-                  }
-                  UdpReceiver receiver;
-                  TIdSysLog sender;
-                  sender.SetHost("127.0.0.1");
-                  sender.SetPort(receiver.Port());
-                  try {
-                      sender.SendText("x", F::sfUserLevel, S::slNotice);
-                      failures += "SendText sent\n";
-                  } catch (const EInvalidSyslogMessage& error) {
-                      failures += Mismatch("SendText", error.what(), expected);
-                  }
-                  if (receiver.Receive(std::chrono::milliseconds(100))) failures += "a datagram arrived\n";
-                  return failures;
-              }),
+    EXPECT_EQ(InChild(CLONE_NEWUTS,
+                      [] {
+                          std::string failures = SetHostName("bad name");
+                          const std::string expected =
+                              "Invalid host name. A SYSLOG host name cannot contain any space (\"bad name\")+";
+                          try {
+                              TIdSysLogMessage record;
+                              failures += "record was made\n";
+                          } catch (const EInvalidSyslogMessage& error) {
+                              failures += Mismatch("record", error.what(), expected);
+                          }
+                          UdpReceiver receiver;
+                          TIdSysLog sender;
+                          sender.SetHost("127.0.0.1");
+                          sender.SetPort(receiver.Port());
+                          try {
+                              sender.SendText("x", F::sfUserLevel, S::slNotice);
+                              failures += "SendText sent\n";
+                          } catch (const EInvalidSyslogMessage& error) {
+                              failures += Mismatch("SendText", error.what(), expected);
+                          }
+                          if (receiver.Receive(std::chrono::milliseconds(100))) failures += "a datagram arrived\n";
+                          return failures;
+                      }),
               "");
 }
 
 TEST(LocalHostName, IsReadOnceWhenTheSocketLayerStarts) {
-    EXPECT_EQ(InChild(CLONE_NEWUTS, [] {
-                  std::string failures = SetHostName("first-name");
-                  {
-                      UdpReceiver receiver;
-                      TIdSysLog sender;  // starts the socket layer
-                      failures += SetHostName("second-name");
-                      TIdSysLogMessage record;
-                      failures += Mismatch("record while the layer runs", record.Hostname(), "first-name");
-                      sender.SetHost("127.0.0.1");
-                      sender.SetPort(receiver.Port());
-                      sender.SendText("x", F::sfUserLevel, S::slNotice);
-                      const auto datagram = receiver.Receive();
-                      if (!datagram || !datagram->bytes.ends_with(" first-name x"))
-                          failures += "datagram does not carry first-name\n";
-                  }
-                  TIdSysLogMessage afterRestart;
-                  failures += Mismatch("record after the layer restarted", afterRestart.Hostname(), "second-name");
-                  return failures;
-              }),
+    EXPECT_EQ(InChild(CLONE_NEWUTS,
+                      [] {
+                          std::string failures = SetHostName("first-name");
+                          {
+                              UdpReceiver receiver;
+                              TIdSysLog sender;  // starts the socket layer
+                              failures += SetHostName("second-name");
+                              TIdSysLogMessage record;
+                              failures += Mismatch("record while the layer runs", record.Hostname(), "first-name");
+                              sender.SetHost("127.0.0.1");
+                              sender.SetPort(receiver.Port());
+                              sender.SendText("x", F::sfUserLevel, S::slNotice);
+                              const auto datagram = receiver.Receive();
+                              if (!datagram || !datagram->bytes.ends_with(" first-name x"))
+                                  failures += "datagram does not carry first-name\n";
+                          }
+                          TIdSysLogMessage afterRestart;
+                          failures +=
+                              Mismatch("record after the layer restarted", afterRestart.Hostname(), "second-name");
+                          return failures;
+                      }),
               "");
 }
 
 // A private hosts file that lists localhost elsewhere shows which destinations are looked up.
 // (glibc's lookup refuses a numeric text such as 1.2.3.256 without asking the hosts file.)
 TEST(HostResolution, LocalhostIsNotLookedUpAndOtherNamesAre) {
-    EXPECT_EQ(InChild(CLONE_NEWNS, [] {
-                  char hostsPath[] = "/tmp/pulsegram-hosts-XXXXXX";
-                  const int file = mkstemp(hostsPath);
-                  if (file < 0) return std::string("mkstemp failed");
-                  const std::string hosts = "127.0.0.2 localhost LocalHost\n127.0.0.3 peer.test\n";
-                  const bool written = write(file, hosts.data(), hosts.size()) == static_cast<ssize_t>(hosts.size());
-                  close(file);
-                  const bool mounted = written && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                                       mount(hostsPath, "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
-                  unlink(hostsPath);
-                  if (!mounted) return std::string("private hosts file: ") + std::strerror(errno);
+    EXPECT_EQ(
+        InChild(CLONE_NEWNS,
+                [] {
+                    char hostsPath[] = "/tmp/pulsegram-hosts-XXXXXX";
+                    const int file = mkstemp(hostsPath);
+                    if (file < 0) return std::string("mkstemp failed");
+                    const std::string hosts = "127.0.0.2 localhost LocalHost\n127.0.0.3 peer.test\n";
+                    const bool written = write(file, hosts.data(), hosts.size()) == static_cast<ssize_t>(hosts.size());
+                    close(file);
+                    const bool mounted = written && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                                         mount(hostsPath, "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
+                    unlink(hostsPath);
+                    if (!mounted) return std::string("private hosts file: ") + std::strerror(errno);
 
-                  std::string failures;
-                  UdpReceiver loopback("127.0.0.1");
-                  UdpReceiver listedForLocalhost("127.0.0.2", loopback.Port());
-                  UdpReceiver listedForPeer("127.0.0.3", loopback.Port());
-                  TIdSysLog sender;
-                  sender.SetPort(loopback.Port());
-                  const struct {
-                      const char* host;
-                      UdpReceiver& expectedAt;
-                  } cases[] = {{"LocalHost", loopback}, {"localhost", loopback}, {"peer.test", listedForPeer}};
-                  for (const auto& c : cases) {
-                      sender.SetHost(c.host);
-                      sender.SendText(c.host, F::sfUserLevel, S::slNotice);
-                      const auto datagram = c.expectedAt.Receive();
-                      if (!datagram || !datagram->bytes.ends_with(std::string(" ") + c.host))
-                          failures += std::string(c.host) + " did not arrive where expected\n";
-                  }
-                  if (listedForLocalhost.Receive(std::chrono::milliseconds(100)))
-                      failures += "localhost was looked up\n";
-                  return failures;
-              }),
-              "");
+                    std::string failures;
+                    UdpReceiver loopback("127.0.0.1");
+                    UdpReceiver listedForLocalhost("127.0.0.2", loopback.Port());
+                    UdpReceiver listedForPeer("127.0.0.3", loopback.Port());
+                    TIdSysLog sender;
+                    sender.SetPort(loopback.Port());
+                    const struct {
+                        const char* host;
+                        UdpReceiver& expectedAt;
+                    } cases[] = {{"LocalHost", loopback}, {"localhost", loopback}, {"peer.test", listedForPeer}};
+                    for (const auto& c : cases) {
+                        sender.SetHost(c.host);
+                        sender.SendText(c.host, F::sfUserLevel, S::slNotice);
+                        const auto datagram = c.expectedAt.Receive();
+                        if (!datagram || !datagram->bytes.ends_with(std::string(" ") + c.host))
+                            failures += std::string(c.host) + " did not arrive where expected\n";
+                    }
+                    if (listedForLocalhost.Receive(std::chrono::milliseconds(100)))
+                        failures += "localhost was looked up\n";
+                    return failures;
+                }),
+        "");
 }
 
 }  // namespace

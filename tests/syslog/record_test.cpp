@@ -107,7 +107,8 @@ TEST(MessageRecord, HostNameWithASpaceIsRefusedAndTheOldNameKept) {
 
 TEST(MessageRecord, HostNameWithoutASpaceIsStoredUnchanged) {
     TIdSysLogMessage record;
-    for (const std::string& accepted : std::vector<std::string>{"", "tab\there", std::string(300, 'h'), "h\xC3\xA9te.example"}) {
+    for (const std::string& accepted :
+         std::vector<std::string>{"", "tab\there", std::string(300, 'h'), "h\xC3\xA9te.example"}) {
         record.SetHostname(accepted);
         EXPECT_EQ(record.Hostname(), accepted);
     }
@@ -171,7 +172,7 @@ TEST_F(RecordTime, SendRecordWithoutStampingSendsTheRecordsOwnStampOnlyIfItIsOfT
     sender.SetHost("127.0.0.1");
     sender.SetPort(receiver.Port());
     for (const Case& c : cases) {
-            record.SetTimeStamp(c.stamp);
+        record.SetTimeStamp(c.stamp);
         sender.SendRecord(record, c.stampNow);
         const auto datagram = receiver.Receive();
         ASSERT_TRUE(datagram);

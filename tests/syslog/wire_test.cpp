@@ -23,8 +23,8 @@ std::string Golden(const std::string& name) {
 
 std::string Repeat(std::size_t count, char c) { return std::string(count, c); }
 
-const std::string kEuro = "\xE2\x82\xAC";       // 3 bytes
-const std::string kEAcute = "\xC3\xA9";         // 2 bytes
+const std::string kEuro = "\xE2\x82\xAC";          // 3 bytes
+const std::string kEAcute = "\xC3\xA9";            // 2 bytes
 const std::string kGrinning = "\xF0\x9F\x98\x80";  // 4 bytes
 // "<13>Feb  5 09:03:07 WS01 " is 25 bytes, so a message of 999 bytes fills the datagram.
 const std::string kHead = "<13>Feb  5 09:03:07 WS01 ";
@@ -70,18 +70,37 @@ protected:
 TEST_F(Wire, DatagramBytes) {
     const WireCase cases[] = {
         {"example", F::sfUserLevel, S::slNotice, "WS01", kFeb5, "hello", Golden("example.bin")},
-        {"pri 0", F::sfKernel, S::slEmergency, "WS01", {2026, 3, 10, 12, 0, 0, 0}, "kernel",
+        {"pri 0",
+         F::sfKernel,
+         S::slEmergency,
+         "WS01",
+         {2026, 3, 10, 12, 0, 0, 0},
+         "kernel",
          "<0>Mar 10 12:00:00 WS01 kernel"},
-        {"pri 191, fraction dropped", F::sfLocalUseSeven, S::slDebug, "WS01", {2026, 4, 30, 23, 59, 59, 999},
-         "debug", "<191>Apr 30 23:59:59 WS01 debug"},
-        {"midnight", F::sfUserLevel, S::slNotice, "WS01", {2026, 1, 1, 0, 0, 0, 0}, "m",
-         "<13>Jan  1 00:00:00 WS01 m"},
-        {"afternoon on the 24-hour clock", F::sfUserLevel, S::slNotice, "WS01", {2026, 11, 9, 13, 5, 9, 0}, "m",
+        {"pri 191, fraction dropped",
+         F::sfLocalUseSeven,
+         S::slDebug,
+         "WS01",
+         {2026, 4, 30, 23, 59, 59, 999},
+         "debug",
+         "<191>Apr 30 23:59:59 WS01 debug"},
+        {"midnight", F::sfUserLevel, S::slNotice, "WS01", {2026, 1, 1, 0, 0, 0, 0}, "m", "<13>Jan  1 00:00:00 WS01 m"},
+        {"afternoon on the 24-hour clock",
+         F::sfUserLevel,
+         S::slNotice,
+         "WS01",
+         {2026, 11, 9, 13, 5, 9, 0},
+         "m",
          "<13>Nov  9 13:05:09 WS01 m"},
         {"empty message", F::sfUserLevel, S::slNotice, "WS01", kFeb5, "", kHead},
         {"empty host name", F::sfUserLevel, S::slNotice, "", kFeb5, "hello", "<13>Feb  5 09:03:07  hello"},
-        {"CR LF and percent signs", F::sfLocalUseZero, S::slInformational, "WS01", {2026, 12, 31, 23, 59, 59, 0},
-         "100% done\r\nsecond line %s %d\r\n", Golden("crlf_percent.bin")},
+        {"CR LF and percent signs",
+         F::sfLocalUseZero,
+         S::slInformational,
+         "WS01",
+         {2026, 12, 31, 23, 59, 59, 0},
+         "100% done\r\nsecond line %s %d\r\n",
+         Golden("crlf_percent.bin")},
         {"control and 8-bit bytes", F::sfUserLevel, S::slNotice, "WS01", kFeb5, "\x01\t\x7F\xFF\x80",
          kHead + "\x01\t\x7F\xFF\x80"},
         {"1024 bytes kept whole", F::sfUserLevel, S::slNotice, "WS01", kFeb5, Repeat(999, 'x'),
@@ -98,8 +117,8 @@ TEST_F(Wire, DatagramBytes) {
          Repeat(998, 'x') + kEuro, kHead + Repeat(998, 'x')},
         {"2-byte character across the cut", F::sfUserLevel, S::slNotice, "WS01", kFeb5, Repeat(998, 'x') + kEAcute,
          kHead + Repeat(998, 'x')},
-        {"4-byte character across the cut", F::sfUserLevel, S::slNotice, "WS01", kFeb5,
-         Repeat(997, 'x') + kGrinning, kHead + Repeat(997, 'x')},
+        {"4-byte character across the cut", F::sfUserLevel, S::slNotice, "WS01", kFeb5, Repeat(997, 'x') + kGrinning,
+         kHead + Repeat(997, 'x')},
         {"4-byte character starting after the cut", F::sfUserLevel, S::slNotice, "WS01", kFeb5,
          Repeat(999, 'x') + kGrinning, kHead + Repeat(999, 'x')},
     };
@@ -115,8 +134,7 @@ TEST_F(Wire, DayIsSpacePaddedBelowTenAndMonthsAreEnglishAbbreviations) {
         std::snprintf(expected, sizeof expected, "<13>Jan %2d 08:00:00 WS01 d", day);
         EXPECT_EQ(SendAndReceive(F::sfUserLevel, S::slNotice, "WS01", {2026, 1, day, 8, 0, 0, 0}, "d"), expected);
     }
-    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int month = 1; month <= 12; ++month)
         EXPECT_EQ(SendAndReceive(F::sfUserLevel, S::slNotice, "WS01", {2026, month, 28, 8, 0, 0, 0}, "m"),
                   std::string("<13>") + months[month - 1] + " 28 08:00:00 WS01 m");

@@ -132,9 +132,7 @@ TEST_P(AnimationControlBadClipTest, FailedOpenStaysClosedAndPlayTriesAgain) {
     EXPECT_TRUE(control_.IsPlaying());
 }
 
-std::vector<std::uint8_t> ValidBytes() {
-    return BuildAvi(test::Rgb24Clip(kWidth, kHeight, MovingDotFrames(3)));
-}
+std::vector<std::uint8_t> ValidBytes() { return BuildAvi(test::Rgb24Clip(kWidth, kHeight, MovingDotFrames(3))); }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     QFile file(QString::fromStdString(path));

@@ -191,9 +191,7 @@ Bytes Rgb24Sample() {
 }
 
 // strf's BITMAPINFOHEADER starts 8 bytes after its four-character code.
-std::size_t BitmapInfo(const Bytes& bytes) {
-    return Find(bytes, "strf") + 8;
-}
+std::size_t BitmapInfo(const Bytes& bytes) { return Find(bytes, "strf") + 8; }
 
 struct Damage {
     const char* name;

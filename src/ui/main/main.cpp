@@ -1,6 +1,5 @@
 #include <QScreen>
 #include <QStyle>
-
 #include <chrono>
 
 #include "ui/main/pulsegram_application.h"

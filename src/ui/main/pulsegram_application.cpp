@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QMessageBox>
-
 #include <exception>
 
 #include "logic/error_box_text.h"
@@ -34,8 +33,7 @@ bool PulsegramApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void PulsegramApplication::ShowError(const char* message) {
-    QMessageBox::critical(activeWindow(), applicationName(),
-                          QString::fromLocal8Bit(pulsegram::ErrorBoxText(message)));
+    QMessageBox::critical(activeWindow(), applicationName(), QString::fromLocal8Bit(pulsegram::ErrorBoxText(message)));
 }
 
 }  // namespace pulsegram

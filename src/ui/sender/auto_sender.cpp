@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
 #include <limits>
 #include <stdexcept>
 
@@ -58,7 +57,8 @@ AutoSender::AutoSender(SendCommand sendCurrentMessage, StatusWriter writeStatus,
 }
 
 void AutoSender::TntButtonStartClick() {
-    const pulsegram::IntervalChoice choice = pulsegram::IntervalFromText(editInterval_->text().toLocal8Bit().toStdString());
+    const pulsegram::IntervalChoice choice =
+        pulsegram::IntervalFromText(editInterval_->text().toLocal8Bit().toStdString());
     interval_ = choice.milliseconds;
     if (choice.fellBack) editInterval_->setText(QStringLiteral("1000"));
 

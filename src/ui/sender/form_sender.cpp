@@ -14,16 +14,16 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "ui/sender/auto_sender.h"
-#include "ui/widgets/bevel_panel.h"
-#include "ui/sender/log_table_view.h"
 #include "logic/name_tables.h"
 #include "logic/send_command.h"
-#include "ui/sender/main_menu.h"
-#include "ui/widgets/plain_splitter.h"
 #include "syslog/syslog_sender.h"
+#include "ui/sender/auto_sender.h"
+#include "ui/sender/log_table_view.h"
+#include "ui/sender/main_menu.h"
 #include "ui/widgets/animation_control.h"
+#include "ui/widgets/bevel_panel.h"
 #include "ui/widgets/picture_control.h"
+#include "ui/widgets/plain_splitter.h"
 
 namespace pulsegram {
 
@@ -92,8 +92,8 @@ TFormSender::TFormSender(QWidget* parent) : QMainWindow(parent), idSysLog_(std::
     panel1Layout->setContentsMargins(0, 0, 0, 0);
     panel1Layout->setSpacing(0);
     QWidget* messageGroup = MakeMessageGroup();
-    autoSender_ = new AutoSender([this] { SendCurrentMessage(); }, [this](const QString& text) { SetStatusText(text); },
-                                 panel1_);
+    autoSender_ =
+        new AutoSender([this] { SendCurrentMessage(); }, [this](const QString& text) { SetStatusText(text); }, panel1_);
     autoSender_->setFixedWidth(kSchedulerWidth);
     splitter1_ = new PlainSplitter(Qt::Vertical, autoSender_, messageGroup, false, panel1_);
     WithObjectName(splitter1_, "Splitter1");

@@ -92,26 +92,26 @@ int LogTableModel::columnCount(const QModelIndex& parent) const { return parent.
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kLogColumnCount) return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        const std::string_view text = RowAt(index.row()).KeyText(index.column() - 1);
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-    case Qt::DecorationRole:
-        if (index.column() == 0 && !rowImage_.isNull()) return rowImage_;
-        return {};
-    case Qt::BackgroundRole:
-        if (const auto colour = RowBackgroundColour(static_cast<std::size_t>(index.row())))
-            return QBrush(QColor(colour->red, colour->green, colour->blue));
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole: {
+            const std::string_view text = RowAt(index.row()).KeyText(index.column() - 1);
+            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        case Qt::DecorationRole:
+            if (index.column() == 0 && !rowImage_.isNull()) return rowImage_;
+            return {};
+        case Qt::BackgroundRole:
+            if (const auto colour = RowBackgroundColour(static_cast<std::size_t>(index.row())))
+                return QBrush(QColor(colour->red, colour->green, colour->blue));
+            return {};
+        default: return {};
     }
 }
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kLogColumnCount) return {};
-    if (role == Qt::DisplayRole) return QString::fromUtf8(kLogColumns[section].caption.data(),
-                                                          static_cast<qsizetype>(kLogColumns[section].caption.size()));
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(kLogColumns[section].caption.data(),
+                                 static_cast<qsizetype>(kLogColumns[section].caption.size()));
     return {};
 }
 

@@ -132,18 +132,14 @@ bool LogTableView::event(QEvent* event) {
 
 bool LogTableView::viewportEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::ToolTip:
-        return ShowHint(event);
-    case QEvent::Resize:
-        LayOutHeader();
-        FitMessageColumn();
-        UpdateScrollBars();
-        break;
-    case QEvent::Leave:
-        hoverTimer_.stop();
-        break;
-    default:
-        break;
+        case QEvent::ToolTip: return ShowHint(event);
+        case QEvent::Resize:
+            LayOutHeader();
+            FitMessageColumn();
+            UpdateScrollBars();
+            break;
+        case QEvent::Leave: hoverTimer_.stop(); break;
+        default: break;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -155,8 +151,10 @@ bool LogTableView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool LogTableView::ShowHint(QEvent* event) {
-    if (hintsOn_) QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), this);
-    else QToolTip::hideText();
+    if (hintsOn_)
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), this);
+    else
+        QToolTip::hideText();
     return true;
 }
 
@@ -176,7 +174,8 @@ void LogTableView::PaintRow(QPainter& painter, int row, int y) {
     // The selection stays visible without the focus, in the palette's inactive colours.
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     const QRect rowRect(-header_->offset(), y, header_->length(), RowHeight());
-    painter.fillRect(rowRect, selected ? palette().brush(group, QPalette::Highlight) : TntListViewSendCustomDrawItem(row));
+    painter.fillRect(rowRect,
+                     selected ? palette().brush(group, QPalette::Highlight) : TntListViewSendCustomDrawItem(row));
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     for (int column = 0; column < kLogColumnCount; ++column) {
         const QRect cell(header_->sectionViewportPosition(column), y, header_->sectionSize(column), RowHeight());
@@ -248,13 +247,13 @@ void LogTableView::keyPressEvent(QKeyEvent* event) {
     const int current = selected_.isValid() ? selected_.row() : -1;
     int target = current;
     switch (event->key()) {
-    case Qt::Key_Up: target = current - 1; break;
-    case Qt::Key_Down: target = current + 1; break;
-    case Qt::Key_PageUp: target = current - PageRows(); break;
-    case Qt::Key_PageDown: target = current + PageRows(); break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = rows - 1; break;
-    default: return QAbstractScrollArea::keyPressEvent(event);
+        case Qt::Key_Up: target = current - 1; break;
+        case Qt::Key_Down: target = current + 1; break;
+        case Qt::Key_PageUp: target = current - PageRows(); break;
+        case Qt::Key_PageDown: target = current + PageRows(); break;
+        case Qt::Key_Home: target = 0; break;
+        case Qt::Key_End: target = rows - 1; break;
+        default: return QAbstractScrollArea::keyPressEvent(event);
     }
     SelectRow(std::clamp(target, 0, rows - 1));
 }
@@ -304,8 +303,10 @@ void LogTableView::SelectAt(const QPoint& viewportPos) {
 
 void LogTableView::ScrollTo(int row) {
     const int top = verticalScrollBar()->value();
-    if (row < top) verticalScrollBar()->setValue(row);
-    else if (row >= top + PageRows()) verticalScrollBar()->setValue(row - PageRows() + 1);
+    if (row < top)
+        verticalScrollBar()->setValue(row);
+    else if (row >= top + PageRows())
+        verticalScrollBar()->setValue(row - PageRows() + 1);
 }
 
 }  // namespace pulsegram

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
-#include <QHash>
 #include <QPixmap>
 #include <QStaticText>
 #include <QTimer>

@@ -54,9 +54,9 @@ MainMenu::MainMenu(QWidget* mainWindow, const ImageActionList& images)
     actionFAQPage_ = MakeAction({"ActionFAQPage", "Help", "FAQ Page", "&FAQ Page", "Open the Q&&A web page...",
                                  ImageActionList::FAQPage, QKeySequence(Qt::Key_F10)},
                                 images, this);
-    actionAbout_ = MakeAction({"ActionAbout", "Help", "About...", "&About...", "", ImageActionList::About,
-                               QKeySequence(Qt::Key_F9)},
-                              images, this);
+    actionAbout_ = MakeAction(
+        {"ActionAbout", "Help", "About...", "&About...", "", ImageActionList::About, QKeySequence(Qt::Key_F9)}, images,
+        this);
 
     connect(actionClose_, &QAction::triggered, this, &MainMenu::ActionCloseExecute);
     connect(actionHelp_, &QAction::triggered, this, &MainMenu::ActionHelpExecute);
@@ -99,9 +99,7 @@ void MainMenu::ActionHelpExecute() {
 
 void MainMenu::ActionHomePageExecute() { QDesktopServices::openUrl(QUrl(WebPageAddress(QString()))); }
 
-void MainMenu::ActionFAQPageExecute() {
-    QDesktopServices::openUrl(QUrl(WebPageAddress(QStringLiteral("/faq.html"))));
-}
+void MainMenu::ActionFAQPageExecute() { QDesktopServices::openUrl(QUrl(WebPageAddress(QStringLiteral("/faq.html")))); }
 
 void MainMenu::ActionAboutExecute() {
     if (!formAbout_) {

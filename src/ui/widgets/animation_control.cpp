@@ -56,9 +56,7 @@ QImage AnimationControl::CurrentImage() const {
     return IsOpen() ? frames_[static_cast<std::size_t>(current_frame_ - 1)] : QImage();
 }
 
-QSize AnimationControl::sizeHint() const {
-    return IsOpen() ? frames_.front().size() : QWidget::sizeHint();
-}
+QSize AnimationControl::sizeHint() const { return IsOpen() ? frames_.front().size() : QWidget::sizeHint(); }
 
 void AnimationControl::paintEvent(QPaintEvent*) {
     if (!IsOpen()) return;

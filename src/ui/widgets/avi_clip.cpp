@@ -28,9 +28,7 @@ constexpr std::size_t kStreamHeaderMinBytes = 28;  // up to and including dwRate
 constexpr std::size_t kBitmapInfoHeaderBytes = 40;
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
-std::string Quoted(const std::string& name) {
-    return "\"" + name + "\"";
-}
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // Fails the parse of one clip with a message that names the clip.
 class Failure {
@@ -58,9 +56,7 @@ std::uint32_t U32(std::span<const std::uint8_t> s, std::size_t at) {
            static_cast<std::uint32_t>(s[at + 2]) << 16 | static_cast<std::uint32_t>(s[at + 3]) << 24;
 }
 
-std::int32_t I32(std::span<const std::uint8_t> s, std::size_t at) {
-    return static_cast<std::int32_t>(U32(s, at));
-}
+std::int32_t I32(std::span<const std::uint8_t> s, std::size_t at) { return static_cast<std::int32_t>(U32(s, at)); }
 
 std::string FourCcText(std::uint32_t code) {
     std::string text;
@@ -237,9 +233,7 @@ void DecodeUncompressed(std::span<const std::uint8_t> data, const VideoFormat& f
         std::uint32_t* out = canvas.data() + y * width;
         for (std::size_t x = 0; x < width; ++x) {
             switch (format.bits_per_pixel) {
-                case 8:
-                    out[x] = format.palette[in[x]];
-                    break;
+                case 8: out[x] = format.palette[in[x]]; break;
                 case 24:
                     out[x] = kOpaque | static_cast<std::uint32_t>(in[3 * x + 2]) << 16 |
                              static_cast<std::uint32_t>(in[3 * x + 1]) << 8 | in[3 * x];
