@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "log_view_fixture.h"
+#include "support/controls.h"
 #include "support/udp_receiver.h"
 #include "ui/main/pulsegram_application.h"
 #include "ui/sender/auto_sender.h"
@@ -27,7 +28,10 @@
 
 namespace {
 
+using pulsegram::AutoSender;
+using pulsegram::LogTableView;
 using pulsegram::TFormSender;
+using pulsegram::testing::Find;
 
 // Counts datagrams on its own thread, so the window's thread only sends.
 class CountingReceiver {
@@ -74,24 +78,24 @@ struct AutoSenderRun {
 
 AutoSenderRun RunAutoSender(TFormSender& form, CountingReceiver& receiver, int intervalMs, int seconds) {
     form.TntButtonClearClick();
-    form.TntEditIP()->setText("127.0.0.1");
-    form.TntEditPort()->setText(QString::fromStdString(receiver.PortText()));
-    form.MemoMsg()->setPlainText("auto-sender benchmark message");
-    form.Scheduler()->TntEditInterval()->setText(QString::number(intervalMs));
+    Find<QLineEdit>(form, "TntEditIP")->setText("127.0.0.1");
+    Find<QLineEdit>(form, "TntEditPort")->setText(QString::fromStdString(receiver.PortText()));
+    Find<QPlainTextEdit>(form, "MemoMsg")->setPlainText("auto-sender benchmark message");
+    Find<QLineEdit>(form, "TntEditInterval")->setText(QString::number(intervalMs));
     const long before = receiver.Count();
 
     QElapsedTimer clock;
-    form.Scheduler()->TntButtonStartClick();
+    Find<AutoSender>(form, "TntGroupBoxScheduler")->TntButtonStartClick();
     clock.start();
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, [&] {
-        form.Scheduler()->TntButtonStopClick();
+        Find<AutoSender>(form, "TntGroupBoxScheduler")->TntButtonStopClick();
         QCoreApplication::exit(0);
     });
     QCoreApplication::exec();
     const double elapsed = static_cast<double>(clock.elapsed());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     QCoreApplication::processEvents();
-    const std::size_t rows = form.TntListViewSend()->RowCount();
+    const std::size_t rows = Find<LogTableView>(form, "TntListViewSend")->RowCount();
     return {static_cast<double>(rows) * 1000.0 / elapsed, receiver.Count() - before, rows,
             static_cast<long>(elapsed / intervalMs)};
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "log_rows.h"
-#include "log_table_model.h"
-#include "log_table_view.h"
 #include "log_view_fixture.h"
+#include "ui/sender/log_table_model.h"
+#include "ui/sender/log_table_view.h"
 
 using namespace pulsegram;
 

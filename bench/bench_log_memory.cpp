@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "log_rows.h"
-#include "log_table_model.h"
-#include "log_table_view.h"
 #include "log_view_fixture.h"
 #include "resident_memory.h"
+#include "ui/sender/log_table_model.h"
+#include "ui/sender/log_table_view.h"
 
 using namespace pulsegram;
 

@@ -55,19 +55,20 @@ int main() {
     for (std::size_t i = 0; i < kRows; ++i) {
         LogRow row = bench::TypicalRow(random() % 86400);
         typical.PushFront(row);
-        row.subItems[1] = RandomMessage(random);
+        row[LogColumn::Message] = RandomMessage(random);
         accented.PushFront(row);
     }
 
     struct Case {
         RowStore& rows;
-        int column;
+        LogColumn column;
         const char* texts;
     };
-    for (const Case& c : {Case{typical, kMessageColumn, "typical"}, Case{accented, kMessageColumn, "random words"},
-                          Case{typical, 0, "typical"}}) {
+    for (const Case& c :
+         {Case{typical, LogColumn::Message, "typical"}, Case{accented, LogColumn::Message, "random words"},
+          Case{typical, LogColumn::DateTime, "typical"}}) {
         RowStore& rows = c.rows;
-        const int key = c.column - 1;
+        const int key = SortKey(c.column);
         std::vector<double> clickSeconds;
         std::vector<double> strcmpSeconds;
         LogSortState state;
@@ -93,15 +94,15 @@ int main() {
             strcmpSeconds.push_back(bench::SecondsSince(start));
 
             start = std::chrono::steady_clock::now();
-            ClickColumn(state, rows, c.column);
+            ClickColumn(state, rows, ColumnNumber(c.column));
             clickSeconds.push_back(bench::SecondsSince(start));
         }
         const double click = Median(clickSeconds);
         const double baseline = Median(strcmpSeconds);
         std::printf(
             "column %d (%s), %zu %s rows: click %.1f ms, std::sort by strcmp %.1f ms, ratio %.2f (target <= 2)\n",
-            c.column, std::string(kLogColumns[c.column].caption).c_str(), kRows, c.texts, click * 1e3, baseline * 1e3,
-            click / baseline);
+            ColumnNumber(c.column), std::string(kLogColumns[ColumnNumber(c.column)].caption).c_str(), kRows, c.texts,
+            click * 1e3, baseline * 1e3, click / baseline);
     }
     return 0;
 }

@@ -64,8 +64,8 @@ Descriptors OpenDescriptors() {
 // display order's 8-byte row id.
 std::size_t StoredRowBytes(const pulsegram::LogRow& row) {
     const auto field = [](const std::string& text) { return text.size() + (text.size() < 128 ? 1 : 2); };
-    std::size_t bytes = 1 + field(row.caption) + sizeof(pulsegram::RowStore::RowId);
-    for (const std::string& text : row.subItems) bytes += field(text);
+    std::size_t bytes = 1 + sizeof(pulsegram::RowStore::RowId);
+    for (const std::string& text : row.texts) bytes += field(text);
     return bytes;
 }
 

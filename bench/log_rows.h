@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "logic/send_command.h"
+#include "logic/log_table.h"
 
 namespace pulsegram::bench {
 
@@ -17,12 +17,12 @@ inline LogRow TypicalRow(std::size_t number) {
                   number % 60);
     char message[32];
     std::snprintf(message, sizeof message, "Auto message number %08zu", number);
-    return LogRow{dateTime, {"127.0.0.1", message, "Syslogd", "Debug"}};
+    return LogRow{{dateTime, "127.0.0.1", message, "Syslogd", "Debug"}};
 }
 
 inline std::size_t TextBytes(const LogRow& row) {
-    std::size_t bytes = row.caption.size();
-    for (const std::string& text : row.subItems) bytes += text.size();
+    std::size_t bytes = 0;
+    for (const std::string& text : row.texts) bytes += text.size();
     return bytes;
 }
 

@@ -1,6 +1,6 @@
-#include "auto_sender_interval.h"
+#include "logic/auto_sender_interval.h"
 
-#include "integer_text.h"
+#include "logic/integer_text.h"
 
 namespace pulsegram {
 
@@ -8,7 +8,7 @@ IntervalChoice IntervalFromText(std::string_view text) {
     try {
         return {static_cast<std::uint32_t>(IntegerFromText(text)), false};
     } catch (const EConvertError&) {
-        return {kFallbackIntervalMilliseconds, true};
+        return {kDesignedIntervalMilliseconds, true};
     }
 }
 

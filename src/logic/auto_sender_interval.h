@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pulsegram {
+#include "logic/window_defaults.h"
 
-inline constexpr std::uint32_t kFallbackIntervalMilliseconds = 1000;
+namespace pulsegram {
 
 struct IntervalChoice {
     std::uint32_t milliseconds;

@@ -1,4 +1,4 @@
-#include "collation.h"
+#include "logic/collation.h"
 
 #include <langinfo.h>
 

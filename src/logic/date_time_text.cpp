@@ -1,4 +1,4 @@
-#include "date_time_text.h"
+#include "logic/date_time_text.h"
 
 #include <langinfo.h>
 

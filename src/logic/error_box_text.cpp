@@ -1,4 +1,4 @@
-#include "error_box_text.h"
+#include "logic/error_box_text.h"
 
 namespace pulsegram {
 

@@ -1,4 +1,4 @@
-#include "integer_text.h"
+#include "logic/integer_text.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "log_hint.h"
+#include "logic/log_hint.h"
 
 #include "syslog/utf8_cut.h"
 

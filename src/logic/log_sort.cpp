@@ -1,4 +1,4 @@
-#include "log_sort.h"
+#include "logic/log_sort.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "logic/action_images.h"
 #include "logic/collation.h"
 
 namespace pulsegram {
@@ -230,7 +231,7 @@ std::optional<HeaderItems> ClickColumn(LogSortState& state, RowStore& rows, int 
     }
     state.SortDescending[column] = !state.SortDescending[column];
     if (!state.SortEverCompared) return std::nullopt;
-    const int image = state.LastSortAscending ? kSortAscendingImage : kSortDescendingImage;
+    const int image = ImageNumber(state.LastSortAscending ? ActionImage::SortAscending : ActionImage::SortDescending);
     HeaderItems items{};
     for (int i = 0; i < kLogColumnCount; ++i)
         items[i] = ShowSortIndicator(kLogColumns[i].alignment, image, i == column);

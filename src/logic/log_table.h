@@ -3,25 +3,40 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pulsegram {
 
-// The sent-messages log's columns. A column keeps its number wherever the user drags it, and
-// the number alone selects its sort key, its direction flag and its header item.
+// The sent-messages log's columns, numbered from 0 in the order the table makes them. A column
+// keeps its number wherever the user drags it, and the number alone selects its sort key, its
+// direction flag and its header item.
+enum class LogColumn {
+    DateTime,
+    Ip,
+    Message,
+    Facility,
+    Severity,
+};
+
+inline constexpr int kLogColumnCount = 5;
+
+constexpr int ColumnNumber(LogColumn column) { return static_cast<int>(column); }
+
+// The key that selects a column's text in a row: -1 the caption (the first column), k >= 0 the
+// sub-item k (column k + 1).
+constexpr int SortKey(LogColumn column) { return ColumnNumber(column) - 1; }
+
 enum class ColumnAlignment { Left = 0, Right = 1, Center = 2 };
 
-struct LogColumn {
+struct LogColumnDesign {
     std::string_view caption;
     int width;  // in pixels; the "Message" column takes whatever the others leave
     ColumnAlignment alignment;
 };
 
-inline constexpr int kLogColumnCount = 5;
-inline constexpr int kIpColumn = 1;
-inline constexpr int kMessageColumn = 2;
-
-inline constexpr std::array<LogColumn, kLogColumnCount> kLogColumns{{
+// Indexed by column number.
+inline constexpr std::array<LogColumnDesign, kLogColumnCount> kLogColumns{{
     {"DateTime", 100, ColumnAlignment::Left},
     {"IP", 80, ColumnAlignment::Left},
     {"Message", 0, ColumnAlignment::Left},
@@ -29,10 +44,14 @@ inline constexpr std::array<LogColumn, kLogColumnCount> kLogColumns{{
     {"Severity", 80, ColumnAlignment::Left},
 }};
 
-// Image numbers in the window's image list.
-inline constexpr int kRowImage = 0;
-inline constexpr int kSortAscendingImage = 6;
-inline constexpr int kSortDescendingImage = 7;
+// One row of the log: a text for every column. The first column's text is the row's caption,
+// the others are its sub-items in column order.
+struct LogRow {
+    std::array<std::string, kLogColumnCount> texts;
+
+    std::string& operator[](LogColumn column) { return texts[ColumnNumber(column)]; }
+    const std::string& operator[](LogColumn column) const { return texts[ColumnNumber(column)]; }
+};
 
 struct RgbColour {
     int red;

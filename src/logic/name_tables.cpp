@@ -1,4 +1,4 @@
-#include "name_tables.h"
+#include "logic/name_tables.h"
 
 namespace pulsegram {
 namespace {

@@ -1,5 +1,6 @@
-#include "row_store.h"
+#include "logic/row_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -63,8 +64,9 @@ std::string_view RowRef::SubItem(std::size_t k) const {
 std::string_view RowRef::KeyText(int key) const { return key < 0 ? Caption() : SubItem(static_cast<std::size_t>(key)); }
 
 void RowStore::PushFront(const LogRow& row) {
-    const std::array<std::string_view, 4> subItems{row.subItems[0], row.subItems[1], row.subItems[2], row.subItems[3]};
-    PushFront(row.caption, subItems);
+    std::array<std::string_view, kLogColumnCount> texts;
+    std::copy(row.texts.begin(), row.texts.end(), texts.begin());
+    PushFront(texts.front(), std::span(texts).subspan(1));
 }
 
 void RowStore::PushFront(std::string_view caption, std::span<const std::string_view> subItems) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/send_command.h"
+#include "logic/log_table.h"
 
 namespace pulsegram {
 
@@ -23,6 +23,7 @@ public:
     std::string_view SubItem(std::size_t k) const;
     // The text a sort key selects: -1 the caption, k >= 0 sub-item k.
     std::string_view KeyText(int key) const;
+    std::string_view Text(LogColumn column) const { return KeyText(SortKey(column)); }
 
 private:
     const unsigned char* encoded_;

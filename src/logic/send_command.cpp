@@ -1,10 +1,10 @@
-#include "send_command.h"
+#include "logic/send_command.h"
 
 #include <exception>
 
-#include "date_time_text.h"
-#include "integer_text.h"
-#include "name_tables.h"
+#include "logic/date_time_text.h"
+#include "logic/integer_text.h"
+#include "logic/name_tables.h"
 
 namespace pulsegram {
 
@@ -16,7 +16,12 @@ SendOutcome SendCurrentMessage(const MessageFields& fields, TIdSysLog& sender, c
         sender.SetHost(fields.destination);
         sender.SetPort(IntegerFromText(fields.port));
         sender.SendText(fields.message, facility, severity);
-        LogRow row{DateTimeText(clock()), {fields.destination, fields.message, fields.facility, fields.severity}};
+        LogRow row;
+        row[LogColumn::DateTime] = DateTimeText(clock());
+        row[LogColumn::Ip] = fields.destination;
+        row[LogColumn::Message] = fields.message;
+        row[LogColumn::Facility] = fields.facility;
+        row[LogColumn::Severity] = fields.severity;
         return SendOutcome{std::move(row), std::string(kStatusMessageSent)};
     } catch (const std::exception& error) {
         return SendOutcome{std::nullopt, std::string(kStatusSendErrorPrefix) + error.what()};

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "logic/log_table.h"
 #include "syslog/syslog_sender.h"
 
 namespace pulsegram {
@@ -19,13 +19,6 @@ struct MessageFields {
     std::string facility;
     std::string severity;
     std::string message;
-};
-
-// One row of the sent-messages log: the date-time caption and the sub-items
-// destination, message, facility text and severity text, in that order.
-struct LogRow {
-    std::string caption;
-    std::array<std::string, 4> subItems;
 };
 
 struct SendOutcome {

@@ -39,9 +39,8 @@ protected:
 
     static void ExpectRow(const SendOutcome& outcome, const char* caption, const MessageFields& fields) {
         ASSERT_TRUE(outcome.row) << outcome.statusText;
-        EXPECT_EQ(outcome.row->caption, caption);
-        const std::array<std::string, 4> subItems{fields.destination, fields.message, fields.facility, fields.severity};
-        EXPECT_EQ(outcome.row->subItems, subItems);
+        const LogRow expected{{caption, fields.destination, fields.message, fields.facility, fields.severity}};
+        EXPECT_EQ(outcome.row->texts, expected.texts);
         EXPECT_EQ(outcome.statusText, "SysLog message sent.");
     }
 };

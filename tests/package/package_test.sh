@@ -63,8 +63,8 @@ for size in 16 48 128 256; do
 done
 expect_same "$res/icons/pulsegram.svg" "$root$datadir/icons/hicolor/scalable/apps/pulsegram.svg"
 
-# The clip folder is compiled into the program as a UTF-16 string literal.
-clip=$(strings -e l "$program" | grep -m1 '^/.*/velmora\.avi$' || true)
+# The clip's path is compiled into the program.
+clip=$(strings -a "$program" | grep -m1 '^/.*/velmora\.avi$' || true)
 if [ -z "$clip" ]; then
   fail "no clip path in $program"
 else

@@ -1,9 +1,7 @@
 #include "ui/about/form_about.h"
 
 #include <QEvent>
-#include <QFont>
 #include <QLabel>
-#include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "ui/about/licence_text.h"
+#include "ui/artwork/artwork.h"
+#include "ui/common/designed_look.h"
 
 namespace pulsegram {
 
@@ -32,14 +32,13 @@ TFormAbout::TFormAbout(QWidget& mainWindow)
       TntMemo1(new QPlainTextEdit(this)),
       TntPanel4(new QWidget(this)),
       TntButtonOK(new QPushButton(QStringLiteral("OK"), TntPanel4)) {
+    setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("About..."));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    QPalette buttonFace = palette();
-    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
-    setPalette(buttonFace);
+    setFont(DesignedFont());
+    UseButtonFace(*this);
 
     TntImage1->setAlignment(Qt::AlignCenter);
-    TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/banner.jpg")));
+    TntImage1->setPixmap(BannerPicture());
 
     TntPanel4->setFixedHeight(kPanelHeight);
     TntButtonOK->setGeometry(kButtonGeometry);

@@ -1,8 +1,6 @@
 #include "ui/about/licence_text.h"
 
-#ifndef PULSEGRAM_COMPANY
-#define PULSEGRAM_COMPANY "Velmora Software"
-#endif
+#include "config.h"
 
 namespace pulsegram {
 
@@ -122,7 +120,7 @@ Software are welcome there as well. Please state the version shown in the
 caption of the main window in every report.
 
 Thank you for choosing Velmora Pulsegram.)")
-        .arg(QString::fromUtf8(PULSEGRAM_COMPANY));
+        .arg(QString::fromUtf8(config::kCompany));
 }
 
 }  // namespace pulsegram

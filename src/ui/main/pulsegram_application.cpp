@@ -4,23 +4,22 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "config.h"
 #include "logic/error_box_text.h"
+#include "ui/artwork/artwork.h"
+#include "ui/common/designed_look.h"
+#include "ui/common/eight_bit_text.h"
 
 namespace pulsegram {
 
 PulsegramApplication::PulsegramApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Velmora Pulsegram"));
-    setApplicationVersion(QStringLiteral(PULSEGRAM_VERSION));
-    setOrganizationName(QStringLiteral(PULSEGRAM_COMPANY));
+    setApplicationVersion(QString::fromLatin1(config::kVersion));
+    setOrganizationName(QString::fromUtf8(config::kCompany));
     // Lets the desktop match the windows to the installed desktop entry.
-    setDesktopFileName(QStringLiteral(PULSEGRAM_APP_ID));
-    // The windows are designed in "MS Sans Serif"; Liberation Sans has the metrics closest to it.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QIcon icon;
-    for (const int size : {16, 48, 128, 256})
-        icon.addFile(QStringLiteral(":/res/icons/pulsegram-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    setDesktopFileName(QString::fromLatin1(config::kApplicationId));
+    SubstituteDesignedFont();
+    setWindowIcon(ApplicationIcon());
 }
 
 bool PulsegramApplication::notify(QObject* receiver, QEvent* event) {
@@ -33,7 +32,7 @@ bool PulsegramApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void PulsegramApplication::ShowError(const char* message) {
-    QMessageBox::critical(activeWindow(), applicationName(), QString::fromLocal8Bit(pulsegram::ErrorBoxText(message)));
+    QMessageBox::critical(activeWindow(), applicationName(), FromEightBit(ErrorBoxText(message)));
 }
 
 }  // namespace pulsegram

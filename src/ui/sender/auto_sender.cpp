@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "logic/auto_sender_interval.h"
+#include "ui/common/eight_bit_text.h"
 
 namespace pulsegram {
 
@@ -24,7 +25,7 @@ AutoSender::AutoSender(SendCommand sendCurrentMessage, StatusWriter writeStatus,
       sendCurrentMessage_(std::move(sendCurrentMessage)),
       writeStatus_(std::move(writeStatus)),
       labelInterval_(new QLabel(tr("Interval"), this)),
-      editInterval_(new QLineEdit(QStringLiteral("1000"), this)),
+      editInterval_(new QLineEdit(FromEightBit(kDesignedInterval), this)),
       labelMilliseconds_(new QLabel(tr("ms"), this)),
       buttonStart_(new QPushButton(tr("Start"), this)),
       buttonStop_(new QPushButton(tr("Stop"), this)),
@@ -57,10 +58,9 @@ AutoSender::AutoSender(SendCommand sendCurrentMessage, StatusWriter writeStatus,
 }
 
 void AutoSender::TntButtonStartClick() {
-    const pulsegram::IntervalChoice choice =
-        pulsegram::IntervalFromText(editInterval_->text().toLocal8Bit().toStdString());
+    const IntervalChoice choice = IntervalFromText(ToEightBit(editInterval_->text()));
     interval_ = choice.milliseconds;
-    if (choice.fellBack) editInterval_->setText(QStringLiteral("1000"));
+    if (choice.fellBack) editInterval_->setText(FromEightBit(kDesignedInterval));
 
     // A period of 0 never ticks, and periods beyond the timer's range run at its largest.
     if (interval_ > 0) {

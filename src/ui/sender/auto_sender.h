@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "logic/window_defaults.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +14,7 @@ class QTimer;
 namespace pulsegram {
 
 // The auto-sender group: repeats the send command at the interval typed in milliseconds,
-// between Start and Stop.
+// between Start and Stop. Its controls and its timer carry their designed names.
 class AutoSender : public QGroupBox {
     Q_OBJECT
 
@@ -22,10 +24,6 @@ public:
 
     AutoSender(SendCommand sendCurrentMessage, StatusWriter writeStatus, QWidget* parent = nullptr);
 
-    QLineEdit* TntEditInterval() const { return editInterval_; }
-    QPushButton* TntButtonStart() const { return buttonStart_; }
-    QPushButton* TntButtonStop() const { return buttonStop_; }
-    QTimer* Timer() const { return timer_; }
     // Whether the auto-sender is on; with a period of 0 it is on but never ticks.
     bool TimerEnabled() const { return timerEnabled_; }
     quint32 TimerInterval() const { return interval_; }
@@ -43,7 +41,7 @@ private:
     QPushButton* buttonStart_;
     QPushButton* buttonStop_;
     QTimer* timer_;
-    quint32 interval_ = 1000;
+    quint32 interval_ = kDesignedIntervalMilliseconds;
     bool timerEnabled_ = false;
 };
 

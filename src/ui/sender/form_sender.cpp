@@ -14,9 +14,14 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "config.h"
 #include "logic/name_tables.h"
 #include "logic/send_command.h"
+#include "logic/window_defaults.h"
 #include "syslog/syslog_sender.h"
+#include "ui/artwork/artwork.h"
+#include "ui/common/designed_look.h"
+#include "ui/common/eight_bit_text.h"
 #include "ui/sender/auto_sender.h"
 #include "ui/sender/log_table_view.h"
 #include "ui/sender/main_menu.h"
@@ -50,7 +55,19 @@ constexpr int kMemoHeight = 69;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 
-void WithObjectName(QWidget* widget, const char* name) { widget->setObjectName(QString::fromLatin1(name)); }
+// The designed tab order, by control name; a disabled control is skipped when tabbing.
+constexpr const char* kTabOrder[] = {
+    "TntEditIP",      "TntEditPort",     "ComboBoxFac",    "ComboBoxSev",   "MemoMsg",         "TntButtonSend",
+    "TntButtonClear", "TntEditInterval", "TntButtonStart", "TntButtonStop", "TntListViewSend",
+};
+
+template <typename Widget>
+Widget* WithObjectName(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QString Text(std::string_view text) { return FromEightBit(text); }
 
 // Line breaks of the memo as the platform types them (LF), and every other character,
 // no-break spaces included, exactly as the memo holds it.
@@ -61,23 +78,20 @@ QString MemoText(const QPlainTextEdit* memo) {
     return text;
 }
 
-std::string EightBit(const QString& text) { return text.toLocal8Bit().toStdString(); }
-
 }  // namespace
 
-TFormSender::TFormSender(QWidget* parent) : QMainWindow(parent), idSysLog_(std::make_unique<pulsegram::TIdSysLog>()) {
+TFormSender::TFormSender(QWidget* parent) : QMainWindow(parent), idSysLog_(std::make_unique<TIdSysLog>()) {
     setObjectName(QStringLiteral("FormSender"));
-    setWindowTitle(QStringLiteral("Velmora Pulsegram v2.0"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setWindowTitle(QStringLiteral("Velmora Pulsegram v") + QString::fromLatin1(config::kShortVersion));
+    setFont(DesignedFont());
 
     idSysLog_->SetBroadcastEnabled(true);
-    idSysLog_->SetHost("127.0.0.1");
-    idSysLog_->SetPort(514);
+    idSysLog_->SetHost(std::string(kDesignedDestination));
     idSysLog_->SetActive(true);
 
-    menu_ = new MainMenu(this, images_);
-    menu_->ActionMainMenuBar()->setFixedHeight(kMenuBarHeight);
-    setMenuBar(menu_->ActionMainMenuBar());
+    auto* menu = new MainMenu(this, images_);
+    menu->ActionMainMenuBar()->setFixedHeight(kMenuBarHeight);
+    setMenuBar(menu->ActionMainMenuBar());
 
     auto* central = new QWidget(this);
     auto* regions = new QVBoxLayout(central);
@@ -85,48 +99,35 @@ TFormSender::TFormSender(QWidget* parent) : QMainWindow(parent), idSysLog_(std::
     regions->setSpacing(0);
     regions->addWidget(MakeBanner());
 
-    panel1_ = new QWidget(central);
-    WithObjectName(panel1_, "TntPanel1");
-    panel1_->setFixedHeight(kMessagePanelHeight);
-    auto* panel1Layout = new QHBoxLayout(panel1_);
+    auto* panel1 = WithObjectName(new QWidget(central), "TntPanel1");
+    panel1->setFixedHeight(kMessagePanelHeight);
+    auto* panel1Layout = new QHBoxLayout(panel1);
     panel1Layout->setContentsMargins(0, 0, 0, 0);
     panel1Layout->setSpacing(0);
-    QWidget* messageGroup = MakeMessageGroup();
-    autoSender_ =
-        new AutoSender([this] { SendCurrentMessage(); }, [this](const QString& text) { SetStatusText(text); }, panel1_);
-    autoSender_->setFixedWidth(kSchedulerWidth);
-    splitter1_ = new PlainSplitter(Qt::Vertical, autoSender_, messageGroup, false, panel1_);
-    WithObjectName(splitter1_, "Splitter1");
+    QWidget* messageGroup = MakeMessageGroup(panel1);
+    auto* autoSender =
+        new AutoSender([this] { SendCurrentMessage(); }, [this](const QString& text) { SetStatusText(text); }, panel1);
+    autoSender->setFixedWidth(kSchedulerWidth);
+    auto* splitter1 =
+        WithObjectName(new PlainSplitter(Qt::Vertical, autoSender, messageGroup, false, panel1), "Splitter1");
     panel1Layout->addWidget(messageGroup, 1);
-    panel1Layout->addWidget(splitter1_);
-    panel1Layout->addWidget(autoSender_);
-    regions->addWidget(panel1_);
+    panel1Layout->addWidget(splitter1);
+    panel1Layout->addWidget(autoSender);
+    regions->addWidget(panel1);
 
-    groupMessages_ = new QGroupBox(tr("Messages"), central);
-    WithObjectName(groupMessages_, "TntGroupBox2");
-    logTable_ = new LogTableView(images_.Pixmaps(), groupMessages_);
-    auto* messagesLayout = new QVBoxLayout(groupMessages_);
+    auto* groupMessages = WithObjectName(new QGroupBox(tr("Messages"), central), "TntGroupBox2");
+    logTable_ = WithObjectName(new LogTableView(images_.Pixmaps(), groupMessages), "TntListViewSend");
+    auto* messagesLayout = new QVBoxLayout(groupMessages);
     messagesLayout->setContentsMargins(4, 2, 4, 4);
     messagesLayout->addWidget(logTable_);
 
-    splitter2_ = new PlainSplitter(Qt::Horizontal, panel1_, groupMessages_, true, central);
-    WithObjectName(splitter2_, "Splitter2");
-    regions->addWidget(splitter2_);
-    regions->addWidget(groupMessages_, 1);
+    regions->addWidget(
+        WithObjectName(new PlainSplitter(Qt::Horizontal, panel1, groupMessages, true, central), "Splitter2"));
+    regions->addWidget(groupMessages, 1);
     setCentralWidget(central);
 
-    setStatusBar(static_cast<QStatusBar*>(MakeStatusBar()));
-
-    setTabOrder(editIP_, editPort_);
-    setTabOrder(editPort_, comboFacility_);
-    setTabOrder(comboFacility_, comboSeverity_);
-    setTabOrder(comboSeverity_, memoMessage_);
-    setTabOrder(memoMessage_, buttonSend_);
-    setTabOrder(buttonSend_, buttonClear_);
-    setTabOrder(buttonClear_, autoSender_->TntEditInterval());
-    setTabOrder(autoSender_->TntEditInterval(), autoSender_->TntButtonStart());
-    setTabOrder(autoSender_->TntButtonStart(), autoSender_->TntButtonStop());
-    setTabOrder(autoSender_->TntButtonStop(), logTable_);
+    setStatusBar(MakeStatusBar());
+    SetTabOrder();
     editIP_->setFocus();
 
     setFixedSize(kClientWidth, kClientHeight);
@@ -150,14 +151,14 @@ QWidget* TFormSender::MakeBanner() {
     bevelLayout->setContentsMargins(bevel->contentsMargins());
     bevelLayout->setSpacing(0);
 
-    auto* image = new PictureControl(QPixmap(QStringLiteral(":/res/banner.jpg")), bevel);
+    auto* image = new PictureControl(BannerPicture(), bevel);
     WithObjectName(image, "Image1");
     bevelLayout->addWidget(image, 1);
 
     animate_ = new AnimationControl(bevel);
     WithObjectName(animate_, "Animate");
     animate_->setFixedWidth(kClipWidth);
-    animate_->SetFileName(QStringLiteral(PULSEGRAM_CLIP_DIR "/velmora.avi"));
+    animate_->SetFileName(QString::fromUtf8(config::kClipPath));
     try {
         animate_->Open();
     } catch (const std::exception&) {
@@ -167,32 +168,16 @@ QWidget* TFormSender::MakeBanner() {
     return banner;
 }
 
-QWidget* TFormSender::MakeMessageGroup() {
-    auto* group = new QGroupBox(tr("SysLog Message"), panel1_);
-    WithObjectName(group, "TntGroupBox1");
+QWidget* TFormSender::MakeMessageGroup(QWidget* parent) {
+    auto* group = WithObjectName(new QGroupBox(tr("SysLog Message"), parent), "TntGroupBox1");
+    editIP_ = WithObjectName(new QLineEdit(Text(kDesignedDestination), group), "TntEditIP");
+    editPort_ = WithObjectName(new QLineEdit(Text(kDesignedPort), group), "TntEditPort");
+    comboFacility_ = WithObjectName(new QComboBox(group), "ComboBoxFac");
+    comboSeverity_ = WithObjectName(new QComboBox(group), "ComboBoxSev");
+    memoMessage_ = WithObjectName(new QPlainTextEdit(group), "MemoMsg");
 
-    struct Row {
-        const char* labelName;
-        const char* caption;
-        QWidget* field;
-        int width;
-        int height;
-    };
-    editIP_ = new QLineEdit(QStringLiteral("127.0.0.1"), group);
-    editPort_ = new QLineEdit(QStringLiteral("514"), group);
-    comboFacility_ = new QComboBox(group);
-    comboSeverity_ = new QComboBox(group);
-    memoMessage_ = new QPlainTextEdit(group);
-    WithObjectName(editIP_, "TntEditIP");
-    WithObjectName(editPort_, "TntEditPort");
-    WithObjectName(comboFacility_, "ComboBoxFac");
-    WithObjectName(comboSeverity_, "ComboBoxSev");
-    WithObjectName(memoMessage_, "MemoMsg");
-
-    for (const auto& name : pulsegram::kFacilityListNames)
-        comboFacility_->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    for (const auto& name : pulsegram::kSeverityListNames)
-        comboSeverity_->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    for (const std::string_view name : kFacilityListNames) comboFacility_->addItem(Text(name));
+    for (const std::string_view name : kSeverityListNames) comboSeverity_->addItem(Text(name));
     for (QComboBox* combo : {comboFacility_, comboSeverity_}) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -207,6 +192,13 @@ QWidget* TFormSender::MakeMessageGroup() {
     memoMessage_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memoMessage_->setTabChangesFocus(true);
 
+    struct Row {
+        const char* labelName;
+        const char* caption;
+        QWidget* field;
+        int width;
+        int height;
+    };
     const Row rows[] = {
         {"TntLabel1", "IP", editIP_, kWideFieldWidth, kFieldHeight},
         {"TntLabel5", "Port", editPort_, kNarrowFieldWidth, kFieldHeight},
@@ -216,17 +208,14 @@ QWidget* TFormSender::MakeMessageGroup() {
     };
     int y = kFirstRowY;
     for (const Row& row : rows) {
-        auto* label = new QLabel(tr(row.caption), group);
-        WithObjectName(label, row.labelName);
+        auto* label = WithObjectName(new QLabel(tr(row.caption), group), row.labelName);
         label->setGeometry(kLabelX, y + 4, kFieldX - kLabelX - 4, 13);
         row.field->setGeometry(kFieldX, y, row.width, row.height);
         y += row.height + (kRowPitch - kFieldHeight);
     }
 
-    buttonSend_ = new QPushButton(tr("SysLog Send"), group);
-    buttonClear_ = new QPushButton(tr("Clear"), group);
-    WithObjectName(buttonSend_, "TntButtonSend");
-    WithObjectName(buttonClear_, "TntButtonClear");
+    buttonSend_ = WithObjectName(new QPushButton(tr("SysLog Send"), group), "TntButtonSend");
+    buttonClear_ = WithObjectName(new QPushButton(tr("Clear"), group), "TntButtonClear");
     buttonSend_->setToolTip(tr("Click to send one SysLog message..."));
     buttonClear_->setToolTip(tr("Clear the below message lists..."));
     buttonSend_->setGeometry(kFieldX, y + 3, kButtonWidth, kButtonHeight);
@@ -236,42 +225,45 @@ QWidget* TFormSender::MakeMessageGroup() {
     return group;
 }
 
-QWidget* TFormSender::MakeStatusBar() {
-    auto* bar = new QStatusBar(this);
-    WithObjectName(bar, "TntStatusBar");
+QStatusBar* TFormSender::MakeStatusBar() {
+    auto* bar = WithObjectName(new QStatusBar(this), "TntStatusBar");
     bar->setFixedHeight(kStatusBarHeight);
     bar->setSizeGripEnabled(false);
     bar->setFont(QApplication::font());
-    for (int index = 0; index < 2; ++index) {
-        statusPanels_[index] = new QLabel(bar);
-        statusPanels_[index]->setFrameShape(QFrame::StyledPanel);
-        statusPanels_[index]->setFrameShadow(QFrame::Sunken);
+    // Only the first panel is ever written; the second stays empty.
+    statusPanel_ = WithObjectName(new QLabel(bar), "StatusPanel0");
+    auto* secondPanel = WithObjectName(new QLabel(bar), "StatusPanel1");
+    for (QLabel* panel : {statusPanel_, secondPanel}) {
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setFrameShadow(QFrame::Sunken);
     }
-    statusPanels_[0]->setFixedWidth(kStatusPanel0Width);
-    bar->addWidget(statusPanels_[0]);
-    bar->addWidget(statusPanels_[1], 1);
+    statusPanel_->setFixedWidth(kStatusPanel0Width);
+    bar->addWidget(statusPanel_);
+    bar->addWidget(secondPanel, 1);
     return bar;
 }
 
-QLabel* TFormSender::StatusPanel(int index) const { return statusPanels_[index]; }
+void TFormSender::SetTabOrder() {
+    QWidget* previous = nullptr;
+    for (const char* name : kTabOrder) {
+        QWidget* control = findChild<QWidget*>(QString::fromLatin1(name));
+        if (previous != nullptr) setTabOrder(previous, control);
+        previous = control;
+    }
+}
 
 void TFormSender::SetStatusText(const QString& text) {
     statusText_ = text;
-    // The panel is one line high: a line break in a socket error shows as a blank.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    statusPanels_[0]->setText(shown);
+    statusPanel_->setText(OneLine(text));
 }
 
 void TFormSender::SendCurrentMessage() {
-    const pulsegram::MessageFields fields{EightBit(editIP_->text()), EightBit(editPort_->text()),
-                                          EightBit(comboFacility_->currentText()),
-                                          EightBit(comboSeverity_->currentText()), EightBit(MemoText(memoMessage_))};
-    pulsegram::SendOutcome outcome = pulsegram::SendCurrentMessage(fields, *idSysLog_);
+    const MessageFields fields{ToEightBit(editIP_->text()), ToEightBit(editPort_->text()),
+                               ToEightBit(comboFacility_->currentText()), ToEightBit(comboSeverity_->currentText()),
+                               ToEightBit(MemoText(memoMessage_))};
+    SendOutcome outcome = pulsegram::SendCurrentMessage(fields, *idSysLog_);
     if (outcome.row) logTable_->InsertRowAtTop(std::move(*outcome.row));
-    SetStatusText(QString::fromLocal8Bit(outcome.statusText));
+    SetStatusText(FromEightBit(outcome.statusText));
 }
 
 void TFormSender::TntButtonSendClick() { SendCurrentMessage(); }
@@ -279,7 +271,7 @@ void TFormSender::TntButtonSendClick() { SendCurrentMessage(); }
 void TFormSender::TntButtonClearClick() {
     logTable_->Clear();
     editIP_->clear();
-    editPort_->setText(QStringLiteral("514"));
+    editPort_->setText(Text(kDesignedPort));
     memoMessage_->clear();
     SetStatusText(tr("Messages clean."));
 }

@@ -1,10 +1,11 @@
 #include "ui/sender/image_action_list.h"
 
+#include "ui/artwork/artwork.h"
+
 namespace pulsegram {
 
 ImageActionList::ImageActionList() {
-    for (int index = 0; index < kCount; ++index)
-        pixmaps_.append(QPixmap(QStringLiteral(":/res/images/action_%1.png").arg(index)));
+    for (int index = 0; index < kActionImageCount; ++index) pixmaps_.append(ActionImagePicture(index));
 }
 
 }  // namespace pulsegram

@@ -4,27 +4,17 @@
 #include <QList>
 #include <QPixmap>
 
+#include "logic/action_images.h"
+
 namespace pulsegram {
 
 // The window's one list of eight 16 × 16 images, shared by the menus, the log rows and the
 // log table's header.
 class ImageActionList {
 public:
-    enum Image {
-        RowBullet = 0,
-        Close = 1,
-        HelpPage = 2,
-        HomePage = 3,
-        FAQPage = 4,
-        About = 5,
-        SortAscending = 6,
-        SortDescending = 7,
-    };
-    static constexpr int kCount = 8;
-
     ImageActionList();
 
-    QIcon Icon(int index) const { return QIcon(pixmaps_[index]); }
+    QIcon Icon(ActionImage image) const { return QIcon(pixmaps_[ImageNumber(image)]); }
     const QList<QPixmap>& Pixmaps() const { return pixmaps_; }
 
 private:

@@ -1,4 +1,4 @@
-#include "log_header_view.h"
+#include "ui/sender/log_header_view.h"
 
 #include <QPainter>
 #include <QStyle>

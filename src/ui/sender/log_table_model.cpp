@@ -1,4 +1,4 @@
-#include "log_table_model.h"
+#include "ui/sender/log_table_model.h"
 
 #include <QBrush>
 #include <QColor>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "logic/log_table.h"
+#include "ui/common/eight_bit_text.h"
 
 namespace pulsegram {
 namespace {
@@ -92,10 +93,7 @@ int LogTableModel::columnCount(const QModelIndex& parent) const { return parent.
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kLogColumnCount) return {};
     switch (role) {
-        case Qt::DisplayRole: {
-            const std::string_view text = RowAt(index.row()).KeyText(index.column() - 1);
-            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        }
+        case Qt::DisplayRole: return FromEightBit(RowAt(index.row()).KeyText(index.column() - 1));
         case Qt::DecorationRole:
             if (index.column() == 0 && !rowImage_.isNull()) return rowImage_;
             return {};
@@ -109,9 +107,7 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kLogColumnCount) return {};
-    if (role == Qt::DisplayRole)
-        return QString::fromUtf8(kLogColumns[section].caption.data(),
-                                 static_cast<qsizetype>(kLogColumns[section].caption.size()));
+    if (role == Qt::DisplayRole) return FromEightBit(kLogColumns[section].caption);
     return {};
 }
 

@@ -1,4 +1,4 @@
-#include "log_table_view.h"
+#include "ui/sender/log_table_view.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -8,10 +8,12 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "log_header_view.h"
-#include "log_table_model.h"
+#include "logic/action_images.h"
 #include "logic/log_hint.h"
 #include "logic/log_table.h"
+#include "ui/common/eight_bit_text.h"
+#include "ui/sender/log_header_view.h"
+#include "ui/sender/log_table_model.h"
 
 namespace pulsegram {
 namespace {
@@ -22,15 +24,11 @@ constexpr int kCellMargin = 2;
 // list view waits by default.
 constexpr int kHoverSelectDelayMs = 400;
 
-QString FromEightBit(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 LogTableView::LogTableView(const QList<QPixmap>& images, QWidget* parent)
     : QAbstractScrollArea(parent), model_(new LogTableModel(this)), header_(new LogHeaderView(images, this)) {
-    if (!images.isEmpty()) model_->SetRowImage(images[kRowImage]);
+    if (!images.isEmpty()) model_->SetRowImage(images[ImageNumber(ActionImage::RowBullet)]);
 
     // The header gets a row-less model of its own, so that insertions and sorts of a million
     // rows never reach it.
@@ -42,7 +40,7 @@ LogTableView::LogTableView(const QList<QPixmap>& images, QWidget* parent)
     header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header_->setMinimumSectionSize(0);
     for (int column = 0; column < kLogColumnCount; ++column) header_->resizeSection(column, kLogColumns[column].width);
-    header_->setSectionResizeMode(kIpColumn, QHeaderView::Fixed);
+    header_->setSectionResizeMode(ColumnNumber(LogColumn::Ip), QHeaderView::Fixed);
     header_->installEventFilter(this);
     header_->viewport()->installEventFilter(this);
     connect(header_, &QHeaderView::sectionClicked, this, &LogTableView::TntListViewSendColumnClick);
@@ -69,7 +67,7 @@ LogTableView::LogTableView(const QList<QPixmap>& images, QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setBackgroundRole(QPalette::Base);
     setFocusPolicy(Qt::StrongFocus);
-    setToolTip(FromEightBit(std::string(kLogStartHint)));
+    setToolTip(FromEightBit(kLogStartHint));
     LayOutHeader();
 }
 
@@ -195,9 +193,7 @@ const QStaticText& LogTableView::LaidOutText(const QString& text, int width) {
     auto found = laidOutTexts_.find({text, width});
     if (found == laidOutTexts_.end()) {
         // A multi-line message shows on its one line.
-        QString line = text;
-        line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        QStaticText laidOut(fontMetrics().elidedText(line, Qt::ElideRight, width));
+        QStaticText laidOut(fontMetrics().elidedText(OneLine(text), Qt::ElideRight, width));
         laidOut.setTextFormat(Qt::PlainText);
         laidOut.prepare(QTransform(), font());
         found = laidOutTexts_.insert({text, width}, laidOut);
@@ -273,8 +269,8 @@ void LogTableView::LayOutHeader() {
 void LogTableView::FitMessageColumn() {
     int others = 0;
     for (int column = 0; column < kLogColumnCount; ++column)
-        if (column != kMessageColumn) others += header_->sectionSize(column);
-    header_->resizeSection(kMessageColumn, std::max(0, viewport()->width() - others));
+        if (column != ColumnNumber(LogColumn::Message)) others += header_->sectionSize(column);
+    header_->resizeSection(ColumnNumber(LogColumn::Message), std::max(0, viewport()->width() - others));
 }
 
 void LogTableView::UpdateScrollBars() {

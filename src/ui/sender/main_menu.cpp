@@ -8,87 +8,81 @@
 #include <QMenuBar>
 #include <QUrl>
 
+#include "config.h"
 #include "ui/sender/image_action_list.h"
 
 namespace pulsegram {
 
 namespace {
 
+// One command: its action, and the menu item that lists it.
 struct ActionDefinition {
-    const char* objectName;
+    const char* name;
     const char* category;
     const char* caption;  // the action's own caption; the menu item shows menuCaption
-    const char* menuCaption;
     const char* hint;
-    int image;
-    QKeySequence shortcut;
+    ActionImage image;
+    QKeyCombination shortcut;
+    void (MainMenu::*execute)();
+    const char* menu;  // the top-level menu that lists it
+    const char* menuCaption;
+    bool separatorBefore;
+};
+
+// In menu order.
+const ActionDefinition kActions[] = {
+    {"ActionClose", "Window", "Close", "Close the application...", ActionImage::Close, Qt::CTRL | Qt::Key_Q,
+     &MainMenu::ActionCloseExecute, "&SysLog", "&Close", false},
+    {"ActionHelp", "Help", "Pulsegram Help", "", ActionImage::HelpPage, Qt::Key_F12, &MainMenu::ActionHelpExecute,
+     "&About", "&Pulsegram Help Page", false},
+    {"ActionHomePage", "Help", "Orvanta Home Page", "Open Orvanta home page...", ActionImage::HomePage, Qt::Key_F11,
+     &MainMenu::ActionHomePageExecute, "&About", "&Velmora Home Page", true},
+    {"ActionFAQPage", "Help", "FAQ Page", "Open the Q&&A web page...", ActionImage::FAQPage, Qt::Key_F10,
+     &MainMenu::ActionFAQPageExecute, "&About", "&FAQ Page", false},
+    {"ActionAbout", "Help", "About...", "", ActionImage::About, Qt::Key_F9, &MainMenu::ActionAboutExecute, "&About",
+     "&About...", true},
 };
 
 constexpr int kMenuFontPointSize = 9;
 constexpr int kTopLevelGap = 3;
 
-QAction* MakeAction(const ActionDefinition& definition, const ImageActionList& images, QObject* owner) {
-    auto* action = new QAction(images.Icon(definition.image), QString::fromUtf8(definition.menuCaption), owner);
-    action->setObjectName(QString::fromLatin1(definition.objectName));
-    action->setProperty("category", QString::fromUtf8(definition.category));
-    action->setProperty("caption", QString::fromUtf8(definition.caption));
-    action->setToolTip(QString::fromUtf8(definition.hint));
-    action->setShortcut(definition.shortcut);
-    action->setShortcutContext(Qt::ApplicationShortcut);
-    return action;
-}
-
 }  // namespace
 
 MainMenu::MainMenu(QWidget* mainWindow, const ImageActionList& images)
     : QObject(mainWindow), mainWindow_(mainWindow), menuBar_(new QMenuBar(mainWindow)) {
-    actionHelp_ = MakeAction({"ActionHelp", "Help", "Pulsegram Help", "&Pulsegram Help Page", "",
-                              ImageActionList::HelpPage, QKeySequence(Qt::Key_F12)},
-                             images, this);
-    actionHomePage_ = MakeAction({"ActionHomePage", "Help", "Orvanta Home Page", "&Velmora Home Page",
-                                  "Open Orvanta home page...", ImageActionList::HomePage, QKeySequence(Qt::Key_F11)},
-                                 images, this);
-    actionClose_ = MakeAction({"ActionClose", "Window", "Close", "&Close", "Close the application...",
-                               ImageActionList::Close, QKeySequence(Qt::CTRL | Qt::Key_Q)},
-                              images, this);
-    actionFAQPage_ = MakeAction({"ActionFAQPage", "Help", "FAQ Page", "&FAQ Page", "Open the Q&&A web page...",
-                                 ImageActionList::FAQPage, QKeySequence(Qt::Key_F10)},
-                                images, this);
-    actionAbout_ = MakeAction(
-        {"ActionAbout", "Help", "About...", "&About...", "", ImageActionList::About, QKeySequence(Qt::Key_F9)}, images,
-        this);
-
-    connect(actionClose_, &QAction::triggered, this, &MainMenu::ActionCloseExecute);
-    connect(actionHelp_, &QAction::triggered, this, &MainMenu::ActionHelpExecute);
-    connect(actionHomePage_, &QAction::triggered, this, &MainMenu::ActionHomePageExecute);
-    connect(actionFAQPage_, &QAction::triggered, this, &MainMenu::ActionFAQPageExecute);
-    connect(actionAbout_, &QAction::triggered, this, &MainMenu::ActionAboutExecute);
-
+    setObjectName(QStringLiteral("ActionManager"));
     menuBar_->setObjectName(QStringLiteral("ActionMainMenuBar"));
     QFont menuFont = QApplication::font();
     menuFont.setPointSize(kMenuFontPointSize);
     menuBar_->setFont(menuFont);
     menuBar_->setStyleSheet(QStringLiteral("QMenuBar::item { margin-right: %1px; }").arg(kTopLevelGap));
 
-    QMenu* syslogMenu = menuBar_->addMenu(tr("&SysLog"));
-    syslogMenu->addAction(actionClose_);
-    QMenu* aboutMenu = menuBar_->addMenu(tr("&About"));
-    aboutMenu->addAction(actionHelp_);
-    aboutMenu->addSeparator();
-    aboutMenu->addAction(actionHomePage_);
-    aboutMenu->addAction(actionFAQPage_);
-    aboutMenu->addSeparator();
-    aboutMenu->addAction(actionAbout_);
-    for (QMenu* menu : {syslogMenu, aboutMenu}) {
-        menu->setFont(menuFont);
-        menu->setToolTipsVisible(true);
+    QMenu* menu = nullptr;
+    for (const ActionDefinition& definition : kActions) {
+        auto* action = new QAction(images.Icon(definition.image), tr(definition.menuCaption), this);
+        action->setObjectName(QString::fromLatin1(definition.name));
+        action->setProperty("category", QString::fromUtf8(definition.category));
+        action->setProperty("caption", QString::fromUtf8(definition.caption));
+        action->setToolTip(QString::fromUtf8(definition.hint));
+        action->setShortcut(definition.shortcut);
+        // Shortcuts must work from every control of the window, even where the menu is closed.
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, definition.execute);
+        mainWindow_->addAction(action);
+
+        if (menu == nullptr || menu->title() != tr(definition.menu)) {
+            menu = menuBar_->addMenu(tr(definition.menu));
+            menu->setFont(menuFont);
+            menu->setToolTipsVisible(true);
+        } else if (definition.separatorBefore) {
+            menu->addSeparator();
+        }
+        menu->addAction(action);
     }
-    // Shortcuts must work from every control of the window, even where the menu is closed.
-    mainWindow_->addActions({actionClose_, actionHelp_, actionHomePage_, actionFAQPage_, actionAbout_});
 }
 
 QString MainMenu::WebPageAddress(const QString& path) {
-    return QStringLiteral("https://") + QStringLiteral(PULSEGRAM_WEB_SITE) + path;
+    return QStringLiteral("https://") + QString::fromUtf8(config::kWebSite) + path;
 }
 
 void MainMenu::ActionCloseExecute() { QCoreApplication::exit(0); }

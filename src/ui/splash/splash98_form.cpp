@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
-#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
 #include <thread>
+
+#include "ui/artwork/artwork.h"
+#include "ui/common/designed_look.h"
 
 namespace pulsegram {
 
@@ -23,11 +25,9 @@ constexpr std::chrono::milliseconds kExposePollInterval(5);
 
 TSplash98Form::TSplash98Form(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), TntImage1(new QLabel(this)) {
-    QPalette buttonFace = palette();
-    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
-    setPalette(buttonFace);
+    UseButtonFace(*this);
 
-    TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/splash.jpg")));
+    TntImage1->setPixmap(SplashPicture());
     TntImage1->adjustSize();
     setFixedSize(TntImage1->size());
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "collation_locale.h"
 #include "logic/log_hint.h"
 #include "logic/log_sort.h"
 #include "logic/row_store.h"
+#include "support/collation_locale.h"
 
 namespace pulsegram {
 namespace {
@@ -19,7 +19,7 @@ const ::testing::Environment* const kLocale = ::testing::AddGlobalTestEnvironmen
 
 LogRow MakeRow(std::string caption, std::string ip, std::string message, std::string facility = "Syslogd",
                std::string severity = "Debug") {
-    return LogRow{std::move(caption), {std::move(ip), std::move(message), std::move(facility), std::move(severity)}};
+    return LogRow{{std::move(caption), std::move(ip), std::move(message), std::move(facility), std::move(severity)}};
 }
 
 std::vector<std::string> Column(const RowStore& rows, int key) {
@@ -39,16 +39,16 @@ TEST(RowStoreTest, KeepsRowsNewestFirstWithAllTheirTexts) {
     rows.PushFront(MakeRow("1/2/2025 10:00:02", "127.0.0.10", std::string(200, 'y')));
 
     ASSERT_EQ(rows.Size(), 3u);
-    EXPECT_EQ(Column(rows, -1),
+    EXPECT_EQ(Column(rows, SortKey(LogColumn::DateTime)),
               (std::vector<std::string>{"1/2/2025 10:00:02", "1/2/2025 10:00:01", "1/2/2025 10:00:00"}));
     const RowRef middle = rows.Row(1);
     EXPECT_EQ(middle.SubItemCount(), 4u);
-    EXPECT_EQ(middle.SubItem(0), "host.example");
-    EXPECT_EQ(middle.SubItem(1), longMessage);
-    EXPECT_EQ(middle.SubItem(2), "Kernel");
-    EXPECT_EQ(middle.SubItem(3), "Alert");
-    EXPECT_EQ(rows.Row(0).SubItem(1), std::string(200, 'y'));
-    EXPECT_EQ(rows.Row(2).SubItem(1), "first");
+    EXPECT_EQ(middle.Text(LogColumn::Ip), "host.example");
+    EXPECT_EQ(middle.Text(LogColumn::Message), longMessage);
+    EXPECT_EQ(middle.Text(LogColumn::Facility), "Kernel");
+    EXPECT_EQ(middle.Text(LogColumn::Severity), "Alert");
+    EXPECT_EQ(rows.Row(0).Text(LogColumn::Message), std::string(200, 'y'));
+    EXPECT_EQ(rows.Row(2).Text(LogColumn::Message), "first");
 
     rows.Clear();
     EXPECT_EQ(rows.Size(), 0u);
@@ -81,7 +81,7 @@ class CompareRowsTest : public ::testing::TestWithParam<CompareCase> {};
 // Puts text at the key's place of a row whose other texts are fixed.
 LogRow RowWithKeyText(int key, const std::string& text) {
     LogRow row = MakeRow("1/1/2025 00:00:01", "127.0.0.1", "message");
-    (key < 0 ? row.caption : row.subItems[key]) = text;
+    row.texts[key + 1] = text;
     return row;
 }
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <optional>
 
-#include "window_frame.h"
+#include "support/window_frame.h"
 
 namespace pulsegram {
 namespace {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/controls.h"
 #include "ui/about/form_about.h"
 #include "ui/sender/form_sender.h"
 #include "ui/sender/main_menu.h"
@@ -14,6 +15,8 @@
 
 namespace pulsegram {
 namespace {
+
+using testing::Find;
 
 // A clip long enough to be still playing while the test looks: 13 frames of 1/12 s.
 QString WriteClip(const QTemporaryDir& folder) {
@@ -47,33 +50,33 @@ protected:
 };
 
 TEST_F(BannerClipTest, PlaysAtFirstActivationAndWhenTheAboutWindowHandsTheFocusBack) {
-    form.Animate()->SetFileName(WriteClip(folder));
+    Find<AnimationControl>(form, "Animate")->SetFileName(WriteClip(folder));
     ShowAndActivate();
-    EXPECT_TRUE(form.Animate()->IsPlaying());
+    EXPECT_TRUE(Find<AnimationControl>(form, "Animate")->IsPlaying());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Animate()->IsPlaying(); }, 5000));
-    QTest::keyClick(form.TntEditIP(), Qt::Key_F9);
-    ASSERT_TRUE(WaitForFocus(form.Menu()->FormAbout()));
-    EXPECT_FALSE(form.Animate()->IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Find<AnimationControl>(form, "Animate")->IsPlaying(); }, 5000));
+    QTest::keyClick(Find<QLineEdit>(form, "TntEditIP"), Qt::Key_F9);
+    ASSERT_TRUE(WaitForFocus(form.findChild<TFormAbout*>()));
+    EXPECT_FALSE(Find<AnimationControl>(form, "Animate")->IsPlaying());
 
-    QTest::mouseClick(form.Menu()->FormAbout()->TntButtonOK, Qt::LeftButton);
+    QTest::mouseClick(form.findChild<TFormAbout*>()->TntButtonOK, Qt::LeftButton);
     ASSERT_TRUE(WaitForFocus(&form));
-    EXPECT_TRUE(form.Animate()->IsPlaying());
+    EXPECT_TRUE(Find<AnimationControl>(form, "Animate")->IsPlaying());
 }
 
 TEST_F(BannerClipTest, AMissingClipLeavesTheStripEmptyWithoutAMessage) {
-    form.Animate()->SetFileName(folder.filePath("velmora.avi"));
+    Find<AnimationControl>(form, "Animate")->SetFileName(folder.filePath("velmora.avi"));
     ShowAndActivate();
-    EXPECT_FALSE(form.Animate()->IsOpen());
+    EXPECT_FALSE(Find<AnimationControl>(form, "Animate")->IsOpen());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(form.StatusText().isEmpty());
 
     WriteClip(folder);
-    QTest::keyClick(form.TntEditIP(), Qt::Key_F9);
-    ASSERT_TRUE(WaitForFocus(form.Menu()->FormAbout()));
-    QTest::mouseClick(form.Menu()->FormAbout()->TntButtonOK, Qt::LeftButton);
+    QTest::keyClick(Find<QLineEdit>(form, "TntEditIP"), Qt::Key_F9);
+    ASSERT_TRUE(WaitForFocus(form.findChild<TFormAbout*>()));
+    QTest::mouseClick(form.findChild<TFormAbout*>()->TntButtonOK, Qt::LeftButton);
     ASSERT_TRUE(WaitForFocus(&form));
-    EXPECT_TRUE(form.Animate()->IsPlaying()) << "a later activation tries the clip again";
+    EXPECT_TRUE(Find<AnimationControl>(form, "Animate")->IsPlaying()) << "a later activation tries the clip again";
 }
 
 }  // namespace

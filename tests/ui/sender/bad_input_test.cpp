@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/controls.h"
 #include "support/udp_receiver.h"
 #include "ui/sender/form_sender.h"
 #include "ui/sender/log_table_view.h"
@@ -28,6 +29,8 @@ void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStd
 
 namespace pulsegram {
 namespace {
+
+using testing::Find;
 
 using namespace std::chrono_literals;
 using testing::UdpReceiver;
@@ -81,30 +84,32 @@ protected:
         // One row already in the log, so that a failure is seen to leave it alone.
         Send(Good());
         ASSERT_TRUE(receiver.Receive().has_value());
-        ASSERT_EQ(form.TntListViewSend()->RowCount(), 1u);
+        ASSERT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 1u);
         rowsBefore = Rows();
     }
 
     Fields Good() const { return {"127.0.0.1", port, "Syslogd", "Debug", "bad input"}; }
 
     void Send(const Fields& fields) {
-        form.TntEditIP()->setText(fields.destination);
-        form.TntEditPort()->setText(fields.port);
-        form.ComboBoxFac()->setCurrentText(fields.facility);
-        form.ComboBoxSev()->setCurrentText(fields.severity);
-        form.MemoMsg()->setPlainText(fields.message);
-        QTest::mouseClick(form.TntButtonSend(), Qt::LeftButton);
+        Find<QLineEdit>(form, "TntEditIP")->setText(fields.destination);
+        Find<QLineEdit>(form, "TntEditPort")->setText(fields.port);
+        Find<QComboBox>(form, "ComboBoxFac")->setCurrentText(fields.facility);
+        Find<QComboBox>(form, "ComboBoxSev")->setCurrentText(fields.severity);
+        Find<QPlainTextEdit>(form, "MemoMsg")->setPlainText(fields.message);
+        QTest::mouseClick(Find<QPushButton>(form, "TntButtonSend"), Qt::LeftButton);
     }
 
     Fields Shown() const {
-        return {form.TntEditIP()->text(), form.TntEditPort()->text(), form.ComboBoxFac()->currentText(),
-                form.ComboBoxSev()->currentText(), form.MemoMsg()->toPlainText()};
+        return {Find<QLineEdit>(form, "TntEditIP")->text(), Find<QLineEdit>(form, "TntEditPort")->text(),
+                Find<QComboBox>(form, "ComboBoxFac")->currentText(),
+                Find<QComboBox>(form, "ComboBoxSev")->currentText(),
+                Find<QPlainTextEdit>(form, "MemoMsg")->toPlainText()};
     }
 
     std::vector<Row> Rows() const {
         std::vector<Row> rows;
-        for (std::size_t i = 0; i < form.TntListViewSend()->RowCount(); ++i) {
-            const RowRef row = form.TntListViewSend()->Row(i);
+        for (std::size_t i = 0; i < Find<LogTableView>(form, "TntListViewSend")->RowCount(); ++i) {
+            const RowRef row = Find<LogTableView>(form, "TntListViewSend")->Row(i);
             Row texts{QString::fromUtf8(row.Caption()), {}};
             for (std::size_t k = 0; k < row.SubItemCount(); ++k) texts.subItems << QString::fromUtf8(row.SubItem(k));
             rows.push_back(texts);
@@ -114,12 +119,12 @@ protected:
 
     // The send fails with status, and nothing but the status text changes.
     void ExpectRefused(const Fields& fields, const QString& status) {
-        const QString secondPanel = form.StatusPanel(1)->text();
+        const QString secondPanel = Find<QLabel>(form, "StatusPanel1")->text();
         Send(fields);
         EXPECT_EQ(form.StatusText(), status);
         EXPECT_EQ(Shown(), fields);
         EXPECT_TRUE(Rows() == rowsBefore);
-        EXPECT_EQ(form.StatusPanel(1)->text(), secondPanel);
+        EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), secondPanel);
         EXPECT_FALSE(receiver.Receive(50ms).has_value());
     }
 

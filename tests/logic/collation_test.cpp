@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "collation_locale.h"
+#include "support/collation_locale.h"
 
 namespace pulsegram {
 namespace {

@@ -17,7 +17,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "config.h"
+#include "support/controls.h"
 #include "support/udp_receiver.h"
+#include "syslog/syslog_sender.h"
 #include "ui/about/form_about.h"
 #include "ui/sender/auto_sender.h"
 #include "ui/sender/image_action_list.h"
@@ -26,6 +29,8 @@
 
 namespace pulsegram {
 namespace {
+
+using testing::Find;
 
 using testing::UdpReceiver;
 
@@ -48,14 +53,15 @@ protected:
     }
 
     void SendTo(const UdpReceiver& receiver) {
-        form.TntEditPort()->setText(QString::fromStdString(receiver.PortText()));
-        QTest::mouseClick(form.TntButtonSend(), Qt::LeftButton);
+        Find<QLineEdit>(form, "TntEditPort")->setText(QString::fromStdString(receiver.PortText()));
+        QTest::mouseClick(Find<QPushButton>(form, "TntButtonSend"), Qt::LeftButton);
     }
 
     QStringList TopRow() const {
-        const RowRef row = form.TntListViewSend()->Row(0);
-        QStringList texts{QString::fromUtf8(row.Caption())};
-        for (std::size_t k = 0; k < 4; ++k) texts << QString::fromUtf8(row.SubItem(k));
+        const RowRef row = Find<LogTableView>(form, "TntListViewSend")->Row(0);
+        QStringList texts;
+        for (int column = 0; column < kLogColumnCount; ++column)
+            texts << QString::fromUtf8(row.Text(static_cast<LogColumn>(column)));
         return texts;
     }
 
@@ -66,25 +72,25 @@ TEST_F(FormSenderTest, StartsInItsDesignedState) {
     EXPECT_EQ(form.windowTitle(), "Velmora Pulsegram v2.0");
     EXPECT_EQ(form.size(), QSize(592, 585));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_EQ(form.TntEditIP()->text(), "127.0.0.1");
-    EXPECT_EQ(form.TntEditPort()->text(), "514");
-    EXPECT_EQ(form.ComboBoxFac()->currentText(), "Syslogd");
-    EXPECT_EQ(form.ComboBoxSev()->currentText(), "Debug");
-    EXPECT_TRUE(form.MemoMsg()->toPlainText().isEmpty());
-    EXPECT_EQ(form.TntButtonSend()->text(), "SysLog Send");
-    EXPECT_EQ(form.TntButtonSend()->toolTip(), "Click to send one SysLog message...");
-    EXPECT_EQ(form.TntButtonClear()->text(), "Clear");
-    EXPECT_EQ(form.TntButtonClear()->toolTip(), "Clear the below message lists...");
-    EXPECT_EQ(form.Scheduler()->title(), "Auto-Sender - Off");
-    EXPECT_EQ(form.Scheduler()->TntEditInterval()->text(), "1000");
-    EXPECT_EQ(form.Scheduler()->TntEditInterval()->toolTip(), "Auto-sender interval (ms)");
-    EXPECT_TRUE(form.Scheduler()->TntButtonStart()->isEnabled());
-    EXPECT_FALSE(form.Scheduler()->TntButtonStop()->isEnabled());
-    EXPECT_EQ(form.TntGroupBox2()->title(), "Messages");
-    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0);
-    EXPECT_TRUE(form.StatusPanel(0)->text().isEmpty());
-    EXPECT_TRUE(form.StatusPanel(1)->text().isEmpty());
-    EXPECT_EQ(QApplication::focusWidget(), form.TntEditIP());
+    EXPECT_EQ(Find<QLineEdit>(form, "TntEditIP")->text(), "127.0.0.1");
+    EXPECT_EQ(Find<QLineEdit>(form, "TntEditPort")->text(), "514");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboBoxFac")->currentText(), "Syslogd");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboBoxSev")->currentText(), "Debug");
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "MemoMsg")->toPlainText().isEmpty());
+    EXPECT_EQ(Find<QPushButton>(form, "TntButtonSend")->text(), "SysLog Send");
+    EXPECT_EQ(Find<QPushButton>(form, "TntButtonSend")->toolTip(), "Click to send one SysLog message...");
+    EXPECT_EQ(Find<QPushButton>(form, "TntButtonClear")->text(), "Clear");
+    EXPECT_EQ(Find<QPushButton>(form, "TntButtonClear")->toolTip(), "Clear the below message lists...");
+    EXPECT_EQ(Find<AutoSender>(form, "TntGroupBoxScheduler")->title(), "Auto-Sender - Off");
+    EXPECT_EQ(Find<QLineEdit>(form, "TntEditInterval")->text(), "1000");
+    EXPECT_EQ(Find<QLineEdit>(form, "TntEditInterval")->toolTip(), "Auto-sender interval (ms)");
+    EXPECT_TRUE(Find<QPushButton>(form, "TntButtonStart")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(form, "TntButtonStop")->isEnabled());
+    EXPECT_EQ(Find<QGroupBox>(form, "TntGroupBox2")->title(), "Messages");
+    EXPECT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 0);
+    EXPECT_TRUE(Find<QLabel>(form, "StatusPanel0")->text().isEmpty());
+    EXPECT_TRUE(Find<QLabel>(form, "StatusPanel1")->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>(form, "TntEditIP"));
     EXPECT_TRUE(form.IdSysLog().Active());
     EXPECT_TRUE(form.IdSysLog().BroadcastEnabled());
     EXPECT_EQ(form.IdSysLog().Host(), "127.0.0.1");
@@ -119,29 +125,27 @@ TEST_F(FormSenderTest, CombosListTheNamesInTheirDesignedOrderAndKeepTypedText) {
     const QStringList severities = {"Emergency", "Alert",  "Critical",      "Error",
                                     "Warning",   "Notice", "Informational", "Debug"};
     QStringList listedFacilities, listedSeverities;
-    for (int i = 0; i < form.ComboBoxFac()->count(); ++i) listedFacilities << form.ComboBoxFac()->itemText(i);
-    for (int i = 0; i < form.ComboBoxSev()->count(); ++i) listedSeverities << form.ComboBoxSev()->itemText(i);
+    for (int i = 0; i < Find<QComboBox>(form, "ComboBoxFac")->count(); ++i)
+        listedFacilities << Find<QComboBox>(form, "ComboBoxFac")->itemText(i);
+    for (int i = 0; i < Find<QComboBox>(form, "ComboBoxSev")->count(); ++i)
+        listedSeverities << Find<QComboBox>(form, "ComboBoxSev")->itemText(i);
     EXPECT_EQ(listedFacilities, facilities);
     EXPECT_EQ(listedSeverities, severities);
 
-    form.ComboBoxFac()->lineEdit()->selectAll();
-    QTest::keyClicks(form.ComboBoxFac()->lineEdit(), "sys");
-    QTest::keyClick(form.ComboBoxFac()->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(form.ComboBoxFac()->currentText(), "sys");
-    EXPECT_EQ(form.ComboBoxFac()->count(), 24);
+    Find<QComboBox>(form, "ComboBoxFac")->lineEdit()->selectAll();
+    QTest::keyClicks(Find<QComboBox>(form, "ComboBoxFac")->lineEdit(), "sys");
+    QTest::keyClick(Find<QComboBox>(form, "ComboBoxFac")->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Find<QComboBox>(form, "ComboBoxFac")->currentText(), "sys");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboBoxFac")->count(), 24);
 }
 
 TEST_F(FormSenderTest, TabVisitsTheFieldsInOrderAndSkipsTheDisabledStop) {
-    const QList<QWidget*> expected = {form.TntEditPort(),
-                                      form.ComboBoxFac(),
-                                      form.ComboBoxSev(),
-                                      form.MemoMsg(),
-                                      form.TntButtonSend(),
-                                      form.TntButtonClear(),
-                                      form.Scheduler()->TntEditInterval(),
-                                      form.Scheduler()->TntButtonStart(),
-                                      form.TntListViewSend(),
-                                      form.TntEditIP()};
+    const QList<QWidget*> expected = {
+        Find<QLineEdit>(form, "TntEditPort"),        Find<QComboBox>(form, "ComboBoxFac"),
+        Find<QComboBox>(form, "ComboBoxSev"),        Find<QPlainTextEdit>(form, "MemoMsg"),
+        Find<QPushButton>(form, "TntButtonSend"),    Find<QPushButton>(form, "TntButtonClear"),
+        Find<QLineEdit>(form, "TntEditInterval"),    Find<QPushButton>(form, "TntButtonStart"),
+        Find<LogTableView>(form, "TntListViewSend"), Find<QLineEdit>(form, "TntEditIP")};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
@@ -152,20 +156,20 @@ TEST_F(FormSenderTest, TabVisitsTheFieldsInOrderAndSkipsTheDisabledStop) {
 }
 
 TEST_F(FormSenderTest, MemoTakesEnterAsLineBreakAndTabAsNextField) {
-    form.MemoMsg()->setFocus();
-    QTest::keyClicks(form.MemoMsg(), "one");
-    QTest::keyClick(form.MemoMsg(), Qt::Key_Return);
-    QTest::keyClicks(form.MemoMsg(), "two");
-    EXPECT_EQ(form.MemoMsg()->toPlainText(), "one\ntwo");
-    QTest::keyClick(form.MemoMsg(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form.TntButtonSend());
+    Find<QPlainTextEdit>(form, "MemoMsg")->setFocus();
+    QTest::keyClicks(Find<QPlainTextEdit>(form, "MemoMsg"), "one");
+    QTest::keyClick(Find<QPlainTextEdit>(form, "MemoMsg"), Qt::Key_Return);
+    QTest::keyClicks(Find<QPlainTextEdit>(form, "MemoMsg"), "two");
+    EXPECT_EQ(Find<QPlainTextEdit>(form, "MemoMsg")->toPlainText(), "one\ntwo");
+    QTest::keyClick(Find<QPlainTextEdit>(form, "MemoMsg"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Find<QPushButton>(form, "TntButtonSend"));
 }
 
 TEST_F(FormSenderTest, SendPutsTheDatagramOnTheWireAndTheRowOnTop) {
     UdpReceiver receiver;
-    form.ComboBoxFac()->setCurrentText("Local Use Seven");
-    form.ComboBoxSev()->setCurrentText("Debug");
-    form.MemoMsg()->setPlainText(QString::fromUtf8("line one\nline two \xC3\xA9"));
+    Find<QComboBox>(form, "ComboBoxFac")->setCurrentText("Local Use Seven");
+    Find<QComboBox>(form, "ComboBoxSev")->setCurrentText("Debug");
+    Find<QPlainTextEdit>(form, "MemoMsg")->setPlainText(QString::fromUtf8("line one\nline two \xC3\xA9"));
     SendTo(receiver);
 
     const auto datagram = receiver.Receive();
@@ -178,16 +182,16 @@ TEST_F(FormSenderTest, SendPutsTheDatagramOnTheWireAndTheRowOnTop) {
     EXPECT_EQ(bytes.substr(bytes.size() - 20), "line one\nline two \xC3\xA9");
 
     EXPECT_EQ(form.StatusText(), "SysLog message sent.");
-    ASSERT_EQ(form.TntListViewSend()->RowCount(), 1);
+    ASSERT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 1);
     const QStringList row = TopRow();
     EXPECT_FALSE(row[0].isEmpty());
     EXPECT_EQ(row.mid(1),
               (QStringList{"127.0.0.1", QString::fromUtf8("line one\nline two \xC3\xA9"), "Local Use Seven", "Debug"}));
 
-    form.MemoMsg()->setPlainText("second");
+    Find<QPlainTextEdit>(form, "MemoMsg")->setPlainText("second");
     SendTo(receiver);
     ASSERT_TRUE(receiver.Receive().has_value());
-    ASSERT_EQ(form.TntListViewSend()->RowCount(), 2);
+    ASSERT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 2);
     EXPECT_EQ(TopRow()[2], "second");
 }
 
@@ -206,59 +210,61 @@ TEST_F(FormSenderTest, FailedSendsShowTheErrorAndAddNoRow) {
          "Sending SysLog Error : Socket Error # 11001\r\nHost not found."},
     };
     for (const Case& failure : cases) {
-        form.TntEditIP()->setText(failure.destination);
-        form.TntEditPort()->setText(failure.port);
-        QTest::mouseClick(form.TntButtonSend(), Qt::LeftButton);
+        Find<QLineEdit>(form, "TntEditIP")->setText(failure.destination);
+        Find<QLineEdit>(form, "TntEditPort")->setText(failure.port);
+        QTest::mouseClick(Find<QPushButton>(form, "TntButtonSend"), Qt::LeftButton);
         EXPECT_EQ(form.StatusText(), failure.status);
-        EXPECT_EQ(form.TntEditPort()->text(), failure.port);
+        EXPECT_EQ(Find<QLineEdit>(form, "TntEditPort")->text(), failure.port);
     }
-    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0);
+    EXPECT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 0);
     EXPECT_FALSE(receiver.Receive(std::chrono::milliseconds(100)).has_value());
-    EXPECT_EQ(form.StatusPanel(0)->text(), "Sending SysLog Error : Socket Error # 11001 Host not found.");
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel0")->text(),
+              "Sending SysLog Error : Socket Error # 11001 Host not found.");
 }
 
 TEST_F(FormSenderTest, ClearEmptiesTheLogAndResetsThreeFields) {
     UdpReceiver receiver;
-    form.MemoMsg()->setPlainText("to be cleared");
-    form.ComboBoxFac()->setCurrentText("NTP");
+    Find<QPlainTextEdit>(form, "MemoMsg")->setPlainText("to be cleared");
+    Find<QComboBox>(form, "ComboBoxFac")->setCurrentText("NTP");
     SendTo(receiver);
-    ASSERT_EQ(form.TntListViewSend()->RowCount(), 1);
+    ASSERT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 1);
 
-    QTest::mouseClick(form.TntButtonClear(), Qt::LeftButton);
-    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0);
-    EXPECT_EQ(form.TntEditIP()->text(), "");
-    EXPECT_EQ(form.TntEditPort()->text(), "514");
-    EXPECT_EQ(form.MemoMsg()->toPlainText(), "");
-    EXPECT_EQ(form.ComboBoxFac()->currentText(), "NTP");
-    EXPECT_EQ(form.Scheduler()->TntEditInterval()->text(), "1000");
+    QTest::mouseClick(Find<QPushButton>(form, "TntButtonClear"), Qt::LeftButton);
+    EXPECT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 0);
+    EXPECT_EQ(Find<QLineEdit>(form, "TntEditIP")->text(), "");
+    EXPECT_EQ(Find<QLineEdit>(form, "TntEditPort")->text(), "514");
+    EXPECT_EQ(Find<QPlainTextEdit>(form, "MemoMsg")->toPlainText(), "");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboBoxFac")->currentText(), "NTP");
+    EXPECT_EQ(Find<QLineEdit>(form, "TntEditInterval")->text(), "1000");
     EXPECT_EQ(form.StatusText(), "Messages clean.");
 }
 
 TEST_F(FormSenderTest, ShortcutsWorkFromInsideTheMemoAndTheCombos) {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler("https", &recorder, "Open");
-    for (QWidget* origin : QList<QWidget*>{form.MemoMsg(), form.ComboBoxSev()->lineEdit()}) {
+    const QString site = QStringLiteral("https://") + config::kWebSite;
+    for (QWidget* origin :
+         QList<QWidget*>{Find<QPlainTextEdit>(form, "MemoMsg"), Find<QComboBox>(form, "ComboBoxSev")->lineEdit()}) {
         recorder.urls.clear();
         origin->setFocus();
         QTest::keyClick(origin, Qt::Key_F12);
         QTest::keyClick(origin, Qt::Key_F11);
         QTest::keyClick(origin, Qt::Key_F10);
         EXPECT_EQ(recorder.urls,
-                  (QList<QUrl>{QUrl("https://" PULSEGRAM_WEB_SITE "/manual/pulsegram.html"),
-                               QUrl("https://" PULSEGRAM_WEB_SITE), QUrl("https://" PULSEGRAM_WEB_SITE "/faq.html")}));
+                  (QList<QUrl>{QUrl(site + "/manual/pulsegram.html"), QUrl(site), QUrl(site + "/faq.html")}));
     }
     QDesktopServices::unsetUrlHandler("https");
-    EXPECT_TRUE(form.MemoMsg()->toPlainText().isEmpty());
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "MemoMsg")->toPlainText().isEmpty());
 }
 
 TEST_F(FormSenderTest, F9ShowsOneAboutWindowThatEscDoesNotClose) {
-    form.MemoMsg()->setFocus();
-    QTest::keyClick(form.MemoMsg(), Qt::Key_F9);
-    TFormAbout* about = form.Menu()->FormAbout();
+    Find<QPlainTextEdit>(form, "MemoMsg")->setFocus();
+    QTest::keyClick(Find<QPlainTextEdit>(form, "MemoMsg"), Qt::Key_F9);
+    TFormAbout* about = form.findChild<TFormAbout*>();
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
-    EXPECT_EQ(form.Menu()->FormAbout(), about);
+    EXPECT_EQ(form.findChild<TFormAbout*>(), about);
     int aboutWindows = 0;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (qobject_cast<TFormAbout*>(window) && window->isVisible()) ++aboutWindows;
@@ -269,20 +275,21 @@ TEST_F(FormSenderTest, F9ShowsOneAboutWindowThatEscDoesNotClose) {
 
     QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
     EXPECT_FALSE(about->isVisible());
-    QTest::keyClick(form.TntEditIP(), Qt::Key_F9);
-    EXPECT_EQ(form.Menu()->FormAbout(), about);
+    QTest::keyClick(Find<QLineEdit>(form, "TntEditIP"), Qt::Key_F9);
+    EXPECT_EQ(form.findChild<TFormAbout*>(), about);
     EXPECT_TRUE(about->isVisible());
     QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
 }
 
 TEST_F(FormSenderTest, CtrlQEndsTheEventLoopWithExitCodeZero) {
-    QTimer::singleShot(0, &form, [this] { QTest::keyClick(form.MemoMsg(), Qt::Key_Q, Qt::ControlModifier); });
+    QTimer::singleShot(
+        0, &form, [this] { QTest::keyClick(Find<QPlainTextEdit>(form, "MemoMsg"), Qt::Key_Q, Qt::ControlModifier); });
     QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 TEST_F(FormSenderTest, MenusListTheCommandsWithTheirShortcutsAndImages) {
-    const QList<QAction*> menus = form.Menu()->ActionMainMenuBar()->actions();
+    const QList<QAction*> menus = Find<QMenuBar>(form, "ActionMainMenuBar")->actions();
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), "&SysLog");
     EXPECT_EQ(menus[1]->text(), "&About");
@@ -294,21 +301,22 @@ TEST_F(FormSenderTest, MenusListTheCommandsWithTheirShortcutsAndImages) {
     ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
     EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "&Close");
     EXPECT_EQ(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence("Ctrl+Q"));
-    EXPECT_EQ(form.Menu()->ActionClose()->toolTip(), "Close the application...");
-    EXPECT_EQ(form.Menu()->ActionHomePage()->toolTip(), "Open Orvanta home page...");
-    EXPECT_EQ(form.Menu()->ActionFAQPage()->toolTip(), "Open the Q&&A web page...");
-    EXPECT_EQ(form.Menu()->ActionHomePage()->property("category").toString(), "Help");
-    EXPECT_EQ(form.Menu()->ActionClose()->property("category").toString(), "Window");
-    EXPECT_EQ(form.Menu()->ActionHelp()->property("caption").toString(), "Pulsegram Help");
-    EXPECT_EQ(form.Menu()->ActionHomePage()->property("caption").toString(), "Orvanta Home Page");
-    for (QAction* action : {form.Menu()->ActionClose(), form.Menu()->ActionHelp(), form.Menu()->ActionHomePage(),
-                            form.Menu()->ActionFAQPage(), form.Menu()->ActionAbout()})
+    EXPECT_EQ(Find<QAction>(form, "ActionClose")->toolTip(), "Close the application...");
+    EXPECT_EQ(Find<QAction>(form, "ActionHomePage")->toolTip(), "Open Orvanta home page...");
+    EXPECT_EQ(Find<QAction>(form, "ActionFAQPage")->toolTip(), "Open the Q&&A web page...");
+    EXPECT_EQ(Find<QAction>(form, "ActionHomePage")->property("category").toString(), "Help");
+    EXPECT_EQ(Find<QAction>(form, "ActionClose")->property("category").toString(), "Window");
+    EXPECT_EQ(Find<QAction>(form, "ActionHelp")->property("caption").toString(), "Pulsegram Help");
+    EXPECT_EQ(Find<QAction>(form, "ActionHomePage")->property("caption").toString(), "Orvanta Home Page");
+    for (QAction* action :
+         {Find<QAction>(form, "ActionClose"), Find<QAction>(form, "ActionHelp"), Find<QAction>(form, "ActionHomePage"),
+          Find<QAction>(form, "ActionFAQPage"), Find<QAction>(form, "ActionAbout")})
         EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->objectName().toStdString();
 }
 
 TEST(ImageActionListTest, HoldsEightImagesOf16PixelsWithTransparency) {
     const ImageActionList images;
-    ASSERT_EQ(images.Pixmaps().size(), ImageActionList::kCount);
+    ASSERT_EQ(images.Pixmaps().size(), kActionImageCount);
     for (const QPixmap& image : images.Pixmaps()) {
         EXPECT_EQ(image.size(), QSize(16, 16));
         EXPECT_TRUE(image.hasAlphaChannel());

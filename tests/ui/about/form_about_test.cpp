@@ -19,7 +19,8 @@
 #include <QWindow>
 #include <vector>
 
-#include "window_frame.h"
+#include "config.h"
+#include "support/window_frame.h"
 
 namespace pulsegram {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(FormAboutTest, MemoHoldsTheCopyrightLineAndTwelveNumberedSections) {
     ASSERT_EQ(text.blockCount(), 113);
     EXPECT_EQ(
         text.firstBlock().text(),
-        QStringLiteral("Copyright © 2004-2026 %1. All rights reserved.").arg(QString::fromUtf8(PULSEGRAM_COMPANY)));
+        QStringLiteral("Copyright © 2004-2026 %1. All rights reserved.").arg(QString::fromUtf8(config::kCompany)));
 
     const QRegularExpression sectionStart(QStringLiteral("^(\\d+)\\. [A-Z]"));
     std::vector<int> sections;

@@ -1,4 +1,4 @@
-#include "log_table_view.h"
+#include "ui/sender/log_table_view.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "log_header_view.h"
-#include "log_table_model.h"
+#include "support/collation_locale.h"
+#include "ui/sender/log_header_view.h"
+#include "ui/sender/log_table_model.h"
 
 namespace pulsegram {
 namespace {
+
+// Set up when the tests run, after the application object has set the locale from the
+// environment.
+const ::testing::Environment* const kLocale = ::testing::AddGlobalTestEnvironment(new CollationLocale);
 
 constexpr QRgb kTint = qRgb(183, 183, 255);
 
@@ -33,7 +38,7 @@ QList<QPixmap> TestImages() {
 }
 
 LogRow MakeRow(std::string caption, std::string ip, std::string message, std::string severity = "Debug") {
-    return LogRow{std::move(caption), {std::move(ip), std::move(message), "Syslogd", std::move(severity)}};
+    return LogRow{{std::move(caption), std::move(ip), std::move(message), "Syslogd", std::move(severity)}};
 }
 
 class LogTableViewTest : public ::testing::Test {

@@ -4,12 +4,15 @@
 #include <QGroupBox>
 #include <QTest>
 
+#include "support/controls.h"
 #include "ui/sender/auto_sender.h"
 #include "ui/sender/form_sender.h"
 #include "ui/widgets/plain_splitter.h"
 
 namespace pulsegram {
 namespace {
+
+using testing::Find;
 
 class SplitterTest : public ::testing::Test {
 protected:
@@ -39,17 +42,17 @@ protected:
 
 TEST_F(SplitterTest, DraggingTheHorizontalBarMovesHeightBetweenTheRegionsOnRelease) {
     const QSize windowSize = form.size();
-    const int messagesHeight = form.TntGroupBox2()->height();
-    ASSERT_EQ(form.TntPanel1()->height(), 242);
+    const int messagesHeight = Find<QGroupBox>(form, "TntGroupBox2")->height();
+    ASSERT_EQ(Find<QWidget>(form, "TntPanel1")->height(), 242);
 
-    PressAndMove(form.Splitter2(), 40, Qt::Horizontal);
-    EXPECT_EQ(form.TntPanel1()->height(), 242) << "sizes change only on release";
-    QTest::mouseRelease(form.Splitter2(), Qt::LeftButton, Qt::NoModifier,
-                        form.Splitter2()->rect().center() + QPoint(0, 40));
+    PressAndMove(Find<PlainSplitter>(form, "Splitter2"), 40, Qt::Horizontal);
+    EXPECT_EQ(Find<QWidget>(form, "TntPanel1")->height(), 242) << "sizes change only on release";
+    QTest::mouseRelease(Find<PlainSplitter>(form, "Splitter2"), Qt::LeftButton, Qt::NoModifier,
+                        Find<PlainSplitter>(form, "Splitter2")->rect().center() + QPoint(0, 40));
     QApplication::processEvents();
 
-    EXPECT_EQ(form.TntPanel1()->height(), 282);
-    EXPECT_EQ(form.TntGroupBox2()->height(), messagesHeight - 40);
+    EXPECT_EQ(Find<QWidget>(form, "TntPanel1")->height(), 282);
+    EXPECT_EQ(Find<QGroupBox>(form, "TntGroupBox2")->height(), messagesHeight - 40);
     EXPECT_EQ(form.size(), windowSize);
 }
 
@@ -58,36 +61,37 @@ TEST_F(SplitterTest, SizedRegionSnapsShutAndFillingRegionKeepsThirtyPixels) {
         int delta;
         int panelHeight;
     };
-    const int messagesHeight = form.TntGroupBox2()->height();
+    const int messagesHeight = Find<QGroupBox>(form, "TntGroupBox2")->height();
     const Case cases[] = {
         {-212, 0},                                          // 30 px left: snaps shut
         {-211, 31},                                         // 31 px stays
         {messagesHeight + 500, 242 + messagesHeight - 30},  // the log keeps 30 px
     };
     for (const Case& c : cases) {
-        form.TntPanel1()->setFixedHeight(242);
+        Find<QWidget>(form, "TntPanel1")->setFixedHeight(242);
         QApplication::processEvents();
-        Drag(form.Splitter2(), c.delta, Qt::Horizontal);
-        EXPECT_EQ(form.TntPanel1()->height(), c.panelHeight) << c.delta;
+        Drag(Find<PlainSplitter>(form, "Splitter2"), c.delta, Qt::Horizontal);
+        EXPECT_EQ(Find<QWidget>(form, "TntPanel1")->height(), c.panelHeight) << c.delta;
     }
 }
 
 TEST_F(SplitterTest, EscCancelsADrag) {
-    PressAndMove(form.Splitter2(), 60, Qt::Horizontal);
-    QTest::keyClick(form.Splitter2(), Qt::Key_Escape);
-    QTest::mouseRelease(form.Splitter2(), Qt::LeftButton, Qt::NoModifier,
-                        form.Splitter2()->rect().center() + QPoint(0, 60));
+    PressAndMove(Find<PlainSplitter>(form, "Splitter2"), 60, Qt::Horizontal);
+    QTest::keyClick(Find<PlainSplitter>(form, "Splitter2"), Qt::Key_Escape);
+    QTest::mouseRelease(Find<PlainSplitter>(form, "Splitter2"), Qt::LeftButton, Qt::NoModifier,
+                        Find<PlainSplitter>(form, "Splitter2")->rect().center() + QPoint(0, 60));
     QApplication::processEvents();
-    EXPECT_EQ(form.TntPanel1()->height(), 242);
+    EXPECT_EQ(Find<QWidget>(form, "TntPanel1")->height(), 242);
 }
 
 TEST_F(SplitterTest, DraggingTheVerticalBarLeftWidensTheAutoSender) {
-    ASSERT_EQ(form.Scheduler()->width(), 195);
-    Drag(form.Splitter1(), -50, Qt::Vertical);
-    EXPECT_EQ(form.Scheduler()->width(), 245);
-    EXPECT_EQ(form.Splitter1()->x() + form.Splitter1()->width() + 245, form.TntPanel1()->width());
-    Drag(form.Splitter1(), 220, Qt::Vertical);
-    EXPECT_EQ(form.Scheduler()->width(), 0);
+    ASSERT_EQ(Find<AutoSender>(form, "TntGroupBoxScheduler")->width(), 195);
+    Drag(Find<PlainSplitter>(form, "Splitter1"), -50, Qt::Vertical);
+    EXPECT_EQ(Find<AutoSender>(form, "TntGroupBoxScheduler")->width(), 245);
+    EXPECT_EQ(Find<PlainSplitter>(form, "Splitter1")->x() + Find<PlainSplitter>(form, "Splitter1")->width() + 245,
+              Find<QWidget>(form, "TntPanel1")->width());
+    Drag(Find<PlainSplitter>(form, "Splitter1"), 220, Qt::Vertical);
+    EXPECT_EQ(Find<AutoSender>(form, "TntGroupBoxScheduler")->width(), 0);
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <QTimer>
 #include <limits>
 
+#include "support/controls.h"
 #include "support/udp_receiver.h"
 #include "ui/sender/form_sender.h"
 #include "ui/sender/log_table_view.h"
 
 namespace pulsegram {
 namespace {
+
+using testing::Find;
 
 using namespace std::chrono_literals;
 using testing::UdpReceiver;
@@ -31,11 +34,11 @@ std::optional<testing::Datagram> ReceiveWhileTicking(UdpReceiver& receiver, std:
 
 class AutoSenderTest : public ::testing::Test {
 protected:
-    AutoSender& Scheduler() { return *form.Scheduler(); }
+    AutoSender& Scheduler() { return *Find<AutoSender>(form, "TntGroupBoxScheduler"); }
 
     void StartWith(const QString& interval) {
-        Scheduler().TntEditInterval()->setText(interval);
-        QTest::mouseClick(Scheduler().TntButtonStart(), Qt::LeftButton);
+        Find<QLineEdit>(form, "TntEditInterval")->setText(interval);
+        QTest::mouseClick(Find<QPushButton>(form, "TntButtonStart"), Qt::LeftButton);
     }
 
     TFormSender form;
@@ -44,16 +47,16 @@ protected:
 TEST_F(AutoSenderTest, StartAndStopSwitchButtonsCaptionAndStatus) {
     StartWith("1000");
     EXPECT_TRUE(Scheduler().TimerEnabled());
-    EXPECT_FALSE(Scheduler().TntButtonStart()->isEnabled());
-    EXPECT_TRUE(Scheduler().TntButtonStop()->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(form, "TntButtonStart")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(form, "TntButtonStop")->isEnabled());
     EXPECT_EQ(Scheduler().title(), "Auto-Sender - On");
     EXPECT_EQ(form.StatusText(), "Auto-Sender - On.");
 
-    QTest::mouseClick(Scheduler().TntButtonStop(), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(form, "TntButtonStop"), Qt::LeftButton);
     EXPECT_FALSE(Scheduler().TimerEnabled());
-    EXPECT_FALSE(Scheduler().Timer()->isActive());
-    EXPECT_TRUE(Scheduler().TntButtonStart()->isEnabled());
-    EXPECT_FALSE(Scheduler().TntButtonStop()->isEnabled());
+    EXPECT_FALSE(Find<QTimer>(form, "Timer")->isActive());
+    EXPECT_TRUE(Find<QPushButton>(form, "TntButtonStart")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(form, "TntButtonStop")->isEnabled());
     EXPECT_EQ(Scheduler().title(), "Auto-Sender - Off");
     EXPECT_EQ(form.StatusText(), "Auto-Sender - Off.");
 }
@@ -79,30 +82,30 @@ TEST_F(AutoSenderTest, IntervalTextGivesThePeriodOrFallsBackTo1000) {
     for (const Case& c : cases) {
         StartWith(c.text);
         EXPECT_EQ(Scheduler().TimerInterval(), c.interval) << c.text.toStdString();
-        EXPECT_EQ(Scheduler().TntEditInterval()->text(), c.shownAfterStart);
-        EXPECT_TRUE(Scheduler().Timer()->isActive());
-        EXPECT_EQ(Scheduler().Timer()->interval(), c.timerPeriod);
+        EXPECT_EQ(Find<QLineEdit>(form, "TntEditInterval")->text(), c.shownAfterStart);
+        EXPECT_TRUE(Find<QTimer>(form, "Timer")->isActive());
+        EXPECT_EQ(Find<QTimer>(form, "Timer")->interval(), c.timerPeriod);
         EXPECT_EQ(form.StatusText(), "Auto-Sender - On.");
-        QTest::mouseClick(Scheduler().TntButtonStop(), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(form, "TntButtonStop"), Qt::LeftButton);
     }
 }
 
 TEST_F(AutoSenderTest, IntervalZeroIsOnButNeverSends) {
     UdpReceiver receiver;
-    form.TntEditPort()->setText(QString::fromStdString(receiver.PortText()));
+    Find<QLineEdit>(form, "TntEditPort")->setText(QString::fromStdString(receiver.PortText()));
     StartWith("0");
     EXPECT_TRUE(Scheduler().TimerEnabled());
     EXPECT_EQ(Scheduler().title(), "Auto-Sender - On");
     QTest::qWait(300);
     EXPECT_FALSE(receiver.Receive(10ms).has_value());
-    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0u);
+    EXPECT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 0u);
     EXPECT_EQ(form.StatusText(), "Auto-Sender - On.");
 }
 
 TEST_F(AutoSenderTest, EveryTickSendsTheFieldsAsTheyAreAndLogsARow) {
     UdpReceiver receiver;
-    form.TntEditPort()->setText(QString::fromStdString(receiver.PortText()));
-    form.MemoMsg()->setPlainText("first");
+    Find<QLineEdit>(form, "TntEditPort")->setText(QString::fromStdString(receiver.PortText()));
+    Find<QPlainTextEdit>(form, "MemoMsg")->setPlainText("first");
     StartWith("50");
     EXPECT_FALSE(ReceiveWhileTicking(receiver, 20ms).has_value()) << "the first tick comes one interval after Start";
 
@@ -113,7 +116,7 @@ TEST_F(AutoSenderTest, EveryTickSendsTheFieldsAsTheyAreAndLogsARow) {
     EXPECT_TRUE(first->bytes.ends_with(" first"));
     EXPECT_EQ(form.StatusText(), "SysLog message sent.");
 
-    form.MemoMsg()->setPlainText("second");
+    Find<QPlainTextEdit>(form, "MemoMsg")->setPlainText("second");
     bool sawSecond = false;
     for (int i = 0; i < 10 && !sawSecond; ++i) {
         const auto next = ReceiveWhileTicking(receiver, 2s);
@@ -122,23 +125,24 @@ TEST_F(AutoSenderTest, EveryTickSendsTheFieldsAsTheyAreAndLogsARow) {
         sawSecond = next->bytes.ends_with(" second");
     }
     EXPECT_TRUE(sawSecond);
-    QTest::mouseClick(Scheduler().TntButtonStop(), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(form, "TntButtonStop"), Qt::LeftButton);
     EXPECT_EQ(form.StatusText(), "Auto-Sender - Off.");
 
     while (ReceiveWhileTicking(receiver, 100ms).has_value()) ++received;
-    EXPECT_EQ(form.TntListViewSend()->RowCount(), received);
-    EXPECT_EQ(QString::fromUtf8(form.TntListViewSend()->Row(0).SubItem(1)), "second");
+    EXPECT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), received);
+    EXPECT_EQ(QString::fromUtf8(Find<LogTableView>(form, "TntListViewSend")->Row(0).Text(LogColumn::Message)),
+              "second");
 }
 
 TEST_F(AutoSenderTest, AFailedSendLeavesItOn) {
-    form.TntEditPort()->setText("abc");
+    Find<QLineEdit>(form, "TntEditPort")->setText("abc");
     StartWith("20");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return form.StatusText() == "Sending SysLog Error : 'abc' is not a valid integer value"; }, 5000));
     QTest::qWait(60);
     EXPECT_TRUE(Scheduler().TimerEnabled());
-    EXPECT_TRUE(Scheduler().Timer()->isActive());
-    EXPECT_EQ(form.TntListViewSend()->RowCount(), 0u);
+    EXPECT_TRUE(Find<QTimer>(form, "Timer")->isActive());
+    EXPECT_EQ(Find<LogTableView>(form, "TntListViewSend")->RowCount(), 0u);
 }
 
 }  // namespace
