@@ -14,6 +14,7 @@
 namespace {
 
 using pulsegram::DateTime;
+using pulsegram::DaysInMonth;
 
 constexpr std::size_t kLimit = 1024;
 
@@ -75,10 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        input.ConsumeIntegralInRange(0, 59),
                        input.ConsumeIntegralInRange(0, 59),
                        0};
-    DateTime stamp{input.ConsumeBool() ? now.year : now.year - 1, input.ConsumeIntegralInRange(1, 12),
-                   input.ConsumeIntegralInRange(1, 31),           input.ConsumeIntegralInRange(0, 23),
-                   input.ConsumeIntegralInRange(0, 59),           input.ConsumeIntegralInRange(0, 59),
+    DateTime stamp{input.ConsumeBool() ? now.year : now.year - 1,
+                   input.ConsumeIntegralInRange(1, 12),
+                   1,
+                   input.ConsumeIntegralInRange(0, 23),
+                   input.ConsumeIntegralInRange(0, 59),
+                   input.ConsumeIntegralInRange(0, 59),
                    input.ConsumeIntegralInRange(0, 999)};
+    stamp.day = input.ConsumeIntegralInRange(1, DaysInMonth(stamp.year, stamp.month));
     pulsegram::TIdSysLogMessage record([now] { return now; });
 
     // Any priority byte: 192 and above are refused and leave the record as it was.
@@ -106,6 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (c == ' ') c = '_';
     }
     record.SetHostname(host);
+    // One field of the time stamp pushed past its range is refused and leaves the stamp as it was.
+    DateTime impossible = stamp;
+    int* const fields[] = {&impossible.month,  &impossible.day,    &impossible.hour,
+                           &impossible.minute, &impossible.second, &impossible.millisecond};
+    const int limits[] = {12, DaysInMonth(stamp.year, stamp.month), 23, 59, 59, 999};
+    const auto field = input.ConsumeIntegralInRange<std::size_t>(0, std::size(fields) - 1);
+    *fields[field] = input.ConsumeBool() ? limits[field] + input.ConsumeIntegralInRange(1, 1000)
+                                         : -input.ConsumeIntegralInRange(field < 2 ? 0 : 1, 1000);
+    try {
+        record.SetTimeStamp(impossible);
+        Check(false);
+    } catch (const pulsegram::EInvalidSyslogMessage&) {
+        Check(record.TimeStamp() == DateTime{});
+    }
+
     record.Msg().SetText(input.ConsumeRemainingBytesAsString());
     record.SetTimeStamp(stamp);
 

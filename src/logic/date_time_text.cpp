@@ -13,8 +13,6 @@ std::string FormatWithLocale(const std::tm& moment, nl_item format) {
     return std::string(buffer, length);
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 // Some locales' formats show the weekday or the day of the year.
 int DayOfYear(int year, int month, int day) {
     static constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

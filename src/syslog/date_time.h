@@ -23,4 +23,8 @@ using Clock = std::function<DateTime()>;
 
 DateTime CurrentLocalDateTime();
 
+bool IsLeapYear(int year);
+// month: 1..12.
+int DaysInMonth(int year, int month);
+
 }  // namespace pulsegram

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "id_exception.h"
@@ -19,6 +20,19 @@ constexpr unsigned kPriLimit = 192;
 
 constexpr std::size_t kPriPartMaxBytes = 5;  // "<191>"
 
+template <typename Enumeration>
+[[noreturn]] void ThrowOutsideEnumeration(const char* field, Enumeration value) {
+    throw EInvalidSyslogMessage(std::string("Invalid syslog message: incorrect ") + field + " \"" +
+                                std::to_string(static_cast<unsigned>(value)) + "\"");
+}
+
+bool IsPossible(const DateTime& moment) {
+    return moment.year >= 1 && moment.year <= 9999 && moment.month >= 1 && moment.month <= 12 && moment.day >= 1 &&
+           moment.day <= DaysInMonth(moment.year, moment.month) && moment.hour >= 0 && moment.hour <= 23 &&
+           moment.minute >= 0 && moment.minute <= 59 && moment.second >= 0 && moment.second <= 59 &&
+           moment.millisecond >= 0 && moment.millisecond <= 999;
+}
+
 void PutTwoDigits(char* out, int value) {
     out[0] = static_cast<char>('0' + value / 10);
     out[1] = static_cast<char>('0' + value % 10);
@@ -31,43 +45,41 @@ TIdSysLogMessage::TIdSysLogMessage(Clock clock) : clock_(std::move(clock)) {
     SetHostname(Stack().LocalHostName());
 }
 
-void TIdSysLogMessage::SetPri(TIdSyslogPRI value) { AssignPri(value); }
-
-void TIdSysLogMessage::AssignPri(unsigned value) {
+void TIdSysLogMessage::SetPri(TIdSyslogPRI value) {
     if (value == pri_) return;
     if (value >= kPriLimit)
         throw EInvalidSyslogMessage("Invalid syslog message: incorrect PRI number \"" + std::to_string(value) + "\"");
-    pri_ = static_cast<TIdSyslogPRI>(value);
+    pri_ = value;
     facility_ = static_cast<TIdSyslogFacility>(value >> 3);
     severity_ = static_cast<TIdSyslogSeverity>(value & 7);
 }
 
 void TIdSysLogMessage::SetFacility(TIdSyslogFacility value) {
     if (value == facility_) return;
-    const TIdSyslogFacility previous = facility_;
+    if (value > TIdSyslogFacility::sfLocalUseSeven) ThrowOutsideEnumeration("facility", value);
     facility_ = value;
-    try {
-        RecomputePri();
-    } catch (...) {
-        facility_ = previous;  // only a value outside the enumeration gets here
-        throw;
-    }
+    RecomputePri();
 }
 
 void TIdSysLogMessage::SetSeverity(TIdSyslogSeverity value) {
     if (value == severity_) return;
-    const TIdSyslogSeverity previous = severity_;
+    if (value > TIdSyslogSeverity::slDebug) ThrowOutsideEnumeration("severity", value);
     severity_ = value;
-    try {
-        RecomputePri();
-    } catch (...) {
-        severity_ = previous;
-        throw;
-    }
+    RecomputePri();
 }
 
 void TIdSysLogMessage::RecomputePri() {
-    AssignPri(static_cast<unsigned>(facility_) * 8 + static_cast<unsigned>(severity_));
+    SetPri(static_cast<TIdSyslogPRI>(static_cast<unsigned>(facility_) * 8 + static_cast<unsigned>(severity_)));
+}
+
+void TIdSysLogMessage::SetTimeStamp(const DateTime& value) {
+    if (!IsPossible(value)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d.%03d", value.year, value.month, value.day,
+                      value.hour, value.minute, value.second, value.millisecond);
+        throw EInvalidSyslogMessage(std::string("Invalid syslog message: impossible time stamp \"") + text + "\"");
+    }
+    timeStamp_ = value;
 }
 
 void TIdSysLogMessage::SetHostname(const std::string& value) {

@@ -64,7 +64,9 @@ private:
 };
 
 // One syslog message and its encoding into the text of one RFC 3164 datagram.
-// Invariant: Pri() == Facility() * 8 + Severity() after every operation, refused ones too.
+// Invariant: Pri() == Facility() * 8 + Severity() after every operation, refused ones too. A
+// facility or severity outside its enumeration, which C++ lets a caller make, is refused rather
+// than wrapped into a valid-looking priority.
 class TIdSysLogMessage : public TIdBaseComponent {
 public:
     explicit TIdSysLogMessage(Clock clock = CurrentLocalDateTime);
@@ -79,7 +81,9 @@ public:
     const std::string& Hostname() const { return hostname_; }
     void SetHostname(const std::string& value);
     const DateTime& TimeStamp() const { return timeStamp_; }
-    void SetTimeStamp(const DateTime& value) { timeStamp_ = value; }
+    // Refuses a date that the calendar does not have or a time outside 00:00:00.000 to
+    // 23:59:59.999; the zero date-time is accepted.
+    void SetTimeStamp(const DateTime& value);
     TIdSysLogMsgPart& Msg() { return msg_; }
     const TIdSysLogMsgPart& Msg() const { return msg_; }
 
@@ -92,10 +96,6 @@ protected:
     std::string BuildHeader();
 
 private:
-    // Takes any value, so that a facility or severity outside its enumeration is refused
-    // rather than wrapped into a valid-looking priority.
-    void AssignPri(unsigned value);
-
     Clock clock_;
     TIdSysLogMsgPart msg_;
     TIdSyslogFacility facility_ = TIdSyslogFacility::sfKernel;

@@ -79,6 +79,70 @@ TEST(MessageRecord, FacilityAndSeveritySettersKeepPriInStep) {
     ExpectPriority(record, 0, F::sfKernel, S::slEmergency);
 }
 
+TEST(MessageRecord, FacilityOrSeverityOutsideItsEnumerationIsRefusedAndChangesNothing) {
+    struct Case {
+        void (*set)(TIdSysLogMessage&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](TIdSysLogMessage& r) { r.SetSeverity(static_cast<S>(8)); }, "incorrect severity \"8\""},
+        {[](TIdSysLogMessage& r) { r.SetSeverity(static_cast<S>(255)); }, "incorrect severity \"255\""},
+        {[](TIdSysLogMessage& r) { r.SetFacility(static_cast<F>(24)); }, "incorrect facility \"24\""},
+        {[](TIdSysLogMessage& r) { r.SetFacility(static_cast<F>(255)); }, "incorrect facility \"255\""},
+    };
+    for (const Case& c : cases) {
+        TIdSysLogMessage record;
+        try {
+            c.set(record);
+            ADD_FAILURE() << c.message << " was accepted";
+        } catch (const EInvalidSyslogMessage& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("Invalid syslog message: ") + c.message);
+        }
+        ExpectPriority(record, 13, F::sfUserLevel, S::slNotice);
+    }
+}
+
+TEST(MessageRecord, ImpossibleTimeStampIsRefusedAndTheOldOneKept) {
+    const DateTime kept{2025, 6, 1, 12, 0, 0, 0};
+    const struct {
+        DateTime refused;
+        const char* text;
+    } cases[] = {
+        {{2026, 13, 1, 10, 0, 0, 0}, "2026-13-01 10:00:00.000"},
+        {{2026, 0, 1, 10, 0, 0, 0}, "2026-00-01 10:00:00.000"},
+        {{2026, 4, 31, 10, 0, 0, 0}, "2026-04-31 10:00:00.000"},
+        {{2026, 1, 100, 10, 0, 0, 0}, "2026-01-100 10:00:00.000"},
+        {{2025, 2, 29, 10, 0, 0, 0}, "2025-02-29 10:00:00.000"},
+        {{1900, 2, 29, 10, 0, 0, 0}, "1900-02-29 10:00:00.000"},
+        {{2026, 1, 0, 10, 0, 0, 0}, "2026-01-00 10:00:00.000"},
+        {{2026, 1, 1, 24, 0, 0, 0}, "2026-01-01 24:00:00.000"},
+        {{2026, 1, 1, 100, 0, 0, 0}, "2026-01-01 100:00:00.000"},
+        {{2026, 1, 1, 10, 60, 0, 0}, "2026-01-01 10:60:00.000"},
+        {{2026, 1, 1, 10, 0, 60, 0}, "2026-01-01 10:00:60.000"},
+        {{2026, 1, 1, 10, 0, 0, 1000}, "2026-01-01 10:00:00.1000"},
+        {{2026, 1, 1, -1, 0, 0, 0}, "2026-01-01 -1:00:00.000"},
+        {{0, 1, 1, 10, 0, 0, 0}, "0-01-01 10:00:00.000"},
+    };
+    for (const auto& c : cases) {
+        TIdSysLogMessage record;
+        record.SetTimeStamp(kept);
+        try {
+            record.SetTimeStamp(c.refused);
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const EInvalidSyslogMessage& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("Invalid syslog message: impossible time stamp \"") + c.text + "\"");
+        }
+        EXPECT_EQ(record.TimeStamp(), kept) << c.text;
+    }
+    TIdSysLogMessage record;
+    for (const DateTime& possible : {DateTime{}, DateTime{2024, 2, 29, 23, 59, 59, 999},
+                                     DateTime{2000, 2, 29, 0, 0, 0, 0}, DateTime{9999, 12, 31, 0, 0, 0, 0}}) {
+        record.SetTimeStamp(possible);
+        EXPECT_EQ(record.TimeStamp(), possible);
+    }
+}
+
 TEST(MessageRecord, SettingTheSameFacilityOrSeverityDoesNotRecompute) {
     CountingMessage record;
     record.SetFacility(F::sfUserLevel);
