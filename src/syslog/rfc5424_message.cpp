@@ -52,18 +52,18 @@ public:
 
     void Check() {
         if (text_ == kNil) return;
-        if (text_.empty()) Fail("it is empty; \"-\" stands for no structured data");
+        if (text_.empty()) Refuse("Invalid STRUCTURED-DATA: it is empty; \"-\" stands for no structured data.");
         std::vector<std::string_view> ids;
         while (position_ < text_.size()) {
             Expect('[', "an SD-ELEMENT starts with \"[\"");
             const std::size_t idStart = position_;
-            const std::string_view id = ReadName("SD-ID");
+            const std::string_view id = ReadName("an", "SD-ID");
             if (std::find(ids.begin(), ids.end(), id) != ids.end())
                 Fail("the SD-ID \"" + std::string(id) + "\" is already used in this message", idStart);
             ids.push_back(id);
             while (!Take(']')) {
                 Expect(' ', "expected a space before the next SD-PARAM, or \"]\" to end the SD-ELEMENT");
-                ReadName("PARAM-NAME");
+                ReadName("a", "PARAM-NAME");
                 Expect('=', "expected \"=\" after the PARAM-NAME");
                 Expect('"', "a PARAM-VALUE starts with '\"'");
                 ReadValue();
@@ -90,12 +90,12 @@ private:
         if (!Take(c)) Fail(rule);
     }
 
-    std::string_view ReadName(const char* kind) {
+    std::string_view ReadName(const char* article, const char* kind) {
         const std::size_t start = position_;
         while (position_ < text_.size() && IsSdNameChar(text_[position_])) ++position_;
         const std::size_t length = position_ - start;
         if (length == 0)
-            Fail(std::string("expected an ") + kind +
+            Fail(std::string("expected ") + article + " " + kind +
                  ": 1 to 32 printable US-ASCII characters other than '=', ']', '\"' and space");
         if (length > kSdNameMax)
             Fail(std::string("the ") + kind + " has " + Number(length) + " characters, at most 32 are allowed", start);
