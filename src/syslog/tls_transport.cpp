@@ -206,8 +206,15 @@ void TlsTransport::FailSession(int result, const std::string& what) {
     const int errnoValue = errno;
     const int error = SSL_get_error(session_.get(), result);
     sessionUsable_ = false;
-    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && errnoValue == 0))
+    // A receiver may close with or without its closing alert; OpenSSL 3 reports the latter as
+    // an unexpected end of file.
+    const bool closed =
+        error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && errnoValue == 0) ||
+        (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
+    if (closed) {
+        ERR_clear_error();
         throw EIdException(what + "Connection closed by the receiver.");
+    }
     if (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
         const SocketErrorText text = SocketErrorForErrno(errnoValue);
         throw EIdSocketError(text.code, what + text.text);

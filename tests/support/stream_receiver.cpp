@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace pulsegram::testing {
@@ -204,7 +205,7 @@ TestCertificates::TestCertificates() {
     };
     for (const auto& leaf : leaves) {
         const std::string name = leaf.name;
-        Run("printf '" + std::string(leaf.extensions) + "\\n' > " + File(name + ".ext"));
+        std::ofstream(File(name + ".ext")) << leaf.extensions << "\n";
         Run(in + "req" + newKey + " -keyout " + name + ".key -out " + name + ".csr -subj /CN=" + name);
         Run(in + "x509 -req -days 2 -in " + name + ".csr -CA " + leaf.ca + ".pem -CAkey " + leaf.ca +
             ".key -CAcreateserial -extfile " + name + ".ext -out " + name + ".pem");
