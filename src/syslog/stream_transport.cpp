@@ -131,6 +131,7 @@ void StreamTransport::WaitForSocket(short events, Deadline deadline) const {
 
 void StreamTransport::Connect() {
     const std::uint16_t port = CheckedPort(Port());
+    PrepareConnect();
     if (SteadyClock::now() < nextConnect_) std::this_thread::sleep_until(nextConnect_);
     try {
         const Deadline deadline = SteadyClock::now() + connectTimeout_;

@@ -46,8 +46,9 @@ protected:
     // connection.
     void WaitForSocket(short events, Deadline deadline) const;
 
-    // What a secured stream adds: its handshake once the socket is connected, its closing,
-    // and its own reads and writes.
+    // What a secured stream adds: its settings checked before connecting, its handshake once
+    // the socket is connected, its closing, and its own reads and writes.
+    virtual void PrepareConnect() {}
     virtual void StartSession(Deadline) {}
     virtual void EndSession() {}
     // Writes some of bytes, at least one, waiting while the system's buffer is full.

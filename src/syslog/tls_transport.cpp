@@ -3,6 +3,9 @@
 #include <arpa/inet.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/evperr.h>
+#include <openssl/pemerr.h>
+#include <openssl/proverr.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <poll.h>
@@ -48,19 +51,41 @@ private:
     bool pendingBefore_ = false;
 };
 
-// The reason of the last error OpenSSL queued on this thread; the queue is emptied.
-std::string OpenSslReason() {
-    const unsigned long error = ERR_peek_last_error();
-    ERR_clear_error();
+std::string ReasonOf(unsigned long error) {
     if (error == 0) return "unknown error";
+    if (ERR_SYSTEM_ERROR(error)) return std::strerror(ERR_GET_REASON(error));
     if (const char* reason = ERR_reason_error_string(error)) return reason;
     char text[256];
     ERR_error_string_n(error, text, sizeof text);
     return text;
 }
 
-[[noreturn]] void FailToLoad(const std::string& what, const std::string& path) {
-    throw EIdException("Cannot load the " + what + " \"" + path + "\": " + OpenSslReason() + ".");
+// The reason of the first error OpenSSL queued on this thread, which is the cause of those
+// after it; the queue is emptied.
+std::string OpenSslReason() {
+    const unsigned long error = ERR_peek_error();
+    ERR_clear_error();
+    return ReasonOf(error);
+}
+
+// The reason a key did not load. A key that could not be decrypted has a missing or wrong
+// password, whichever of OpenSSL's decoders tried the file first and gave its own reason.
+std::string KeyLoadReason() {
+    const unsigned long first = ERR_peek_error();
+    for (unsigned long error; (error = ERR_get_error()) != 0;) {
+        const int library = ERR_GET_LIB(error), reason = ERR_GET_REASON(error);
+        if ((library == ERR_LIB_PROV && reason == PROV_R_BAD_DECRYPT) ||
+            (library == ERR_LIB_EVP && reason == EVP_R_BAD_DECRYPT) ||
+            (library == ERR_LIB_PEM && (reason == PEM_R_BAD_DECRYPT || reason == PEM_R_BAD_PASSWORD_READ))) {
+            ERR_clear_error();
+            return "its password is missing or wrong";
+        }
+    }
+    return ReasonOf(first);
+}
+
+[[noreturn]] void FailToLoad(const std::string& what, const std::string& path, const std::string& reason) {
+    throw EIdException("Cannot load the " + what + " \"" + path + "\": " + reason + ".");
 }
 
 bool IsIpAddress(const std::string& text) {
@@ -134,7 +159,7 @@ ssl_ctx_st* TlsTransport::Context() {
             if (SSL_CTX_set_default_verify_paths(context.get()) != 1)
                 throw EIdException("Cannot load the system's trusted certificates: " + OpenSslReason() + ".");
         } else if (SSL_CTX_load_verify_locations(context.get(), caFile_.c_str(), nullptr) != 1) {
-            FailToLoad("CA file", caFile_);
+            FailToLoad("CA file", caFile_, OpenSslReason());
         }
     } else {
         SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, nullptr);
@@ -145,21 +170,20 @@ ssl_ctx_st* TlsTransport::Context() {
     SSL_CTX_set_default_passwd_cb(context.get(), GivePassword);
     SSL_CTX_set_default_passwd_cb_userdata(context.get(), &privateKeyPassword_);
     if (!certificateFile_.empty() && SSL_CTX_use_certificate_chain_file(context.get(), certificateFile_.c_str()) != 1)
-        FailToLoad("certificate file", certificateFile_);
+        FailToLoad("certificate file", certificateFile_, OpenSslReason());
     if (!privateKeyFile_.empty()) {
-        if (SSL_CTX_use_PrivateKey_file(context.get(), privateKeyFile_.c_str(), SSL_FILETYPE_PEM) != 1)
-            FailToLoad("private key file", privateKeyFile_);
-        if (SSL_CTX_check_private_key(context.get()) != 1)
-            throw EIdException("The private key \"" + privateKeyFile_ + "\" does not belong to the certificate \"" +
-                               certificateFile_ + "\".");
+        if (SSL_CTX_use_PrivateKey_file(context.get(), privateKeyFile_.c_str(), SSL_FILETYPE_PEM) != 1) {
+            FailToLoad("private key file", privateKeyFile_, KeyLoadReason());
+        }
     }
     context_ = std::move(context);
     return context_.get();
 }
 
+void TlsTransport::PrepareConnect() { Context(); }
+
 void TlsTransport::StartSession(Deadline deadline) {
-    ssl_ctx_st* const context = Context();
-    session_.reset(SSL_new(context));
+    session_.reset(SSL_new(Context()));
     if (!session_ || SSL_set_fd(session_.get(), Socket()) != 1)
         throw EIdException("Cannot set up TLS: " + OpenSslReason() + ".");
     const std::string& name = serverName_.empty() ? Host() : serverName_;

@@ -38,6 +38,7 @@ public:
     void SetPrivateKeyPassword(std::string password);
 
 protected:
+    void PrepareConnect() override;
     void StartSession(Deadline deadline) override;
     void EndSession() override;
     std::size_t WriteSome(std::string_view bytes) override;
