@@ -168,6 +168,10 @@ void StreamReceiver::Run() {
                     open = false;
                     break;
                 }
+                if (discarding_) {
+                    discarded_ += static_cast<std::size_t>(received);
+                    continue;
+                }
                 std::lock_guard lock(mutex_);
                 bytes_.append(buffer, static_cast<std::size_t>(received));
                 if (bytes_.size() >= closeAfter_) {

@@ -40,6 +40,9 @@ public:
 
     void Stop();
     void Start();
+    // Counts what arrives from now on without keeping it (for load that would not fit in memory).
+    void Discard() { discarding_ = true; }
+    std::size_t DiscardedBytes() const { return discarded_; }
     // From the moment size bytes have arrived, every connection is closed as soon as it is
     // read from, with what is left unread (the system then resets it).
     void CloseAfter(std::size_t size) { closeAfter_ = size; }
@@ -55,6 +58,8 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> closeAfter_{SIZE_MAX};
+    std::atomic<bool> discarding_{false};
+    std::atomic<std::size_t> discarded_{0};
     std::mutex mutex_;
     std::string bytes_;
     std::size_t connections_ = 0;

@@ -21,8 +21,7 @@ class UdpReceiver {
 public:
     // receiveBufferBytes: the socket's receive buffer, beyond the system's limit where the
     // process may; 0 keeps the system's default.
-    explicit UdpReceiver(const std::string& address = "127.0.0.1", std::uint16_t port = 0,
-                         int receiveBufferBytes = 0);
+    explicit UdpReceiver(const std::string& address = "127.0.0.1", std::uint16_t port = 0, int receiveBufferBytes = 0);
     ~UdpReceiver();
     UdpReceiver(const UdpReceiver&) = delete;
     UdpReceiver& operator=(const UdpReceiver&) = delete;
