@@ -23,6 +23,24 @@ using Clock = std::function<DateTime()>;
 
 DateTime CurrentLocalDateTime();
 
+// A local date and time to the microsecond, with the local time's offset from UTC.
+struct PreciseDateTime {
+    int year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+    int hour = 0;   // 0..23
+    int minute = 0;
+    int second = 0;
+    int microsecond = 0;
+    int utcOffsetMinutes = 0;  // east of UTC positive
+
+    bool operator==(const PreciseDateTime&) const = default;
+};
+
+using PreciseClock = std::function<PreciseDateTime()>;
+
+PreciseDateTime CurrentPreciseLocalDateTime();
+
 bool IsLeapYear(int year);
 // month: 1..12.
 int DaysInMonth(int year, int month);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "socket_layer.h"
+#include "syslog/socket_layer.h"
 
 namespace pulsegram {
 

@@ -1,4 +1,4 @@
-#include "socket_layer.h"
+#include "syslog/socket_layer.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "id_exception.h"
+#include "syslog/id_exception.h"
 
 namespace pulsegram {
 namespace {
@@ -31,11 +31,6 @@ bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
         if (folded != upper[i]) return false;
     }
     return true;
-}
-
-[[noreturn]] void ThrowSocketErrorForErrno(int errnoValue) {
-    const SocketErrorText error = SocketErrorForErrno(errnoValue);
-    throw EIdSocketError(error.code, error.text);
 }
 
 std::uint32_t LookUpIPv4(const std::string& host) {
@@ -83,9 +78,38 @@ std::uint32_t SocketLayer::ResolveHost(const std::string& host) const {
     return LookUpIPv4(host);
 }
 
+std::vector<SocketAddress> SocketLayer::ResolveAddresses(const std::string& host, std::uint16_t port,
+                                                         int socketType) const {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = socketType;
+    addrinfo* answer = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &answer) != 0 || answer == nullptr)
+        throw EIdSocketError(kHostNotFound, "Host not found.");
+    std::vector<SocketAddress> addresses;
+    for (const addrinfo* entry = answer; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
+        SocketAddress& address = addresses.emplace_back();
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = entry->ai_addrlen;
+        if (entry->ai_family == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&address.storage)->sin_port = htons(port);
+        else
+            reinterpret_cast<sockaddr_in6*>(&address.storage)->sin6_port = htons(port);
+    }
+    freeaddrinfo(answer);
+    if (addresses.empty()) throw EIdSocketError(kHostNotFound, "Host not found.");
+    return addresses;
+}
+
+int SocketLayer::NewSocket(int family, int type) const {
+    const int socketHandle = socket(family, type | SOCK_CLOEXEC, 0);
+    if (socketHandle < 0) ThrowSocketError(errno);
+    return socketHandle;
+}
+
 int SocketLayer::NewDatagramSocket(bool broadcastEnabled) const {
-    const int socketHandle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socketHandle < 0) ThrowSocketErrorForErrno(errno);
+    const int socketHandle = NewSocket(AF_INET, SOCK_DGRAM);
     try {
         SetBroadcast(socketHandle, broadcastEnabled);
     } catch (...) {
@@ -97,7 +121,7 @@ int SocketLayer::NewDatagramSocket(bool broadcastEnabled) const {
 
 void SocketLayer::SetBroadcast(int socketHandle, bool enabled) const {
     const int value = enabled ? 1 : 0;
-    if (setsockopt(socketHandle, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) ThrowSocketErrorForErrno(errno);
+    if (setsockopt(socketHandle, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) ThrowSocketError(errno);
 }
 
 void SocketLayer::CloseSocket(int socketHandle) const { close(socketHandle); }
@@ -110,7 +134,7 @@ std::size_t SocketLayer::SendTo(int socketHandle, std::string_view payload, std:
     destination.sin_port = htons(port);
     const ssize_t sent = sendto(socketHandle, payload.data(), payload.size(), 0,
                                 reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
-    if (sent < 0) ThrowSocketErrorForErrno(errno);
+    if (sent < 0) ThrowSocketError(errno);
     return static_cast<std::size_t>(sent);
 }
 
@@ -142,6 +166,16 @@ bool ParseDottedQuad(std::string_view text, std::uint32_t& networkOrderAddress) 
     if (position != text.size()) return false;
     networkOrderAddress = htonl(hostOrder);
     return true;
+}
+
+void ThrowSocketError(int errnoValue) {
+    const SocketErrorText error = SocketErrorForErrno(errnoValue);
+    throw EIdSocketError(error.code, error.text);
+}
+
+std::uint16_t CheckedPort(std::int32_t port) {
+    if (port < 0 || port > 65535) throw ERangeError();
+    return static_cast<std::uint16_t>(port);
 }
 
 SocketErrorText SocketErrorForErrno(int errnoValue) {

@@ -1,15 +1,26 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pulsegram {
 
 // The process's one wrapper of the system socket interface. The first network component
 // that is constructed starts it, which reads the local host name once for the whole run;
 // the last one to be destroyed stops it. Components hold a SocketLayer::Use for their life.
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+
+    int Family() const { return storage.ss_family; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
 class SocketLayer {
 public:
     class Use {
@@ -34,6 +45,11 @@ public:
     // the system's name lookup.
     std::uint32_t ResolveHost(const std::string& host) const;
 
+    // Every address, IPv4 or IPv6, that the system's lookup gives for host, in its order of
+    // preference, with port set. A failed lookup is the layer's "Host not found." error.
+    std::vector<SocketAddress> ResolveAddresses(const std::string& host, std::uint16_t port, int socketType) const;
+
+    int NewSocket(int family, int type) const;
     int NewDatagramSocket(bool broadcastEnabled) const;
     void SetBroadcast(int socket, bool enabled) const;
     void CloseSocket(int socket) const;
@@ -62,5 +78,9 @@ struct SocketErrorText {
     std::string text;
 };
 SocketErrorText SocketErrorForErrno(int errnoValue);
+[[noreturn]] void ThrowSocketError(int errnoValue);
+
+// A port as the 16 bits that a socket address holds; anything outside 0..65535 is a range error.
+std::uint16_t CheckedPort(std::int32_t port);
 
 }  // namespace pulsegram

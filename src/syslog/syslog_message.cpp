@@ -1,12 +1,12 @@
-#include "syslog_message.h"
+#include "syslog/syslog_message.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
-#include "id_exception.h"
-#include "utf8_cut.h"
+#include "syslog/id_exception.h"
+#include "syslog/utf8_cut.h"
 
 namespace pulsegram {
 

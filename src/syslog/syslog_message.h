@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "date_time.h"
-#include "id_component.h"
+#include "syslog/date_time.h"
+#include "syslog/id_component.h"
 
 namespace pulsegram {
 

@@ -1,16 +1,29 @@
-#include "syslog_sender.h"
+#include "syslog/syslog_sender.h"
+
+#include "syslog/id_exception.h"
 
 namespace pulsegram {
 
-namespace {
-constexpr std::int32_t kSyslogPort = 514;
+TIdSysLog::TIdSysLog(Clock clock)
+    : TIdSysLog(std::make_unique<DatagramTransport>(DatagramRules::Window), std::move(clock)) {
+    SetPort(kSyslogPort);
 }
 
-TIdSysLog::TIdSysLog(Clock clock) : clock_(std::move(clock)) { SetPort(kSyslogPort); }
+TIdSysLog::TIdSysLog(std::unique_ptr<pulsegram::Transport> transport, Clock clock)
+    : transport_(std::move(transport)),
+      datagram_(dynamic_cast<DatagramTransport*>(transport_.get())),
+      clock_(std::move(clock)) {}
+
+bool TIdSysLog::BroadcastEnabled() const { return datagram_ != nullptr && datagram_->BroadcastEnabled(); }
+
+void TIdSysLog::SetBroadcastEnabled(bool enabled) {
+    if (datagram_ == nullptr) throw EIdException("Broadcast is only for datagram transports.");
+    datagram_->SetBroadcastEnabled(enabled);
+}
 
 void TIdSysLog::SendRecord(TIdSysLogMessage& record, bool stampNow) {
     if (stampNow) record.SetTimeStamp(clock_());
-    Send(record.BuildPacket());
+    transport_->Send(record.BuildPacket());
 }
 
 void TIdSysLog::SendText(const std::string& text, TIdSyslogFacility facility, TIdSyslogSeverity severity) {

@@ -1,16 +1,33 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "syslog_message.h"
-#include "udp_client.h"
+#include "syslog/datagram_transport.h"
+#include "syslog/syslog_message.h"
+#include "syslog/transport.h"
 
 namespace pulsegram {
 
-// Sends syslog records as UDP datagrams, one record per datagram; default port 514.
-class TIdSysLog : public TIdUDPClient {
+// Sends syslog records through the transport it holds, one record per datagram or frame.
+class TIdSysLog {
 public:
+    // The window's sender: a datagram transport under the window's rules, port 514.
     explicit TIdSysLog(Clock clock = CurrentLocalDateTime);
+    explicit TIdSysLog(std::unique_ptr<pulsegram::Transport> transport, Clock clock = CurrentLocalDateTime);
+
+    pulsegram::Transport& Transport() const { return *transport_; }
+
+    // The transport's settings, as the window sets them on its sender.
+    const std::string& Host() const { return transport_->Host(); }
+    void SetHost(std::string host) { transport_->SetHost(std::move(host)); }
+    std::int32_t Port() const { return transport_->Port(); }
+    void SetPort(std::int32_t port) { transport_->SetPort(port); }
+    bool Active() const { return transport_->Active(); }
+    void SetActive(bool active) { transport_->SetActive(active); }
+    // Broadcast permission belongs to datagram transports; a sender on a stream has none.
+    bool BroadcastEnabled() const;
+    void SetBroadcastEnabled(bool enabled);
 
     // Sends the record's packet; with stampNow the record is first stamped with the current time.
     void SendRecord(TIdSysLogMessage& record, bool stampNow = true);
@@ -18,6 +35,8 @@ public:
     void SendText(const std::string& text, TIdSyslogFacility facility, TIdSyslogSeverity severity);
 
 private:
+    std::unique_ptr<pulsegram::Transport> transport_;
+    DatagramTransport* datagram_;  // the transport, when it is one
     Clock clock_;
 };
 

@@ -10,4 +10,8 @@ namespace pulsegram {
 // it. Text of single-byte characters is cut at exactly maxBytes.
 std::size_t Utf8SafeCutLength(std::string_view text, std::size_t maxBytes);
 
+// Length of the longest prefix of text that is valid UTF-8 (RFC 3629: shortest forms only,
+// no surrogates, nothing above U+10FFFF); text.size() when all of it is.
+std::size_t Utf8ValidPrefixLength(std::string_view text);
+
 }  // namespace pulsegram

@@ -24,10 +24,17 @@ std::string ReadFile(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool ListensOn(std::uint16_t port) {
+// A TCP socket listens in state 0A.
+bool ListensOn(std::uint16_t port, bool stream) {
     char local[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X ", port);
-    return ReadFile("/proc/net/udp").find(local) != std::string::npos;
+    std::snprintf(local, sizeof local, stream ? "0100007F:%04X 00000000:0000 0A" : "0100007F:%04X ", port);
+    return ReadFile(stream ? "/proc/net/tcp" : "/proc/net/udp").find(local) != std::string::npos;
+}
+
+std::filesystem::path NewFolder() {
+    char folder[] = "/tmp/pulsegram-rsyslog-XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+    return folder;
 }
 
 }  // namespace
@@ -54,11 +61,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes) : port_(port) {
-    char folder[] = "/tmp/pulsegram-rsyslog-XXXXXX";
-    if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
-    folder_ = folder;
-    std::ofstream conf(folder_ / "rsyslog.conf");
+RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes)
+    : port_(port), folder_(NewFolder()) {
+    std::ostringstream conf;
     conf << "global(workDirectory=\"" << folder_.string()
          << "\")\n"
          // A burst waits in the queue rather than being dropped while the file catches up.
@@ -72,7 +77,34 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::si
          << "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\"";
     if (receiveBufferBytes > 0) conf << " rcvbufSize=\"" << receiveBufferBytes << "\"";
     conf << ")\n";
-    conf.close();
+    Start(program, conf.str());
+}
+
+RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, const StreamPeerInput& input)
+    : port_(port), stream_(true), folder_(NewFolder()) {
+    std::ostringstream conf;
+    conf << "global(workDirectory=\"" << folder_.string() << "\"";
+    if (input.tls)
+        conf << " defaultNetstreamDriverCAFile=\"" << input.caFile << "\" defaultNetstreamDriverCertFile=\""
+             << input.certificateFile << "\" defaultNetstreamDriverKeyFile=\"" << input.keyFile << "\"";
+    conf << ")\n"
+         << "main_queue(queue.size=\"1000000\")\n";
+    if (input.tls)
+        conf << "module(load=\"imtcp\" streamDriver.name=\"ossl\" streamDriver.mode=\"1\" "
+                "streamDriver.authMode=\"anon\")\n";
+    else
+        conf << "module(load=\"imtcp\")\n";
+    conf << "template(name=\"fields\" type=\"string\" string=\"%syslogfacility%|%syslogseverity%|%hostname%|"
+            "%timereported:::date-rfc3339%|%app-name%|%procid%|%msgid%|%structured-data%|%msg%\\n\")\n"
+         << "ruleset(name=\"peer\") {\n"
+         << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n"
+         << "}\n"
+         << "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\")\n";
+    Start(program, conf.str());
+}
+
+void RsyslogPeer::Start(const std::string& program, const std::string& configuration) {
+    std::ofstream(folder_ / "rsyslog.conf") << configuration;
     pid_ = fork();
     if (pid_ == 0) {
         std::freopen((folder_ / "rsyslogd.log").c_str(), "w", stdout);
@@ -96,7 +128,7 @@ RsyslogPeer::~RsyslogPeer() {
 
 bool RsyslogPeer::WaitUntilListening() {
     for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
-        if (ListensOn(port_)) return true;
+        if (ListensOn(port_, stream_)) return true;
         if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             return false;

@@ -20,14 +20,25 @@ std::uint16_t FreeUdpPort();
 // Splits text at every separator; n separators give n + 1 parts.
 std::vector<std::string> Split(const std::string& text, char separator);
 
+// What an imtcp input of the peer takes: plain TCP, or TLS with the ossl stream driver and
+// these files (clients are not asked for certificates).
+struct StreamPeerInput {
+    bool tls = false;
+    std::string caFile;
+    std::string certificateFile;
+    std::string keyFile;
+};
+
 // An rsyslogd of its own, in the foreground, that hears UDP on 127.0.0.1 only and writes the
 // fields it parsed from each message, one line each, as
 // facility|severity|hostname|timereported(rfc3339)|syslogtag|msg. It touches neither the
-// system's configuration nor /dev/log.
+// system's configuration nor /dev/log. On a stream input (imtcp, either framing) each line is
+// facility|severity|hostname|timereported(rfc3339)|app-name|procid|msgid|structured-data|msg.
 class RsyslogPeer {
 public:
     // receiveBufferBytes: the imudp socket's receive buffer; 0 keeps the system's default.
     RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes = 0);
+    RsyslogPeer(const std::string& program, std::uint16_t port, const StreamPeerInput& input);
     ~RsyslogPeer();
     RsyslogPeer(const RsyslogPeer&) = delete;
     RsyslogPeer& operator=(const RsyslogPeer&) = delete;
@@ -41,8 +52,10 @@ public:
 
 private:
     std::filesystem::path Output() const { return folder_ / "received.log"; }
+    void Start(const std::string& program, const std::string& configuration);
 
     std::uint16_t port_;
+    bool stream_ = false;
     std::filesystem::path folder_;
     pid_t pid_ = -1;
 };

@@ -18,23 +18,42 @@ namespace {
 
 }  // namespace
 
-UdpReceiver::UdpReceiver(const std::string& address, std::uint16_t port) {
-    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+UdpReceiver::UdpReceiver(const std::string& address, std::uint16_t port, int receiveBufferBytes) {
+    const bool v6 = address.find(':') != std::string::npos;
+    socket_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) Fail("receiver socket");
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1)
+    if (receiveBufferBytes > 0 &&
+        setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBufferBytes, sizeof receiveBufferBytes) != 0)
+        setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    sockaddr_storage local{};
+    socklen_t length;
+    int parsed;
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&local);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        parsed = inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
+        length = sizeof *in6;
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&local);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        parsed = inet_pton(AF_INET, address.c_str(), &in4->sin_addr);
+        length = sizeof *in4;
+    }
+    if (parsed != 1) {
+        close(socket_);
         throw std::runtime_error("receiver address " + address);
-    if (bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    }
+    if (bind(socket_, reinterpret_cast<const sockaddr*>(&local), length) != 0) {
         const int bindErrno = errno;
         close(socket_);
         errno = bindErrno;
         Fail("bind " + address + ":" + std::to_string(port));
     }
-    socklen_t length = sizeof local;
     getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
-    port_ = ntohs(local.sin_port);
+    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
 }
 
 UdpReceiver::~UdpReceiver() { close(socket_); }
@@ -45,14 +64,23 @@ std::optional<Datagram> UdpReceiver::Receive(std::chrono::milliseconds timeout) 
     if (ready < 0) Fail("poll");
     if (ready == 0) return std::nullopt;
     std::vector<char> buffer(65536);
-    sockaddr_in source{};
+    sockaddr_storage source{};
     socklen_t length = sizeof source;
     const ssize_t received =
         recvfrom(socket_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&source), &length);
     if (received < 0) Fail("recvfrom");
-    char sourceText[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &source.sin_addr, sourceText, sizeof sourceText);
-    return Datagram{std::string(buffer.data(), static_cast<std::size_t>(received)), sourceText, ntohs(source.sin_port)};
+    char sourceText[INET6_ADDRSTRLEN] = {};
+    std::uint16_t sourcePort;
+    if (source.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&source);
+        inet_ntop(AF_INET6, &in6->sin6_addr, sourceText, sizeof sourceText);
+        sourcePort = ntohs(in6->sin6_port);
+    } else {
+        const auto* in4 = reinterpret_cast<const sockaddr_in*>(&source);
+        inet_ntop(AF_INET, &in4->sin_addr, sourceText, sizeof sourceText);
+        sourcePort = ntohs(in4->sin_port);
+    }
+    return Datagram{std::string(buffer.data(), static_cast<std::size_t>(received)), sourceText, sourcePort};
 }
 
 std::string SystemHostName() {

@@ -15,11 +15,13 @@ struct Datagram {
     std::uint16_t sourcePort = 0;
 };
 
-// A UDP socket bound on a loopback address (an ephemeral port unless one is asked for) that
+// A UDP socket bound on a loopback address, IPv4 or IPv6 (an ephemeral port unless one is asked for) that
 // hands back every datagram it receives, byte for byte.
 class UdpReceiver {
 public:
-    explicit UdpReceiver(const std::string& address = "127.0.0.1", std::uint16_t port = 0);
+    // receiveBufferBytes: the socket's receive buffer, beyond the system's limit where the
+    // process may; 0 keeps the system's default.
+    explicit UdpReceiver(const std::string& address = "127.0.0.1", std::uint16_t port = 0, int receiveBufferBytes = 0);
     ~UdpReceiver();
     UdpReceiver(const UdpReceiver&) = delete;
     UdpReceiver& operator=(const UdpReceiver&) = delete;

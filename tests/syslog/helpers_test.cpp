@@ -95,5 +95,30 @@ TEST(Utf8SafeCutLength, CutBacksOffToTheLastWholeCharacter) {
     for (const auto& c : cases) EXPECT_EQ(Utf8SafeCutLength(c.text, c.maxBytes), c.expected) << c.text;
 }
 
+TEST(Utf8ValidPrefixLength, StopsAtTheFirstByteThatIsNotStrictUtf8) {
+    const struct {
+        std::string text;
+        std::size_t expected;
+    } cases[] = {
+        {"", 0},
+        {"plain ASCII \x01\x7F", 14},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", 14},
+        {"\xEF\xBB\xBF", 3},        // the BOM
+        {"\xF4\x8F\xBF\xBF", 4},    // U+10FFFF
+        {"ab\xC0\xAF", 2},          // overlong "/"
+        {"ab\xC1\xBF", 2},          // overlong
+        {"ab\xE0\x9F\xBF", 2},      // overlong three-byte form
+        {"ab\xF0\x8F\xBF\xBF", 2},  // overlong four-byte form
+        {"ab\xED\xA0\x80", 2},      // surrogate U+D800
+        {"ab\xF4\x90\x80\x80", 2},  // past U+10FFFF
+        {"ab\xF5\x80\x80\x80", 2},  // lead byte that starts nothing
+        {"ab\x80", 2},              // stray continuation byte
+        {"ab\xE2\x82", 2},          // cut short at the end
+        {"ab\xE2\x82z", 2},         // cut short before an ASCII byte
+        {"\xC3\xA9\xFF\xC3\xA9", 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8ValidPrefixLength(c.text), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace pulsegram

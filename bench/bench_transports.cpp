@@ -1,0 +1,199 @@
+// The transports' batch paths against the plainest loop of system calls that sends the same
+// bytes, and TLS against our TCP:
+//   UDP  DatagramTransport::SendBatch (connected socket, sendmmsg) vs a sendto per datagram
+//   TCP  StreamTransport::SendBatch (frames gathered into large writes) vs a write per frame
+//   TLS  TlsTransport::SendBatch vs StreamTransport::SendBatch, both octet counting
+// Every receiver is on the loopback interface and drains what it gets in a thread of its own.
+// The two sides of each pair run in alternating blocks of the same messages, so load that
+// comes and goes on the shared cores hits both; figures are medians over all rounds.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/stream_receiver.h"
+#include "syslog/datagram_transport.h"
+#include "syslog/rfc5424_message.h"
+#include "syslog/stream_transport.h"
+#include "syslog/tls_transport.h"
+
+namespace {
+
+using namespace pulsegram;
+using testing::StreamReceiver;
+
+constexpr std::size_t kBatch = 1024;
+constexpr int kRounds = 150;
+
+[[noreturn]] void Die(const char* what) {
+    std::perror(what);
+    std::exit(1);
+}
+
+// Receives and discards UDP on 127.0.0.1.
+class UdpDrain {
+public:
+    UdpDrain() {
+        socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+        const int bufferBytes = 32 << 20;
+        setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address_;
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address_), sizeof address_) != 0 ||
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
+            Die("bind");
+        thread_ = std::thread([this] {
+            char buffer[2048];
+            while (!stop_.load(std::memory_order_relaxed)) recv(socket_, buffer, sizeof buffer, 0);
+        });
+    }
+    ~UdpDrain() {
+        stop_ = true;
+        shutdown(socket_, SHUT_RDWR);
+        thread_.join();
+        close(socket_);
+    }
+    const sockaddr_in& Address() const { return address_; }
+
+private:
+    int socket_ = -1;
+    sockaddr_in address_{};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+double NanosecondsPerMessage(const std::function<void()>& sendBlock) {
+    const auto start = std::chrono::steady_clock::now();
+    sendBlock();
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return took.count() / kBatch;
+}
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs the two blocks alternately and prints messages per second of each and their ratio.
+void Compare(const char* title, const char* subjectName, const std::function<void()>& subject, const char* baselineName,
+             const std::function<void()>& baseline) {
+    for (int i = 0; i < 5; ++i) subject(), baseline();  // warm up
+    std::vector<double> subjectCost, baselineCost, ratio;
+    for (int round = 0; round < kRounds; ++round) {
+        double s, b;
+        if (round % 2 == 0) {
+            s = NanosecondsPerMessage(subject);
+            b = NanosecondsPerMessage(baseline);
+        } else {
+            b = NanosecondsPerMessage(baseline);
+            s = NanosecondsPerMessage(subject);
+        }
+        subjectCost.push_back(s);
+        baselineCost.push_back(b);
+        ratio.push_back(b / s);
+    }
+    std::printf("%s\n", title);
+    std::printf("  %-34s %10.0f messages/s (%6.0f ns each)\n", subjectName, 1e9 / Median(subjectCost),
+                Median(subjectCost));
+    std::printf("  %-34s %10.0f messages/s (%6.0f ns each)\n", baselineName, 1e9 / Median(baselineCost),
+                Median(baselineCost));
+    std::printf("  speed ratio %s / %s: %.2f\n", subjectName, baselineName, Median(ratio));
+}
+
+int ConnectTcp(std::uint16_t port) {
+    const int socketHandle = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (connect(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Die("connect");
+    return socketHandle;
+}
+
+}  // namespace
+
+int main() {
+    std::vector<std::string> packets;
+    Rfc5424Message message;
+    message.SetAppName("pulsegram");
+    message.SetProcId("4242");
+    message.SetMsgId("BENCH");
+    for (std::size_t i = 0; i < kBatch; ++i) {
+        message.SetMsg("benchmark message sent over the loopback interface, " + std::to_string(i) + " of 1024");
+        message.SetTimeStamp(CurrentPreciseLocalDateTime());
+        packets.push_back(message.BuildPacket());
+    }
+    const std::vector<std::string_view> views(packets.begin(), packets.end());
+    std::printf("%d rounds of %zu messages of about %zu bytes each way, to 127.0.0.1\n\n", kRounds, kBatch,
+                packets.front().size());
+
+    {
+        UdpDrain drain;
+        DatagramTransport udp(DatagramRules::Connected);
+        udp.SetHost("127.0.0.1");
+        udp.SetPort(ntohs(drain.Address().sin_port));
+        const int raw = socket(AF_INET, SOCK_DGRAM, 0);
+        const auto* destination = reinterpret_cast<const sockaddr*>(&drain.Address());
+        Compare(
+            "UDP", "SendBatch (sendmmsg)", [&] { udp.SendBatch(views); }, "raw sendto per datagram",
+            [&] {
+                for (const std::string& packet : packets)
+                    if (sendto(raw, packet.data(), packet.size(), 0, destination, sizeof(sockaddr_in)) < 0)
+                        Die("sendto");
+            });
+        close(raw);
+    }
+    {
+        StreamReceiver drain;
+        drain.Discard();
+        StreamTransport tcp(Framing::OctetCounting);
+        tcp.SetHost("127.0.0.1");
+        tcp.SetPort(drain.Port());
+        std::vector<std::string> frames;
+        for (const std::string& packet : packets) {
+            frames.emplace_back();
+            AppendFrame(frames.back(), packet, Framing::OctetCounting);
+        }
+        const int raw = ConnectTcp(drain.Port());
+        Compare(
+            "TCP", "SendBatch (large writes)", [&] { tcp.SendBatch(views); }, "raw write per frame",
+            [&] {
+                for (const std::string& frame : frames)
+                    for (std::size_t written = 0; written < frame.size();) {
+                        const ssize_t n = write(raw, frame.data() + written, frame.size() - written);
+                        if (n < 0) Die("write");
+                        written += static_cast<std::size_t>(n);
+                    }
+            });
+        close(raw);
+    }
+    {
+        const testing::TestCertificates certificates;
+        const testing::TlsServerFiles server = certificates.Server();
+        StreamReceiver tlsDrain("127.0.0.1", &server);
+        StreamReceiver tcpDrain;
+        tlsDrain.Discard();
+        tcpDrain.Discard();
+        TlsTransport tls;
+        tls.SetCaFile(certificates.CaFile());
+        tls.SetHost("127.0.0.1");
+        tls.SetPort(tlsDrain.Port());
+        StreamTransport tcp(Framing::OctetCounting);
+        tcp.SetHost("127.0.0.1");
+        tcp.SetPort(tcpDrain.Port());
+        Compare(
+            "TLS", "TLS SendBatch", [&] { tls.SendBatch(views); }, "TCP SendBatch", [&] { tcp.SendBatch(views); });
+    }
+    return 0;
+}

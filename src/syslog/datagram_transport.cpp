@@ -1,0 +1,121 @@
+#include "syslog/datagram_transport.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "syslog/id_exception.h"
+
+namespace pulsegram {
+namespace {
+
+// The most messages that one sendmmsg call takes (UIO_MAXIOV).
+constexpr std::size_t kMessagesPerCall = 1024;
+// How long a send waits for the system to free buffers before it reports the shortage.
+constexpr auto kBufferShortageWait = std::chrono::seconds(10);
+
+void CheckDatagramSize(std::string_view payload) {
+    if (payload.size() > kMaxDatagramBytes)
+        throw EIdException("A message of " + std::to_string(payload.size()) +
+                           " bytes does not fit in one UDP datagram (at most " + std::to_string(kMaxDatagramBytes) +
+                           " bytes).");
+}
+
+}  // namespace
+
+DatagramTransport::DatagramTransport(DatagramRules rules) : rules_(rules) {}
+
+DatagramTransport::~DatagramTransport() { SetActive(false); }
+
+void DatagramTransport::SetActive(bool active) {
+    if (active == Active()) return;
+    if (!active) {
+        Stack().CloseSocket(socket_);
+        socket_ = -1;
+    } else if (rules_ == DatagramRules::Window) {
+        socket_ = Stack().NewDatagramSocket(broadcastEnabled_);
+    } else {
+        MakeConnectedSocket();
+    }
+}
+
+void DatagramTransport::SetBroadcastEnabled(bool enabled) {
+    broadcastEnabled_ = enabled;
+    if (Active()) Stack().SetBroadcast(socket_, enabled);
+}
+
+void DatagramTransport::MakeConnectedSocket() {
+    const std::uint16_t port = CheckedPort(Port());
+    const SocketAddress destination = Stack().ResolveAddresses(Host(), port, SOCK_DGRAM).front();
+    const int socketHandle = Stack().NewSocket(destination.Family(), SOCK_DGRAM);
+    try {
+        Stack().SetBroadcast(socketHandle, broadcastEnabled_);
+        if (connect(socketHandle, destination.Get(), destination.length) != 0) ThrowSocketError(errno);
+    } catch (...) {
+        Stack().CloseSocket(socketHandle);
+        throw;
+    }
+    socket_ = socketHandle;
+    connectedHost_ = Host();
+    connectedPort_ = Port();
+}
+
+void DatagramTransport::Deliver(std::span<const std::string_view> messages, std::size_t& sent) {
+    if (rules_ == DatagramRules::Connected) return DeliverConnected(messages, sent);
+    for (const std::string_view message : messages) {
+        SendTo(message);
+        ++sent;
+    }
+}
+
+void DatagramTransport::SendTo(std::string_view payload) {
+    CheckDatagramSize(payload);
+    const std::uint32_t address = Stack().ResolveHost(Host());
+    SetActive(true);
+    const std::uint16_t port = CheckedPort(Port());
+    if (Stack().SendTo(socket_, payload, address, port) != payload.size()) throw EIdNotAllBytesSent();
+}
+
+void DatagramTransport::DeliverConnected(std::span<const std::string_view> messages, std::size_t& sent) {
+    if (Active() && (Host() != connectedHost_ || Port() != connectedPort_)) SetActive(false);
+    SetActive(true);
+    auto shortageSince = std::chrono::steady_clock::time_point::max();
+    while (sent < messages.size()) {
+        const std::size_t offered = std::min(messages.size() - sent, kMessagesPerCall);
+        headers_.resize(offered);
+        payloads_.resize(offered);
+        std::size_t count = 0;
+        for (; count < offered; ++count) {
+            const std::string_view payload = messages[sent + count];
+            if (payload.size() > kMaxDatagramBytes) break;
+            payloads_[count] = {const_cast<char*>(payload.data()), payload.size()};
+            headers_[count] = {};
+            headers_[count].msg_hdr.msg_iov = &payloads_[count];
+            headers_[count].msg_hdr.msg_iovlen = 1;
+        }
+        if (count == 0) CheckDatagramSize(messages[sent]);
+        const int accepted = sendmmsg(socket_, headers_.data(), static_cast<unsigned>(count), 0);
+        if (accepted >= 0) {
+            sent += static_cast<std::size_t>(accepted);
+            shortageSince = std::chrono::steady_clock::time_point::max();
+            continue;
+        }
+        if (errno == EINTR) continue;
+        // The blocking socket waits by itself while its send buffer is full; a shortage of the
+        // system's buffers returns at once, so it is waited out here, within a bound.
+        if (errno == ENOBUFS) {
+            const auto now = std::chrono::steady_clock::now();
+            shortageSince = std::min(shortageSince, now);
+            if (now - shortageSince < kBufferShortageWait) {
+                poll(nullptr, 0, 1);
+                continue;
+            }
+        }
+        ThrowSocketError(errno);
+    }
+}
+
+}  // namespace pulsegram

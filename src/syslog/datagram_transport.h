@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "syslog/transport.h"
+
+namespace pulsegram {
+
+// The largest payload of one UDP datagram over IPv4.
+inline constexpr std::size_t kMaxDatagramBytes = 65507;
+
+enum class DatagramRules {
+    // The window's: an IPv4 socket made on activation; Host resolved at every send (LOCALHOST
+    // and dotted quads without a lookup); one unconnected send-to per message; nothing retried.
+    Window,
+    // Host resolved to IPv4 or IPv6 by the system's lookup once per destination; a socket of
+    // that family connected to it; batches in sendmmsg calls; a shortage of system buffers is
+    // waited out instead of dropping the message.
+    Connected,
+};
+
+// One datagram socket that carries each message as one datagram. It is never bound
+// explicitly, so every datagram of one socket leaves from the same source port.
+class DatagramTransport : public Transport {
+public:
+    explicit DatagramTransport(DatagramRules rules);
+    ~DatagramTransport() override;
+
+    DatagramRules Rules() const { return rules_; }
+    bool Active() const override { return socket_ >= 0; }
+    // Under the Connected rules, activation resolves Host and connects the new socket.
+    void SetActive(bool active) override;
+    bool BroadcastEnabled() const { return broadcastEnabled_; }
+    void SetBroadcastEnabled(bool enabled);
+
+protected:
+    void Deliver(std::span<const std::string_view> messages, std::size_t& sent) override;
+
+private:
+    void SendTo(std::string_view payload);
+    void DeliverConnected(std::span<const std::string_view> messages, std::size_t& sent);
+    void MakeConnectedSocket();
+
+    DatagramRules rules_;
+    int socket_ = -1;
+    bool broadcastEnabled_ = false;
+    // Under the Connected rules: the destination the socket is connected to.
+    std::string connectedHost_;
+    std::int32_t connectedPort_ = 0;
+    std::vector<mmsghdr> headers_;
+    std::vector<iovec> payloads_;
+};
+
+}  // namespace pulsegram

@@ -1,0 +1,306 @@
+#include "syslog/tls_transport.h"
+
+#include <arpa/inet.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evperr.h>
+#include <openssl/pemerr.h>
+#include <openssl/proverr.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "syslog/id_exception.h"
+#include "syslog/socket_layer.h"
+
+namespace pulsegram {
+namespace {
+
+// OpenSSL writes to the socket with plain write(), which raises SIGPIPE on a connection the
+// receiver has reset. The signal is held back on this thread for the length of one call and
+// a SIGPIPE that the call raised is taken back, so the process never sees it.
+class SigpipeHeldBack {
+public:
+    SigpipeHeldBack() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~SigpipeHeldBack() {
+        sigset_t pending;
+        if (!pendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec noWait{};
+            sigtimedwait(&pipe_, nullptr, &noWait);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
+    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool pendingBefore_ = false;
+};
+
+std::string ReasonOf(unsigned long error) {
+    if (error == 0) return "unknown error";
+    if (ERR_SYSTEM_ERROR(error)) return std::strerror(ERR_GET_REASON(error));
+    if (const char* reason = ERR_reason_error_string(error)) return reason;
+    char text[256];
+    ERR_error_string_n(error, text, sizeof text);
+    return text;
+}
+
+// The reason of the first error OpenSSL queued on this thread, which is the cause of those
+// after it; the queue is emptied.
+std::string OpenSslReason() {
+    const unsigned long error = ERR_peek_error();
+    ERR_clear_error();
+    return ReasonOf(error);
+}
+
+// The reason a key did not load. A key that could not be decrypted has a missing or wrong
+// password, whichever of OpenSSL's decoders tried the file first and gave its own reason.
+std::string KeyLoadReason() {
+    const unsigned long first = ERR_peek_error();
+    for (unsigned long error; (error = ERR_get_error()) != 0;) {
+        const int library = ERR_GET_LIB(error), reason = ERR_GET_REASON(error);
+        if ((library == ERR_LIB_PROV && reason == PROV_R_BAD_DECRYPT) ||
+            (library == ERR_LIB_EVP && reason == EVP_R_BAD_DECRYPT) ||
+            (library == ERR_LIB_PEM && (reason == PEM_R_BAD_DECRYPT || reason == PEM_R_BAD_PASSWORD_READ))) {
+            ERR_clear_error();
+            return "its password is missing or wrong";
+        }
+    }
+    return ReasonOf(first);
+}
+
+[[noreturn]] void FailToLoad(const std::string& what, const std::string& path, const std::string& reason) {
+    throw EIdException("Cannot load the " + what + " \"" + path + "\": " + reason + ".");
+}
+
+bool IsIpAddress(const std::string& text) {
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, text.c_str(), address) == 1 || inet_pton(AF_INET6, text.c_str(), address) == 1;
+}
+
+int GivePassword(char* buffer, int size, int, void* password) {
+    const auto& text = *static_cast<const std::string*>(password);
+    if (text.empty() || text.size() > static_cast<std::size_t>(size)) return 0;
+    std::memcpy(buffer, text.data(), text.size());
+    return static_cast<int>(text.size());
+}
+
+void Wipe(std::string& secret) {
+    OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
+}  // namespace
+
+void TlsTransport::ContextFree::operator()(ssl_ctx_st* context) const { SSL_CTX_free(context); }
+void TlsTransport::SessionFree::operator()(ssl_st* session) const { SSL_free(session); }
+
+TlsTransport::TlsTransport() : StreamTransport(Framing::OctetCounting) { SetPort(kSyslogTlsPort); }
+
+TlsTransport::~TlsTransport() {
+    SetActive(false);  // while the session can still send its closing alert
+    Wipe(privateKeyPassword_);
+}
+
+void TlsTransport::SetCaFile(std::string path) {
+    caFile_ = std::move(path);
+    context_.reset();
+}
+
+void TlsTransport::SetVerifyPeer(bool verify) {
+    verifyPeer_ = verify;
+    context_.reset();
+}
+
+void TlsTransport::SetServerName(std::string name) { serverName_ = std::move(name); }
+
+void TlsTransport::SetCertificateFile(std::string path) {
+    certificateFile_ = std::move(path);
+    context_.reset();
+}
+
+void TlsTransport::SetPrivateKeyFile(std::string path) {
+    privateKeyFile_ = std::move(path);
+    context_.reset();
+}
+
+void TlsTransport::SetPrivateKeyPassword(std::string password) {
+    Wipe(privateKeyPassword_);
+    privateKeyPassword_ = std::move(password);
+    Wipe(password);
+    context_.reset();
+}
+
+ssl_ctx_st* TlsTransport::Context() {
+    if (context_) return context_.get();
+    ERR_clear_error();
+    std::unique_ptr<ssl_ctx_st, ContextFree> context(SSL_CTX_new(TLS_client_method()));
+    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1)
+        throw EIdException("Cannot set up TLS: " + OpenSslReason() + ".");
+    SSL_CTX_set_mode(context.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (verifyPeer_) {
+        SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+        if (caFile_.empty()) {
+            if (SSL_CTX_set_default_verify_paths(context.get()) != 1)
+                throw EIdException("Cannot load the system's trusted certificates: " + OpenSslReason() + ".");
+        } else if (SSL_CTX_load_verify_locations(context.get(), caFile_.c_str(), nullptr) != 1) {
+            FailToLoad("CA file", caFile_, OpenSslReason());
+        }
+    } else {
+        SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, nullptr);
+    }
+    if (certificateFile_.empty() != privateKeyFile_.empty())
+        throw EIdException("A client certificate needs its private key file, and a private key its certificate file.");
+    // An encrypted key takes its password from memory, never from a prompt on the terminal.
+    SSL_CTX_set_default_passwd_cb(context.get(), GivePassword);
+    SSL_CTX_set_default_passwd_cb_userdata(context.get(), &privateKeyPassword_);
+    if (!certificateFile_.empty() && SSL_CTX_use_certificate_chain_file(context.get(), certificateFile_.c_str()) != 1)
+        FailToLoad("certificate file", certificateFile_, OpenSslReason());
+    if (!privateKeyFile_.empty()) {
+        if (SSL_CTX_use_PrivateKey_file(context.get(), privateKeyFile_.c_str(), SSL_FILETYPE_PEM) != 1) {
+            FailToLoad("private key file", privateKeyFile_, KeyLoadReason());
+        }
+    }
+    context_ = std::move(context);
+    return context_.get();
+}
+
+void TlsTransport::PrepareConnect() { Context(); }
+
+void TlsTransport::StartSession(Deadline deadline) {
+    session_.reset(SSL_new(Context()));
+    if (!session_ || SSL_set_fd(session_.get(), Socket()) != 1)
+        throw EIdException("Cannot set up TLS: " + OpenSslReason() + ".");
+    const std::string& name = serverName_.empty() ? Host() : serverName_;
+    const bool nameIsAddress = IsIpAddress(name);
+    // Server name indication carries host names only.
+    if (!nameIsAddress) SSL_set_tlsext_host_name(session_.get(), name.c_str());
+    if (verifyPeer_) {
+        const int named = nameIsAddress ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session_.get()), name.c_str())
+                                        : SSL_set1_host(session_.get(), name.c_str());
+        if (named != 1)
+            throw EIdException("Cannot check the receiver's name \"" + name + "\": " + OpenSslReason() + ".");
+    }
+    while (true) {
+        ERR_clear_error();
+        errno = 0;
+        int result;
+        {
+            SigpipeHeldBack held;
+            result = SSL_connect(session_.get());
+        }
+        if (result == 1) break;
+        const int error = SSL_get_error(session_.get(), result);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            const long verified = SSL_get_verify_result(session_.get());
+            if (verified != X509_V_OK) {
+                sessionUsable_ = false;
+                ERR_clear_error();
+                throw EIdException(std::string("TLS handshake failed: certificate verify failed: ") +
+                                   X509_verify_cert_error_string(verified));
+            }
+            FailSession(result, "TLS handshake failed: ");
+        }
+        try {
+            WaitForSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
+        } catch (const EIdSocketError& failure) {
+            throw EIdException(std::string("TLS handshake failed: ") +
+                               (failure.Code() == ETIMEDOUT ? "no answer within the connect timeout" : failure.what()));
+        }
+    }
+    sessionUsable_ = true;
+}
+
+void TlsTransport::FailSession(int result, const std::string& what) {
+    const int errnoValue = errno;
+    const int error = SSL_get_error(session_.get(), result);
+    sessionUsable_ = false;
+    // A receiver may close with or without its closing alert; OpenSSL 3 reports the latter as
+    // an unexpected end of file.
+    const bool closed =
+        error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && errnoValue == 0) ||
+        (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
+    if (closed) {
+        ERR_clear_error();
+        throw EIdException(what + "Connection closed by the receiver.");
+    }
+    if (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
+        const SocketErrorText text = SocketErrorForErrno(errnoValue);
+        throw EIdSocketError(text.code, what + text.text);
+    }
+    throw EIdException(what + OpenSslReason());
+}
+
+void TlsTransport::EndSession() {
+    if (session_ && sessionUsable_) {
+        // One try at the closing alert, without waiting for the receiver's.
+        SigpipeHeldBack held;
+        SSL_shutdown(session_.get());
+    }
+    session_.reset();
+    sessionUsable_ = false;
+    ERR_clear_error();
+}
+
+std::size_t TlsTransport::WriteSome(std::string_view bytes) {
+    while (true) {
+        ERR_clear_error();
+        errno = 0;
+        std::size_t written = 0;
+        int result;
+        {
+            SigpipeHeldBack held;
+            result = SSL_write_ex(session_.get(), bytes.data(), bytes.size(), &written);
+        }
+        if (result == 1) return written;
+        const int error = SSL_get_error(session_.get(), result);
+        if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ)
+            WaitForSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, Deadline::max());
+        else
+            FailSession(result, "");
+    }
+}
+
+void TlsTransport::CheckConnection() {
+    pollfd state{Socket(), POLLIN | POLLRDHUP, 0};
+    if (poll(&state, 1, 0) <= 0) return;
+    // What arrives on a syslog stream is the protocol's own (session tickets, key updates) or the
+    // receiver's closing alert; it is read here and dropped.
+    char unused[4096];
+    while (true) {
+        ERR_clear_error();
+        errno = 0;
+        std::size_t received = 0;
+        int result;
+        {
+            SigpipeHeldBack held;
+            result = SSL_read_ex(session_.get(), unused, sizeof unused, &received);
+        }
+        if (result == 1) continue;
+        const int error = SSL_get_error(session_.get(), result);
+        if (error == SSL_ERROR_WANT_READ && (state.revents & (POLLRDHUP | POLLHUP)) == 0) return;
+        if (error == SSL_ERROR_WANT_WRITE) return;
+        if (error == SSL_ERROR_WANT_READ) {
+            sessionUsable_ = false;
+            throw EIdException("Connection closed by the receiver.");
+        }
+        FailSession(result, "");
+    }
+}
+
+}  // namespace pulsegram

@@ -1,0 +1,231 @@
+#include "stream_receiver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace pulsegram::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+struct Connection {
+    int socket;
+    SSL* session;
+};
+
+void CloseConnection(const Connection& connection) {
+    if (connection.session) SSL_free(connection.session);
+    close(connection.socket);
+}
+
+// Makes the listening socket, on the given port or (0) an ephemeral one.
+int Listen(const std::string& address, std::uint16_t& port) {
+    const bool v6 = address.find(':') != std::string::npos;
+    const int listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) Fail("receiver socket");
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_storage local{};
+    socklen_t length;
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&local);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
+        length = sizeof *in6;
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&local);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        inet_pton(AF_INET, address.c_str(), &in4->sin_addr);
+        length = sizeof *in4;
+    }
+    if (bind(listener, reinterpret_cast<sockaddr*>(&local), length) != 0 || listen(listener, 16) != 0) {
+        const int error = errno;
+        close(listener);
+        errno = error;
+        Fail("listen on " + address + ":" + std::to_string(port));
+    }
+    getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+    port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
+                    : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    return listener;
+}
+
+void Run(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+}  // namespace
+
+StreamReceiver::StreamReceiver(std::string address, const TlsServerFiles* tls)
+    : address_(std::move(address)), tls_(tls) {
+    if (tls_) {
+        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+        if (!context || SSL_CTX_use_certificate_chain_file(context, tls_->certificateFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(context, tls_->keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+            throw std::runtime_error("receiver TLS setup failed");
+        if (!tls_->clientCaFile.empty()) {
+            SSL_CTX_load_verify_locations(context, tls_->clientCaFile.c_str(), nullptr);
+            SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        }
+        context_ = context;
+    }
+    Start();
+}
+
+StreamReceiver::~StreamReceiver() {
+    Stop();
+    SSL_CTX_free(static_cast<SSL_CTX*>(context_));
+}
+
+void StreamReceiver::Start() {
+    listener_ = Listen(address_, port_);
+    stopping_ = false;
+    thread_ = std::thread(&StreamReceiver::Run, this);
+}
+
+void StreamReceiver::Stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    thread_.join();
+    close(listener_);
+    listener_ = -1;
+}
+
+std::string StreamReceiver::WaitForBytes(std::size_t size, std::chrono::milliseconds wait) {
+    for (auto deadline = std::chrono::steady_clock::now() + wait;; std::this_thread::sleep_for(5ms)) {
+        std::lock_guard lock(mutex_);
+        if (bytes_.size() >= size || std::chrono::steady_clock::now() >= deadline) return bytes_;
+    }
+}
+
+std::size_t StreamReceiver::Connections() {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+std::size_t StreamReceiver::FailedHandshakes() {
+    std::lock_guard lock(mutex_);
+    return failedHandshakes_;
+}
+
+void StreamReceiver::Run() {
+    std::vector<Connection> connections;
+    std::vector<pollfd> watched;
+    char buffer[65536];
+    while (!stopping_) {
+        watched.assign(1, pollfd{listener_, POLLIN, 0});
+        for (const Connection& connection : connections) watched.push_back({connection.socket, POLLIN, 0});
+        if (poll(watched.data(), watched.size(), 20) <= 0) continue;
+        if (watched[0].revents & POLLIN) {
+            const int accepted = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted >= 0) {
+                Connection connection{accepted, nullptr};
+                bool usable = true;
+                if (context_) {
+                    const timeval limit{5, 0};
+                    setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+                    connection.session = SSL_new(static_cast<SSL_CTX*>(context_));
+                    SSL_set_fd(connection.session, accepted);
+                    usable = SSL_accept(connection.session) == 1;
+                    ERR_clear_error();
+                }
+                std::lock_guard lock(mutex_);
+                if (usable) {
+                    ++connections_;
+                    connections.push_back(connection);
+                } else {
+                    ++failedHandshakes_;
+                    CloseConnection(connection);
+                }
+            }
+        }
+        for (std::size_t i = watched.size() - 1; i >= 1; --i) {
+            if (watched[i].revents == 0) continue;
+            Connection& connection = connections[i - 1];
+            bool open = true;
+            do {
+                const int received = connection.session
+                                         ? SSL_read(connection.session, buffer, sizeof buffer)
+                                         : static_cast<int>(recv(connection.socket, buffer, sizeof buffer, 0));
+                if (received <= 0) {
+                    open = false;
+                    break;
+                }
+                if (discarding_) {
+                    discarded_ += static_cast<std::size_t>(received);
+                    continue;
+                }
+                std::lock_guard lock(mutex_);
+                bytes_.append(buffer, static_cast<std::size_t>(received));
+                if (bytes_.size() >= closeAfter_) {
+                    open = false;
+                    break;
+                }
+            } while (connection.session && SSL_pending(connection.session) > 0);
+            if (!open) {
+                ERR_clear_error();
+                CloseConnection(connection);
+                connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i - 1));
+            }
+        }
+    }
+    for (const Connection& connection : connections) CloseConnection(connection);
+}
+
+TestCertificates::TestCertificates() {
+    char folder[] = "/tmp/pulsegram-pki-XXXXXX";
+    if (!mkdtemp(folder)) Fail("mkdtemp");
+    folder_ = folder;
+    const std::string in = "cd " + folder_ + " && openssl ";
+    const std::string newKey = " -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes";
+    for (const char* ca : {"ca", "other-ca"})
+        Run(in + "req -x509" + newKey + " -days 2 -keyout " + ca + ".key -out " + ca + ".pem -subj /CN=" + ca +
+            " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
+    const struct {
+        const char* name;
+        const char* ca;
+        const char* extensions;
+    } leaves[] = {
+        {"server", "ca", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\nextendedKeyUsage=serverAuth"},
+        {"other-server", "other-ca", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\nextendedKeyUsage=serverAuth"},
+        {"client", "ca", "extendedKeyUsage=clientAuth"},
+    };
+    for (const auto& leaf : leaves) {
+        const std::string name = leaf.name;
+        std::ofstream(File(name + ".ext")) << leaf.extensions << "\n";
+        Run(in + "req" + newKey + " -keyout " + name + ".key -out " + name + ".csr -subj /CN=" + name);
+        Run(in + "x509 -req -days 2 -in " + name + ".csr -CA " + leaf.ca + ".pem -CAkey " + leaf.ca +
+            ".key -CAcreateserial -extfile " + name + ".ext -out " + name + ".pem");
+    }
+    Run(in + "pkey -in client.key -aes256 -passout pass:" + Password() + " -out client-encrypted.key");
+}
+
+TestCertificates::~TestCertificates() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::uint16_t FreeTcpPort() {
+    std::uint16_t port = 0;
+    close(Listen("127.0.0.1", port));
+    return port;
+}
+
+}  // namespace pulsegram::testing

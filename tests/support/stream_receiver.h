@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pulsegram::testing {
+
+// Server side of a TLS receiver: its certificate and key, and the CA that a client's
+// certificate must come from (empty: no client certificate asked for).
+struct TlsServerFiles {
+    std::string certificateFile;
+    std::string keyFile;
+    std::string clientCaFile;
+};
+
+// A TCP listener on a loopback address (127.0.0.1 or ::1) that records every byte that
+// arrives on its connections, in order, plain or inside TLS. It can stop (closing every
+// connection and the listener) and start again on the same port.
+class StreamReceiver {
+public:
+    explicit StreamReceiver(std::string address = "127.0.0.1", const TlsServerFiles* tls = nullptr);
+    ~StreamReceiver();
+    StreamReceiver(const StreamReceiver&) = delete;
+    StreamReceiver& operator=(const StreamReceiver&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+    // Everything received so far, once it is at least size bytes or the wait is over.
+    std::string WaitForBytes(std::size_t size, std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // Connections accepted so far (with TLS: whose handshake succeeded).
+    std::size_t Connections();
+    // TLS handshakes that failed.
+    std::size_t FailedHandshakes();
+
+    void Stop();
+    void Start();
+    // Counts what arrives from now on without keeping it (for load that would not fit in memory).
+    void Discard() { discarding_ = true; }
+    std::size_t DiscardedBytes() const { return discarded_; }
+    // From the moment size bytes have arrived, every connection is closed as soon as it is
+    // read from, with what is left unread (the system then resets it).
+    void CloseAfter(std::size_t size) { closeAfter_ = size; }
+
+private:
+    void Run();
+
+    std::string address_;
+    const TlsServerFiles* tls_;
+    void* context_ = nullptr;  // SSL_CTX
+    std::uint16_t port_ = 0;
+    int listener_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> closeAfter_{SIZE_MAX};
+    std::atomic<bool> discarding_{false};
+    std::atomic<std::size_t> discarded_{0};
+    std::mutex mutex_;
+    std::string bytes_;
+    std::size_t connections_ = 0;
+    std::size_t failedHandshakes_ = 0;
+};
+
+// The certificates a TLS test needs, made with the openssl command in a folder of their own:
+// a CA, a receiver certificate from it for localhost, 127.0.0.1 and ::1, a client
+// certificate from it (its key also kept encrypted with Password()), and a second, unrelated
+// CA with a receiver certificate of its own.
+class TestCertificates {
+public:
+    TestCertificates();
+    ~TestCertificates();
+    TestCertificates(const TestCertificates&) = delete;
+    TestCertificates& operator=(const TestCertificates&) = delete;
+
+    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+    std::string CaFile() const { return File("ca.pem"); }
+    std::string OtherCaFile() const { return File("other-ca.pem"); }
+    TlsServerFiles Server() const { return {File("server.pem"), File("server.key"), ""}; }
+    TlsServerFiles ServerOfOtherCa() const { return {File("other-server.pem"), File("other-server.key"), ""}; }
+    TlsServerFiles ServerAskingForClients() const { return {File("server.pem"), File("server.key"), CaFile()}; }
+    std::string ClientCertificate() const { return File("client.pem"); }
+    std::string ClientKey() const { return File("client.key"); }
+    std::string EncryptedClientKey() const { return File("client-encrypted.key"); }
+    static std::string Password() { return "test-only-password"; }
+
+private:
+    std::string folder_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+std::uint16_t FreeTcpPort();
+
+}  // namespace pulsegram::testing
