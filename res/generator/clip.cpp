@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "artwork.h"
+#include "avi_writer.h"
 #include "brand.h"
 #include "ui/widgets/avi_clip.h"
-#include "ui/widgets/avi_writer.h"
 
 namespace pulsegram::artwork {
 
@@ -91,7 +91,7 @@ void WriteClip(const QString& path) {
     AviVideo video;
     video.width = kWidth;
     video.height = kHeight;
-    video.micro_seconds_per_frame = kMicroSecondsPerFrame;
+    video.microSecondsPerFrame = kMicroSecondsPerFrame;
     for (int i = 0; i < kFrames; ++i) {
         const QImage frame = Frame(i).convertToFormat(QImage::Format_ARGB32);
         std::vector<std::uint32_t> pixels;
@@ -99,7 +99,7 @@ void WriteClip(const QString& path) {
             const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
             pixels.insert(pixels.end(), line, line + kWidth);
         }
-        video.frames.push_back(EncodeRgbFrame(kWidth, kHeight, pixels, 24, RowOrder::kBottomUp));
+        video.frames.push_back(EncodeRgbFrame(kWidth, kHeight, pixels, 24, RowOrder::BottomUp));
     }
     SaveAvi(path.toStdString(), video);
 }

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "avi_writer.h"
 #include "ui/about/form_about.h"
 #include "ui/sender/form_sender.h"
 #include "ui/sender/main_menu.h"
 #include "ui/widgets/animation_control.h"
-#include "ui/widgets/avi_writer.h"
 
 namespace pulsegram {
 namespace {
@@ -20,10 +20,10 @@ QString WriteClip(const QTemporaryDir& folder) {
     AviVideo video;
     video.width = 60;
     video.height = 56;
-    video.micro_seconds_per_frame = 83333;
+    video.microSecondsPerFrame = 83333;
     const std::vector<std::uint32_t> grey(60 * 56, 0xFFF0F0F0u);
     for (int frame = 0; frame < 13; ++frame)
-        video.frames.push_back(EncodeRgbFrame(60, 56, grey, 24, RowOrder::kBottomUp));
+        video.frames.push_back(EncodeRgbFrame(60, 56, grey, 24, RowOrder::BottomUp));
     const QString path = folder.filePath("velmora.avi");
     SaveAvi(path.toStdString(), video);
     return path;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/widgets/avi_writer.h"
+#include "avi_writer.h"
 
 namespace pulsegram::test {
 

@@ -31,11 +31,11 @@ public:
     bool IsPlaying() const { return timer_.isActive(); }
 
     // Frames counted from 1; 0 when closed.
-    int StartFrame() const { return start_frame_; }
-    int StopFrame() const { return stop_frame_; }
-    int CurrentFrame() const { return current_frame_; }
+    int StartFrame() const { return startFrame_; }
+    int StopFrame() const { return stopFrame_; }
+    int CurrentFrame() const { return currentFrame_; }
     // The colour drawn transparent, as 0xAARRGGBB; meaningful while open.
-    QRgb TransparentColor() const { return transparent_color_; }
+    QRgb TransparentColor() const { return transparentColor_; }
     // The frame as it is drawn, with the transparent colour cleared.
     QImage CurrentImage() const;
 
@@ -48,13 +48,13 @@ private:
     void Close();
     void NextFrame();
 
-    QString file_name_;
+    QString fileName_;
     std::vector<QImage> frames_;
     QTimer timer_;
-    QRgb transparent_color_ = 0;
-    int start_frame_ = 0;
-    int stop_frame_ = 0;
-    int current_frame_ = 0;
+    QRgb transparentColor_ = 0;
+    int startFrame_ = 0;
+    int stopFrame_ = 0;
+    int currentFrame_ = 0;
 };
 
 }  // namespace pulsegram
