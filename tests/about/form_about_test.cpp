@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "support/screen_artwork.h"
 #include "window_frame.h"
 
 namespace pulsegram {
@@ -71,14 +72,21 @@ TEST_F(FormAboutTest, RegionsStackPictureStripAndMemo) {
     EXPECT_EQ(about->TntButtonOK->text(), QStringLiteral("OK"));
 }
 
-TEST_F(FormAboutTest, BannerIsCentredAtItsNaturalSizeOnButtonFace) {
+// The test banner is a yellow field in a navy frame 16 pixels wide.
+TEST_F(FormAboutTest, BannerPictureIsCentredAtItsNaturalSizeWithItsFrameContinuedAround) {
     ShowAbout();
     ASSERT_EQ(about->TntImage1->pixmap().size(), QSize(484, 145));
     const QImage shot = about->grab().toImage();
-    const QColor buttonFace = about->palette().color(QPalette::Button);
-    // 151 - 145 leaves three rows of background above the banner and three below.
-    for (const int y : {0, 2, 148, 150}) EXPECT_EQ(shot.pixelColor(240, y), buttonFace) << "row " << y;
-    for (const int y : {3, 75, 147}) EXPECT_NE(shot.pixelColor(240, y), buttonFace) << "row " << y;
+    const QColor frame(0x0b, 0x23, 0x3f);
+    const QColor field(0xf0, 0xc0, 0x20);
+    const auto at = [&](int y) { return shot.pixelColor(240, y); };
+    // 151 - 145 leaves three rows above the banner and three below, which continue its frame.
+    EXPECT_TRUE(test::ColoursNear(at(3), frame, 12)) << at(3).name().toStdString();
+    for (const int y : {0, 2, 148, 150}) EXPECT_TRUE(test::ColoursNear(at(y), at(3), 2)) << "row " << y;
+    // JPEG blurs the colours across the inner edge of the frame, but not their lightness.
+    const auto lightness = [](const QColor& colour) { return qGray(colour.rgb()); };
+    for (const int y : {3, 18, 132, 147}) EXPECT_NEAR(lightness(at(y)), lightness(frame), 8) << "row " << y;
+    for (const int y : {19, 75, 131}) EXPECT_NEAR(lightness(at(y)), lightness(field), 8) << "row " << y;
 }
 
 TEST_F(FormAboutTest, MemoIsReadOnlyWithAVerticalScrollBarAndSoftBevel) {

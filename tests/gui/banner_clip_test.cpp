@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "avi_writer.h"
+#include "support/screen_artwork.h"
 #include "ui/about/form_about.h"
 #include "ui/sender/form_sender.h"
 #include "ui/sender/main_menu.h"
@@ -74,6 +75,37 @@ TEST_F(BannerClipTest, AMissingClipLeavesTheStripEmptyWithoutAMessage) {
     QTest::mouseClick(form.Menu()->FormAbout()->TntButtonOK, Qt::LeftButton);
     ASSERT_TRUE(WaitForFocus(&form));
     EXPECT_TRUE(form.Animate()->IsPlaying()) << "a later activation tries the clip again";
+}
+
+// The banner picture fades into plain edges, and the panel around it and behind the clip takes
+// their colour: where picture and panel meet, no column differs from its neighbour. Runs as
+// started and again at QT_SCALE_FACTOR=2, with the pictures drawn for that density.
+TEST(BannerArtworkTest, PictureAndPanelMeetWithoutAnEdge) {
+    TFormSender form;
+    ASSERT_EQ(form.devicePixelRatioF(), test::StartedScaleFactor());
+    form.Animate()->SetFileName(QStringLiteral(PULSEGRAM_SOURCE_DIR "/res/velmora.avi"));
+    form.Animate()->Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("Panel1"));
+    const auto* picture = form.findChild<QWidget*>(QStringLiteral("Image1"));
+    ASSERT_TRUE(panel && picture);
+    const QImage shot = panel->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    const QColor ground = panel->palette().color(QPalette::Window);
+    constexpr int kPictureWidth = 484;
+    const int left = picture->x() + (picture->width() - kPictureWidth) / 2;
+    int edges = 0;
+    for (int y = qRound(picture->y() * scale); y < qRound((picture->y() + picture->height()) * scale); ++y) {
+        for (const int x : {left, left + kPictureWidth}) {
+            const QColor outside = shot.pixelColor(qRound(x * scale) - (x == left ? 1 : 0), y);
+            const QColor inside = shot.pixelColor(qRound(x * scale) - (x == left ? 0 : 1), y);
+            EXPECT_TRUE(test::ColoursNear(outside, ground, 0)) << "x " << x << ", device row " << y;
+            if (!test::ColoursNear(inside, outside, 3)) ++edges;
+        }
+    }
+    EXPECT_EQ(edges, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/about/licence_text.h"
+#include "ui/widgets/picture_files.h"
 
 namespace pulsegram {
 
@@ -40,6 +41,11 @@ TFormAbout::TFormAbout(QWidget& mainWindow)
 
     TntImage1->setAlignment(Qt::AlignCenter);
     TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/banner.jpg")));
+    // The banner fades into plain edges; the rows above and below it continue them.
+    QPalette ground = TntImage1->palette();
+    ground.setColor(QPalette::Window, EdgeColour(TntImage1->pixmap()));
+    TntImage1->setPalette(ground);
+    TntImage1->setAutoFillBackground(true);
 
     TntPanel4->setFixedHeight(kPanelHeight);
     TntButtonOK->setGeometry(kButtonGeometry);
