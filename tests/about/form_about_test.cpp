@@ -72,14 +72,19 @@ TEST_F(FormAboutTest, RegionsStackPictureStripAndMemo) {
     EXPECT_EQ(about->TntButtonOK->text(), QStringLiteral("OK"));
 }
 
-// The test banner is a yellow field in a navy frame 16 pixels wide.
+// The test banner is a yellow field in a navy frame 16 pixels wide, and green in its @2x file.
 TEST_F(FormAboutTest, BannerPictureIsCentredAtItsNaturalSizeWithItsFrameContinuedAround) {
     ShowAbout();
-    ASSERT_EQ(about->TntImage1->pixmap().size(), QSize(484, 145));
+    const qreal scale = test::StartedScaleFactor();
+    const QPixmap picture = about->TntImage1->pixmap();
+    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(484, 145));
+    EXPECT_EQ(picture.devicePixelRatio(), scale);
+
     const QImage shot = about->grab().toImage();
+    ASSERT_EQ(shot.devicePixelRatio(), scale);
     const QColor frame(0x0b, 0x23, 0x3f);
-    const QColor field(0xf0, 0xc0, 0x20);
-    const auto at = [&](int y) { return shot.pixelColor(240, y); };
+    const QColor field = scale > 1 ? QColor(0x20, 0xa0, 0x40) : QColor(0xf0, 0xc0, 0x20);
+    const auto at = [&](int y) { return shot.pixelColor(QPoint(240, y) * scale); };
     // 151 - 145 leaves three rows above the banner and three below, which continue its frame.
     EXPECT_TRUE(test::ColoursNear(at(3), frame, 12)) << at(3).name().toStdString();
     for (const int y : {0, 2, 148, 150}) EXPECT_TRUE(test::ColoursNear(at(y), at(3), 2)) << "row " << y;

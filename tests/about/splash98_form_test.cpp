@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+#include "support/screen_artwork.h"
 #include "window_frame.h"
 
 namespace pulsegram {
@@ -21,9 +22,16 @@ TEST(Splash98FormTest, HasNoCaptionAndNoTitleBarButtons) {
     ExpectTitleBarWithoutButtons(splash);
 }
 
+// The test splash is one colour, and another in its @2x file.
 TEST(Splash98FormTest, ClientAreaIsExactlyThePicture) {
     const TSplash98Form splash;
-    EXPECT_EQ(splash.TntImage1->pixmap().size(), QSize(473, 337));
+    const qreal scale = test::StartedScaleFactor();
+    const QPixmap picture = splash.TntImage1->pixmap();
+    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(473, 337));
+    EXPECT_EQ(picture.devicePixelRatio(), scale);
+    const QColor colour = picture.toImage().pixelColor(QPoint(236, 168) * scale);
+    const QColor expected = QColor::fromString(scale > 1 ? "#1f7a6e" : "#7a2e1f");
+    EXPECT_TRUE(test::ColoursNear(colour, expected, 12)) << colour.name().toStdString();
     EXPECT_EQ(splash.TntImage1->geometry(), QRect(0, 0, 473, 337));
     EXPECT_EQ(splash.minimumSize(), QSize(473, 337));
     EXPECT_EQ(splash.maximumSize(), QSize(473, 337));

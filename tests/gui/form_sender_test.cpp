@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "support/screen_artwork.h"
 #include "support/udp_receiver.h"
 #include "ui/about/form_about.h"
 #include "ui/sender/auto_sender.h"
@@ -306,11 +307,14 @@ TEST_F(FormSenderTest, MenusListTheCommandsWithTheirShortcutsAndImages) {
         EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->objectName().toStdString();
 }
 
+// Runs as started and again at QT_SCALE_FACTOR=2, where the images are those drawn for it.
 TEST(ImageActionListTest, HoldsEightImagesOf16PixelsWithTransparency) {
     const ImageActionList images;
     ASSERT_EQ(images.Pixmaps().size(), ImageActionList::kCount);
     for (const QPixmap& image : images.Pixmaps()) {
-        EXPECT_EQ(image.size(), QSize(16, 16));
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(16, 16));
+        EXPECT_EQ(image.devicePixelRatio(), test::StartedScaleFactor());
+        EXPECT_EQ(image.size(), QSize(16, 16) * test::StartedScaleFactor());
         EXPECT_TRUE(image.hasAlphaChannel());
     }
 }

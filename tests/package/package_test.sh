@@ -69,6 +69,7 @@ if [ -z "$clip" ]; then
   fail "no clip path in $program"
 else
   expect_same "$res/velmora.avi" "$root$clip"
+  expect_same "$res/velmora@2x.avi" "$(dirname "$root$clip")/velmora@2x.avi"
 fi
 
 desktop=$root$datadir/applications/$app_id.desktop

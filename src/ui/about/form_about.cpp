@@ -40,7 +40,7 @@ TFormAbout::TFormAbout(QWidget& mainWindow)
     setPalette(buttonFace);
 
     TntImage1->setAlignment(Qt::AlignCenter);
-    TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/banner.jpg")));
+    TntImage1->setPixmap(LoadScaledPixmap(QStringLiteral(":/res/banner.jpg"), devicePixelRatioF()));
     // The banner fades into plain edges; the rows above and below it continue them.
     QPalette ground = TntImage1->palette();
     ground.setColor(QPalette::Window, EdgeColour(TntImage1->pixmap()));

@@ -159,7 +159,7 @@ QWidget* TFormSender::MakeBanner() {
     bevelLayout->setContentsMargins(bevel->contentsMargins());
     bevelLayout->setSpacing(0);
 
-    auto* image = new PictureControl(QPixmap(picture), bevel);
+    auto* image = new PictureControl(picture, bevel);
     WithObjectName(image, "Image1");
     bevelLayout->addWidget(image, 1);
 

@@ -1,10 +1,18 @@
 #include "ui/sender/image_action_list.h"
 
+#include <QGuiApplication>
+
+#include "ui/widgets/picture_files.h"
+
 namespace pulsegram {
 
+// Loaded once for the densest screen, as QIcon loads @2x files: a picture scaled down on a less
+// dense screen loses less than one scaled up would.
 ImageActionList::ImageActionList() {
-    for (int index = 0; index < kCount; ++index)
-        pixmaps_.append(QPixmap(QStringLiteral(":/res/images/action_%1.png").arg(index)));
+    for (int index = 0; index < kCount; ++index) {
+        pixmaps_.append(
+            LoadScaledPixmap(QStringLiteral(":/res/images/action_%1.png").arg(index), qGuiApp->devicePixelRatio()));
+    }
 }
 
 }  // namespace pulsegram

@@ -10,6 +10,8 @@
 #include <QWindow>
 #include <thread>
 
+#include "ui/widgets/picture_files.h"
+
 namespace pulsegram {
 
 namespace {
@@ -27,7 +29,7 @@ TSplash98Form::TSplash98Form(QWidget* parent)
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
     setPalette(buttonFace);
 
-    TntImage1->setPixmap(QPixmap(QStringLiteral(":/res/splash.jpg")));
+    TntImage1->setPixmap(LoadScaledPixmap(QStringLiteral(":/res/splash.jpg"), devicePixelRatioF()));
     TntImage1->adjustSize();
     setFixedSize(TntImage1->size());
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/widgets/avi_clip.h"
+#include "ui/widgets/picture_files.h"
 
 namespace pulsegram {
 
@@ -19,7 +20,8 @@ void AnimationControl::SetFileName(const QString& path) {
 
 void AnimationControl::Open() {
     Close();
-    const AviClip clip = AviClip::Load(fileName_.toStdString());
+    const ScaledFile file = FindScaledFile(fileName_, devicePixelRatioF());
+    const AviClip clip = AviClip::Load(file.path.toStdString());
     const QRgb transparent = clip.Frame(0).front();
     std::vector<QImage> frames;
     frames.reserve(static_cast<std::size_t>(clip.FrameCount()));
@@ -32,6 +34,7 @@ void AnimationControl::Open() {
             std::transform(row, row + clip.Width(), line,
                            [transparent](std::uint32_t pixel) { return pixel == transparent ? 0u : pixel; });
         }
+        image.setDevicePixelRatio(file.devicePixelRatio);
         frames.push_back(std::move(image));
     }
     frames_ = std::move(frames);
@@ -40,7 +43,7 @@ void AnimationControl::Open() {
     stopFrame_ = clip.FrameCount();
     currentFrame_ = startFrame_;
     timer_.setInterval(std::max(1, static_cast<int>((clip.MicroSecondsPerFrame() + 500) / 1000)));
-    setFixedWidth(clip.Width());
+    setFixedWidth(frames_.front().deviceIndependentSize().toSize().width());
     update();
 }
 
@@ -56,13 +59,16 @@ QImage AnimationControl::CurrentImage() const {
     return IsOpen() ? frames_[static_cast<std::size_t>(currentFrame_ - 1)] : QImage();
 }
 
-QSize AnimationControl::sizeHint() const { return IsOpen() ? frames_.front().size() : QWidget::sizeHint(); }
+QSize AnimationControl::sizeHint() const {
+    return IsOpen() ? frames_.front().deviceIndependentSize().toSize() : QWidget::sizeHint();
+}
 
 void AnimationControl::paintEvent(QPaintEvent*) {
     if (!IsOpen()) return;
     const QImage& frame = frames_[static_cast<std::size_t>(currentFrame_ - 1)];
+    const QSize size = frame.deviceIndependentSize().toSize();
     QPainter painter(this);
-    painter.drawImage((width() - frame.width()) / 2, (height() - frame.height()) / 2, frame);
+    painter.drawImage(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), frame);
 }
 
 void AnimationControl::Close() {

@@ -22,6 +22,10 @@ public:
 
     // Loads the clip, shows its first frame, selects the whole clip for playing
     // and takes the frame width. Throws AviError and stays closed on failure.
+    // Above a device pixel ratio of 1 it loads the clip drawn for denser screens
+    // beside the named one instead when there is one ("velmora@2x.avi" beside
+    // "velmora.avi", see FindScaledFile), and measures its frames in logical
+    // pixels, so that the control keeps its size.
     void Open();
     bool IsOpen() const { return !frames_.empty(); }
 
@@ -36,7 +40,8 @@ public:
     int CurrentFrame() const { return currentFrame_; }
     // The colour drawn transparent, as 0xAARRGGBB; meaningful while open.
     QRgb TransparentColor() const { return transparentColor_; }
-    // The frame as it is drawn, with the transparent colour cleared.
+    // The frame as it is drawn, with the transparent colour cleared, marked with
+    // the device pixel ratio of the clip it comes from.
     QImage CurrentImage() const;
 
     QSize sizeHint() const override;
