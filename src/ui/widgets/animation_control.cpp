@@ -68,6 +68,8 @@ void AnimationControl::paintEvent(QPaintEvent*) {
     const QImage& frame = frames_[static_cast<std::size_t>(currentFrame_ - 1)];
     const QSize size = frame.deviceIndependentSize().toSize();
     QPainter painter(this);
+    // Between densities (a ratio of 1.5 plays the @2x clip) the frame is scaled down.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), frame);
 }
 

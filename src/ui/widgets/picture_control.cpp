@@ -16,6 +16,8 @@ void PictureControl::paintEvent(QPaintEvent*) {
         picture_ = LoadScaledPixmap(fileName_, pictureRatio_);
     }
     QPainter painter(this);
+    // Between densities (a ratio of 1.5 shows the @2x picture) the picture is scaled down.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize size = picture_.deviceIndependentSize().toSize();
     painter.drawPixmap(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), picture_);
 }
