@@ -63,8 +63,9 @@ for size in 16 48 128 256; do
 done
 expect_same "$res/icons/pulsegram.svg" "$root$datadir/icons/hicolor/scalable/apps/pulsegram.svg"
 
-# The clip folder is compiled into the program as a UTF-16 string literal.
-clip=$(strings -e l "$program" | grep -m1 '^/.*/velmora\.avi$' || true)
+# The clip folder is compiled into the program as a UTF-16 string literal; the bytes before it
+# may read as a character or two.
+clip=$(strings -e l "$program" | grep -o -m1 '/.*/velmora\.avi$' || true)
 if [ -z "$clip" ]; then
   fail "no clip path in $program"
 else
