@@ -17,7 +17,8 @@ if(clip_dir_in_prefix)
 else()
   set(clip_destination "${PULSEGRAM_CLIP_DIR}")
 endif()
-install(FILES res/velmora.avi DESTINATION "${clip_destination}")
+# The animation control plays velmora@2x.avi instead on screens of twice the density.
+install(FILES res/velmora.avi res/velmora@2x.avi DESTINATION "${clip_destination}")
 
 foreach(size 16 48 128 256)
   install(FILES res/icons/pulsegram-${size}.png

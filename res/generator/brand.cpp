@@ -7,14 +7,21 @@
 
 namespace pulsegram::artwork {
 
-QFont BrandFont(qreal pixel_size, QFont::Weight weight, qreal letter_spacing_percent) {
+QFont BrandFont(qreal pixelSize, QFont::Weight weight, qreal letterSpacingPercent) {
     QFont font("DejaVu Sans");
-    font.setPixelSize(qRound(pixel_size));
+    font.setPixelSize(qRound(pixelSize));
     font.setWeight(weight);
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setLetterSpacing(QFont::PercentageSpacing, letter_spacing_percent);
+    font.setLetterSpacing(QFont::PercentageSpacing, letterSpacingPercent);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
+}
+
+QImage Canvas(QSize size, int scale, QImage::Format format) {
+    QImage image(size * scale, format);
+    image.setDevicePixelRatio(scale);
+    if (image.hasAlphaChannel()) image.fill(Qt::transparent);
+    return image;
 }
 
 namespace {
@@ -78,10 +85,10 @@ void DrawPaperPlane(QPainter& painter, const QRectF& box) {
     upper.lineTo(tail);
     upper.lineTo(fold);
     upper.closeSubpath();
-    QLinearGradient upper_fill(tail, nose);
-    upper_fill.setColorAt(0, QColor(0xE6, 0xF1, 0xFB));
-    upper_fill.setColorAt(1, Qt::white);
-    painter.setBrush(upper_fill);
+    QLinearGradient upperFill(tail, nose);
+    upperFill.setColorAt(0, QColor(0xE6, 0xF1, 0xFB));
+    upperFill.setColorAt(1, Qt::white);
+    painter.setBrush(upperFill);
     painter.drawPath(upper);
 
     QPainterPath lower;
@@ -110,14 +117,14 @@ Badge::Badge(const QRectF& box) {
     fill.setColorAt(0.55, colour::kBlue);
     fill.setColorAt(1, colour::kDeepBlue);
     rim = QPen(colour::kNavy, qMax(1.0, size / 64));
-    light_disc = disc.adjusted(size * 0.04, size * 0.04, -size * 0.04, -size * 0.04);
+    lightDisc = disc.adjusted(size * 0.04, size * 0.04, -size * 0.04, -size * 0.04);
     light = QRadialGradient(QPointF(disc.center().x(), disc.top() + disc.height() * 0.2), disc.width() * 0.6);
     light.setColorAt(0, QColor(255, 255, 255, 90));
     light.setColorAt(1, QColor(255, 255, 255, 0));
     const QRectF trace(disc.left() + disc.width() * 0.08, disc.top() + disc.height() * 0.2, disc.width() * 0.84,
                        disc.height() * 0.6);
     spike = SpikePath(trace);
-    spike_pen = QPen(Qt::white, qMax(1.3, size * 0.055), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    spikePen = QPen(Qt::white, qMax(1.3, size * 0.055), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 void DrawBadge(QPainter& painter, const QRectF& box) {
@@ -129,9 +136,9 @@ void DrawBadge(QPainter& painter, const QRectF& box) {
     painter.drawEllipse(badge.disc);
     painter.setPen(Qt::NoPen);
     painter.setBrush(badge.light);
-    painter.drawEllipse(badge.light_disc);
+    painter.drawEllipse(badge.lightDisc);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(badge.spike_pen);
+    painter.setPen(badge.spikePen);
     painter.drawPath(badge.spike);
     painter.restore();
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QPen>
@@ -21,10 +22,13 @@ inline const QColor kBlue{0x1E, 0x6F, 0xBF};
 inline const QColor kCyan{0x2B, 0xC4, 0xEA};
 inline const QColor kCoral{0xF2, 0x5F, 0x4C};
 inline const QColor kMist{0xC9, 0xDC, 0xEE};
-inline const QColor kButtonFace{0xF0, 0xF0, 0xF0};
 }  // namespace colour
 
-QFont BrandFont(qreal pixel_size, QFont::Weight weight, qreal letter_spacing_percent = 100);
+QFont BrandFont(qreal pixelSize, QFont::Weight weight, qreal letterSpacingPercent = 100);
+
+// An image of `size` logical pixels with `scale` device pixels to each, cleared to transparent
+// where the format has alpha; a painter on it draws in logical pixels.
+QImage Canvas(QSize size, int scale, QImage::Format format);
 
 // One heartbeat: flat, a small P wave, the sharp QRS spike, a T wave, flat.
 // Spans `box` from left to right with its rest line at the box's middle.
@@ -46,10 +50,10 @@ struct Badge {
     QLinearGradient fill;
     QPen rim;
     // A soft light on the upper half gives the disc some depth.
-    QRectF light_disc;
+    QRectF lightDisc;
     QRadialGradient light;
     QPainterPath spike;
-    QPen spike_pen;
+    QPen spikePen;
 };
 
 void DrawBadge(QPainter& painter, const QRectF& box);

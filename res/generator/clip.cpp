@@ -1,85 +1,94 @@
 #include <QDir>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
 #include <stdexcept>
 
 #include "artwork.h"
 #include "brand.h"
+#include "generator/avi_writer.h"
 #include "ui/widgets/avi_clip.h"
-#include "ui/widgets/avi_writer.h"
 
 namespace pulsegram::artwork {
 
 namespace {
 
-constexpr int kWidth = 60;
-constexpr int kHeight = 56;
+constexpr QSize kSize(60, 56);
 constexpr int kFrames = 13;
 constexpr std::uint32_t kMicroSecondsPerFrame = 83333;  // 12 frames a second
 
-// A pulse runs across the ring: the trace is written from left to right, its
-// head glowing, and when the spike crosses the ring a wave rings out. The last
-// frame, which stays on screen, is the finished mark.
-QImage Frame(int index) {
-    const qreal progress = index / qreal(kFrames - 1);
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    // The widget draws this colour transparent; the first frame's top-left
-    // pixel carries it, so nothing may be drawn into that corner.
-    image.fill(colour::kButtonFace);
+// 0 before frame `from`, 1 from frame `to` on, easing out in between.
+qreal Phase(int frame, qreal from, qreal to) {
+    const qreal t = qBound(0.0, (frame - from) / (to - from), 1.0);
+    return 1 - (1 - t) * (1 - t);
+}
+
+// The y of the path where it first reaches `x`.
+qreal HeightAt(const QPainterPath& path, qreal x) {
+    for (qreal t = 0; t <= 1; t += 0.001) {
+        const QPointF at = path.pointAtPercent(t);
+        if (at.x() >= x) return at.y();
+    }
+    return path.currentPosition().y();
+}
+
+// The product mark beats once. The first frame, which shows until the clip first plays, and the
+// last, which stays on screen after it, are the mark as the application icon shows it; between
+// them its pulse dims and is written again from left to right behind a glowing head, and when
+// the spike has passed, a ring goes out from the badge.
+QImage Frame(int index, int scale) {
+    QImage image = Canvas(kSize, scale, QImage::Format_RGB32);
+    // The widget draws the colour of the first frame's top-left pixel transparent, and the
+    // window fills the space around the banner picture with that picture's ground: the frames
+    // are drawn on that ground, so that their soft edges blend into it.
+    image.fill(colour::kNavy);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const QPointF centre(30, 28);
-    const qreal radius = 20;
-    const qreal spike = qMax(0.0, 1 - qAbs(progress - 0.5) * 4);  // 1 while the spike is inside the ring
-    if (spike > 0) {
-        const qreal wave = radius + 2 + 5 * (1 - spike);
-        QColor ring = colour::kCyan;
-        ring.setAlphaF(static_cast<float>(0.55 * spike));
-        painter.setPen(QPen(ring, 2));
+    const Badge badge(QRectF(8, 6, 44, 44));
+    const QPointF centre = badge.disc.center();
+    const bool atRest = index == 0 || index == kFrames - 1;
+
+    const qreal ring = Phase(index, 6, kFrames - 1);
+    if (!atRest && ring > 0) {
+        const qreal radius = badge.disc.width() / 2 + 1 + 5 * ring;
+        QColor wave = colour::kCyan;
+        wave.setAlphaF(static_cast<float>(0.8 * (1 - ring)));
+        painter.setPen(QPen(wave, 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, wave, wave);
+        painter.drawEllipse(centre, radius, radius);
     }
 
-    QRadialGradient face(centre - QPointF(6, 8), radius * 1.6);
-    face.setColorAt(0, Qt::white);
-    face.setColorAt(1, QColor(0xD9, 0xEA, 0xF8));
-    painter.setPen(QPen(colour::kBlue, 2.5));
-    painter.setBrush(face);
-    painter.drawEllipse(centre, radius, radius);
-
-    const QRectF trace(4, 12, 52, 32);
-    const qreal head = trace.left() + progress * trace.width();
-    painter.save();
-    painter.setClipRect(QRectF(0, 0, head + 0.5, kHeight));
-    QLinearGradient ink(trace.left(), 0, trace.right(), 0);
-    ink.setColorAt(0, colour::kDeepBlue);
-    ink.setColorAt(1, colour::kBlue);
-    painter.setPen(QPen(QBrush(ink), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(badge.rim);
+    painter.setBrush(badge.fill);
+    painter.drawEllipse(badge.disc);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(badge.light);
+    painter.drawEllipse(badge.lightDisc);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(PulsePath(trace));
-    painter.restore();
 
-    if (index < kFrames - 1) {
-        // Where the trace is being written now.
-        const QPainterPath pulse = PulsePath(trace);
-        qreal y = centre.y();
-        for (qreal t = 0; t <= 1; t += 0.002) {
-            const QPointF at = pulse.pointAtPercent(t);
-            if (at.x() >= head) {
-                y = at.y();
-                break;
-            }
-        }
-        QRadialGradient glow(QPointF(head, y), 6);
-        glow.setColorAt(0, QColor(0xF2, 0x5F, 0x4C, 200));
+    const QRectF bounds = badge.spike.boundingRect();
+    const qreal written = atRest ? 1.0 : Phase(index, 1, kFrames - 3);
+    const qreal head = bounds.left() + written * (bounds.width() + 1);
+    QPen dim = badge.spikePen;
+    dim.setColor(QColor(255, 255, 255, 70));
+    for (const auto& [pen, part] : {std::pair{dim, QRectF(head, 0, kSize.width(), kSize.height())},
+                                    std::pair{badge.spikePen, QRectF(0, 0, head, kSize.height())}}) {
+        painter.save();
+        painter.setClipRect(part);
+        painter.setPen(pen);
+        painter.drawPath(badge.spike);
+        painter.restore();
+    }
+    if (!atRest && written < 1) {
+        const QPointF at(head, HeightAt(badge.spike, head));
+        QRadialGradient glow(at, 6);
+        glow.setColorAt(0, QColor(0xF2, 0x5F, 0x4C, 230));
         glow.setColorAt(1, QColor(0xF2, 0x5F, 0x4C, 0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
-        painter.drawEllipse(QPointF(head, y), 6, 6);
-        painter.setBrush(colour::kCoral);
-        painter.drawEllipse(QPointF(head, y), 1.8, 1.8);
+        painter.drawEllipse(at, 6, 6);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(at, 1.6, 1.6);
     }
     painter.end();
     return image;
@@ -87,25 +96,26 @@ QImage Frame(int index) {
 
 }  // namespace
 
-void WriteClip(const QString& path) {
+void WriteClip(const QString& path, int scale) {
+    const QSize size = kSize * scale;
     AviVideo video;
-    video.width = kWidth;
-    video.height = kHeight;
-    video.micro_seconds_per_frame = kMicroSecondsPerFrame;
+    video.width = size.width();
+    video.height = size.height();
+    video.microSecondsPerFrame = kMicroSecondsPerFrame;
     for (int i = 0; i < kFrames; ++i) {
-        const QImage frame = Frame(i).convertToFormat(QImage::Format_ARGB32);
+        const QImage frame = Frame(i, scale).convertToFormat(QImage::Format_ARGB32);
         std::vector<std::uint32_t> pixels;
-        for (int y = 0; y < kHeight; ++y) {
+        for (int y = 0; y < size.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-            pixels.insert(pixels.end(), line, line + kWidth);
+            pixels.insert(pixels.end(), line, line + size.width());
         }
-        video.frames.push_back(EncodeRgbFrame(kWidth, kHeight, pixels, 24, RowOrder::kBottomUp));
+        video.frames.push_back(EncodeRgbFrame(size.width(), size.height(), pixels, 24, RowOrder::BottomUp));
     }
     SaveAvi(path.toStdString(), video);
 }
 
-void WriteClipPreview(const QString& clip_path, const QString& folder) {
-    const AviClip clip = AviClip::Load(clip_path.toStdString());
+void WriteClipPreview(const QString& clipPath, const QString& folder) {
+    const AviClip clip = AviClip::Load(clipPath.toStdString());
     QDir().mkpath(folder);
     for (int i = 0; i < clip.FrameCount(); ++i) {
         const std::vector<std::uint32_t>& pixels = clip.Frame(i);

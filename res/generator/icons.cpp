@@ -14,9 +14,8 @@ namespace {
 
 constexpr int kSide = 16;
 
-QImage Draw16(const std::function<void(QPainter&)>& draw) {
-    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+QImage Draw16(const std::function<void(QPainter&)>& draw, int scale) {
+    QImage image = Canvas(QSize(kSide, kSide), scale, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     draw(painter);
@@ -145,15 +144,15 @@ QImage ApplicationIcon(int size) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-std::array<QImage, 8> ImageList() {
-    return {Draw16(GlossySphere),
-            Draw16(OpenBook),
-            Draw16(OpenHand),
-            Draw16(RedBlackRing),
-            Draw16(QuestionMark),
-            Draw16(PurpleSwirl),
-            Draw16([](QPainter& p) { HollowTriangle(p, true); }),
-            Draw16([](QPainter& p) { HollowTriangle(p, false); })};
+std::array<QImage, 8> ImageList(int scale) {
+    return {Draw16(GlossySphere, scale),
+            Draw16(OpenBook, scale),
+            Draw16(OpenHand, scale),
+            Draw16(RedBlackRing, scale),
+            Draw16(QuestionMark, scale),
+            Draw16(PurpleSwirl, scale),
+            Draw16([](QPainter& p) { HollowTriangle(p, true); }, scale),
+            Draw16([](QPainter& p) { HollowTriangle(p, false); }, scale)};
 }
 
 }  // namespace pulsegram::artwork

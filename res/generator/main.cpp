@@ -1,6 +1,7 @@
 // Draws the program's artwork into a resource folder:
 //   pulsegram_artwork RES_FOLDER [--clip-preview FOLDER]
-// The preview reads the written clip back and saves its frames as PNG files.
+// The preview reads the written clips back and saves their frames as PNG files, the @2x
+// clip's in FOLDER/2x.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -50,11 +51,16 @@ void WriteArtwork(const QDir& res) {
     if (!res.mkpath("images") || !res.mkpath("icons")) {
         throw std::runtime_error("Cannot make the folders in " + res.path().toStdString());
     }
-    Save(Splash(), res.filePath("splash.jpg"), kJpegQuality);
-    Save(Banner(), res.filePath("banner.jpg"), kJpegQuality);
-    const auto images = ImageList();
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        Save(images[i], res.filePath(QString("images/action_%1.png").arg(i)));
+    // Qt picks "name@2x.ext" beside "name.ext" on screens of twice the density.
+    for (const int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? QString() : QString("@%1x").arg(scale);
+        Save(Splash(scale), res.filePath("splash" + suffix + ".jpg"), kJpegQuality);
+        Save(Banner(scale), res.filePath("banner" + suffix + ".jpg"), kJpegQuality);
+        const auto images = ImageList(scale);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            Save(images[i], res.filePath(QString("images/action_%1%2.png").arg(i).arg(suffix)));
+        }
+        WriteClip(res.filePath("velmora" + suffix + ".avi"), scale);
     }
     // The window icon keeps the classic 16 x 16, 256-colour form; the desktop
     // gets the same picture drawn at its own sizes.
@@ -63,7 +69,6 @@ void WriteArtwork(const QDir& res) {
         Save(ApplicationIcon(size), res.filePath(QString("icons/pulsegram-%1.png").arg(size)));
     }
     Save(ScalableApplicationIcon(), res.filePath("icons/pulsegram.svg"));
-    WriteClip(res.filePath("velmora.avi"));
 }
 
 }  // namespace
@@ -80,7 +85,10 @@ int main(int argc, char** argv) {
     try {
         const QDir res(args[1]);
         WriteArtwork(res);
-        if (args.size() == 4) pulsegram::artwork::WriteClipPreview(res.filePath("velmora.avi"), args[3]);
+        if (args.size() == 4) {
+            pulsegram::artwork::WriteClipPreview(res.filePath("velmora.avi"), args[3]);
+            pulsegram::artwork::WriteClipPreview(res.filePath("velmora@2x.avi"), QDir(args[3]).filePath("2x"));
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pulsegram_artwork: %s\n", error.what());
         return 1;

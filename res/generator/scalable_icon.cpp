@@ -64,9 +64,9 @@ QByteArray ScalableApplicationIcon() {
            " </defs>\n" +
            Ellipse(badge.disc, "fill=\"url(#fill)\" stroke=\"" + Colour(badge.rim.color()) + "\" stroke-width=\"" +
                                    Number(badge.rim.widthF()) + "\"") +
-           Ellipse(badge.light_disc, "fill=\"url(#light)\"") + " <path d=\"" + PathData(badge.spike) +
-           "\" fill=\"none\" stroke=\"" + Colour(badge.spike_pen.color()) + "\" stroke-width=\"" +
-           Number(badge.spike_pen.widthF()) +
+           Ellipse(badge.lightDisc, "fill=\"url(#light)\"") + " <path d=\"" + PathData(badge.spike) +
+           "\" fill=\"none\" stroke=\"" + Colour(badge.spikePen.color()) + "\" stroke-width=\"" +
+           Number(badge.spikePen.widthF()) +
            "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n"
            "</svg>\n";
 }

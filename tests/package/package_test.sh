@@ -64,11 +64,12 @@ done
 expect_same "$res/icons/pulsegram.svg" "$root$datadir/icons/hicolor/scalable/apps/pulsegram.svg"
 
 # The clip's path is compiled into the program.
-clip=$(strings -a "$program" | grep -m1 '^/.*/velmora\.avi$' || true)
+clip=$(strings -a "$program" | grep -o -m1 '/.*/velmora\.avi$' || true)
 if [ -z "$clip" ]; then
   fail "no clip path in $program"
 else
   expect_same "$res/velmora.avi" "$root$clip"
+  expect_same "$res/velmora@2x.avi" "$(dirname "$root$clip")/velmora@2x.avi"
 fi
 
 desktop=$root$datadir/applications/$app_id.desktop

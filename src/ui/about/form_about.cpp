@@ -12,6 +12,7 @@
 #include "ui/about/licence_text.h"
 #include "ui/artwork/artwork.h"
 #include "ui/common/designed_look.h"
+#include "ui/widgets/picture_files.h"
 
 namespace pulsegram {
 
@@ -38,7 +39,12 @@ TFormAbout::TFormAbout(QWidget& mainWindow)
     UseButtonFace(*this);
 
     TntImage1->setAlignment(Qt::AlignCenter);
-    TntImage1->setPixmap(BannerPicture());
+    TntImage1->setPixmap(LoadScaledPixmap(BannerFile(), devicePixelRatioF()));
+    // The banner fades into plain edges; the rows above and below it continue them.
+    QPalette ground = TntImage1->palette();
+    ground.setColor(QPalette::Window, EdgeColour(TntImage1->pixmap()));
+    TntImage1->setPalette(ground);
+    TntImage1->setAutoFillBackground(true);
 
     TntPanel4->setFixedHeight(kPanelHeight);
     TntButtonOK->setGeometry(kButtonGeometry);

@@ -1,14 +1,12 @@
 #include "ui/artwork/artwork.h"
 
-#include <QString>
-
 namespace pulsegram {
 
-QPixmap SplashPicture() { return QPixmap(QStringLiteral(":/res/splash.jpg")); }
+QString SplashFile() { return QStringLiteral(":/res/splash.jpg"); }
 
-QPixmap BannerPicture() { return QPixmap(QStringLiteral(":/res/banner.jpg")); }
+QString BannerFile() { return QStringLiteral(":/res/banner.jpg"); }
 
-QPixmap ActionImagePicture(int number) { return QPixmap(QStringLiteral(":/res/images/action_%1.png").arg(number)); }
+QString ActionImageFile(int number) { return QStringLiteral(":/res/images/action_%1.png").arg(number); }
 
 QIcon ApplicationIcon() {
     QIcon icon;

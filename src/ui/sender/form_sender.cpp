@@ -28,6 +28,7 @@
 #include "ui/widgets/animation_control.h"
 #include "ui/widgets/bevel_panel.h"
 #include "ui/widgets/picture_control.h"
+#include "ui/widgets/picture_files.h"
 #include "ui/widgets/plain_splitter.h"
 
 namespace pulsegram {
@@ -146,12 +147,19 @@ QWidget* TFormSender::MakeBanner() {
 
     auto* bevel = new BevelPanel(banner);
     WithObjectName(bevel, "Panel1");
+    // The banner picture fades into plain edges of one colour. The panel continues that colour
+    // around the picture and behind the clip, whose background is drawn transparent, so that
+    // picture, panel and clip read as one.
+    QPalette ground = bevel->palette();
+    ground.setColor(QPalette::Window, EdgeColour(QPixmap(BannerFile())));
+    bevel->setPalette(ground);
+    bevel->setAutoFillBackground(true);
     bannerLayout->addWidget(bevel);
     auto* bevelLayout = new QHBoxLayout(bevel);
     bevelLayout->setContentsMargins(bevel->contentsMargins());
     bevelLayout->setSpacing(0);
 
-    auto* image = new PictureControl(BannerPicture(), bevel);
+    auto* image = new PictureControl(BannerFile(), bevel);
     WithObjectName(image, "Image1");
     bevelLayout->addWidget(image, 1);
 

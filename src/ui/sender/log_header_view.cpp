@@ -30,7 +30,7 @@ void LogHeaderView::paintSection(QPainter* painter, const QRect& rect, int logic
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     const QString caption = model()->headerData(logicalIndex, orientation()).toString();
     const int x = rect.left() + margin + fontMetrics().horizontalAdvance(caption) + margin;
-    const int y = rect.top() + (rect.height() - image.height()) / 2;
+    const int y = rect.top() + (rect.height() - qRound(image.deviceIndependentSize().height())) / 2;
     painter->save();
     painter->setClipRect(rect);
     painter->drawPixmap(x, y, image);

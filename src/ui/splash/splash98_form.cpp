@@ -11,6 +11,7 @@
 
 #include "ui/artwork/artwork.h"
 #include "ui/common/designed_look.h"
+#include "ui/widgets/picture_files.h"
 
 namespace pulsegram {
 
@@ -27,7 +28,7 @@ TSplash98Form::TSplash98Form(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), TntImage1(new QLabel(this)) {
     UseButtonFace(*this);
 
-    TntImage1->setPixmap(SplashPicture());
+    TntImage1->setPixmap(LoadScaledPixmap(SplashFile(), devicePixelRatioF()));
     TntImage1->adjustSize();
     setFixedSize(TntImage1->size());
 }

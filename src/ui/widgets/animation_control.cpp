@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/widgets/avi_clip.h"
+#include "ui/widgets/picture_files.h"
 
 namespace pulsegram {
 
@@ -14,12 +15,13 @@ AnimationControl::AnimationControl(QWidget* parent) : QWidget(parent) {
 
 void AnimationControl::SetFileName(const QString& path) {
     Close();
-    file_name_ = path;
+    fileName_ = path;
 }
 
 void AnimationControl::Open() {
     Close();
-    const AviClip clip = AviClip::Load(file_name_.toStdString());
+    const ScaledFile file = FindScaledFile(fileName_, devicePixelRatioF());
+    const AviClip clip = AviClip::Load(file.path.toStdString());
     const QRgb transparent = clip.Frame(0).front();
     std::vector<QImage> frames;
     frames.reserve(static_cast<std::size_t>(clip.FrameCount()));
@@ -32,49 +34,55 @@ void AnimationControl::Open() {
             std::transform(row, row + clip.Width(), line,
                            [transparent](std::uint32_t pixel) { return pixel == transparent ? 0u : pixel; });
         }
+        image.setDevicePixelRatio(file.devicePixelRatio);
         frames.push_back(std::move(image));
     }
     frames_ = std::move(frames);
-    transparent_color_ = transparent;
-    start_frame_ = 1;
-    stop_frame_ = clip.FrameCount();
-    current_frame_ = start_frame_;
+    transparentColor_ = transparent;
+    startFrame_ = 1;
+    stopFrame_ = clip.FrameCount();
+    currentFrame_ = startFrame_;
     timer_.setInterval(std::max(1, static_cast<int>((clip.MicroSecondsPerFrame() + 500) / 1000)));
-    setFixedWidth(clip.Width());
+    setFixedWidth(frames_.front().deviceIndependentSize().toSize().width());
     update();
 }
 
 void AnimationControl::Play() {
     if (IsPlaying()) return;
     if (!IsOpen()) Open();
-    current_frame_ = start_frame_;
+    currentFrame_ = startFrame_;
     update();
-    if (current_frame_ < stop_frame_) timer_.start();
+    if (currentFrame_ < stopFrame_) timer_.start();
 }
 
 QImage AnimationControl::CurrentImage() const {
-    return IsOpen() ? frames_[static_cast<std::size_t>(current_frame_ - 1)] : QImage();
+    return IsOpen() ? frames_[static_cast<std::size_t>(currentFrame_ - 1)] : QImage();
 }
 
-QSize AnimationControl::sizeHint() const { return IsOpen() ? frames_.front().size() : QWidget::sizeHint(); }
+QSize AnimationControl::sizeHint() const {
+    return IsOpen() ? frames_.front().deviceIndependentSize().toSize() : QWidget::sizeHint();
+}
 
 void AnimationControl::paintEvent(QPaintEvent*) {
     if (!IsOpen()) return;
-    const QImage& frame = frames_[static_cast<std::size_t>(current_frame_ - 1)];
+    const QImage& frame = frames_[static_cast<std::size_t>(currentFrame_ - 1)];
+    const QSize size = frame.deviceIndependentSize().toSize();
     QPainter painter(this);
-    painter.drawImage((width() - frame.width()) / 2, (height() - frame.height()) / 2, frame);
+    // Between densities (a ratio of 1.5 plays the @2x clip) the frame is scaled down.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), frame);
 }
 
 void AnimationControl::Close() {
     timer_.stop();
     frames_.clear();
-    start_frame_ = stop_frame_ = current_frame_ = 0;
+    startFrame_ = stopFrame_ = currentFrame_ = 0;
     update();
 }
 
 void AnimationControl::NextFrame() {
-    ++current_frame_;
-    if (current_frame_ >= stop_frame_) timer_.stop();
+    ++currentFrame_;
+    if (currentFrame_ >= stopFrame_) timer_.stop();
     update();
 }
 

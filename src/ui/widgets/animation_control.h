@@ -22,6 +22,10 @@ public:
 
     // Loads the clip, shows its first frame, selects the whole clip for playing
     // and takes the frame width. Throws AviError and stays closed on failure.
+    // Above a device pixel ratio of 1 it loads the clip drawn for denser screens
+    // beside the named one instead when there is one ("velmora@2x.avi" beside
+    // "velmora.avi", see FindScaledFile), and measures its frames in logical
+    // pixels, so that the control keeps its size.
     void Open();
     bool IsOpen() const { return !frames_.empty(); }
 
@@ -31,12 +35,13 @@ public:
     bool IsPlaying() const { return timer_.isActive(); }
 
     // Frames counted from 1; 0 when closed.
-    int StartFrame() const { return start_frame_; }
-    int StopFrame() const { return stop_frame_; }
-    int CurrentFrame() const { return current_frame_; }
+    int StartFrame() const { return startFrame_; }
+    int StopFrame() const { return stopFrame_; }
+    int CurrentFrame() const { return currentFrame_; }
     // The colour drawn transparent, as 0xAARRGGBB; meaningful while open.
-    QRgb TransparentColor() const { return transparent_color_; }
-    // The frame as it is drawn, with the transparent colour cleared.
+    QRgb TransparentColor() const { return transparentColor_; }
+    // The frame as it is drawn, with the transparent colour cleared, marked with
+    // the device pixel ratio of the clip it comes from.
     QImage CurrentImage() const;
 
     QSize sizeHint() const override;
@@ -48,13 +53,13 @@ private:
     void Close();
     void NextFrame();
 
-    QString file_name_;
+    QString fileName_;
     std::vector<QImage> frames_;
     QTimer timer_;
-    QRgb transparent_color_ = 0;
-    int start_frame_ = 0;
-    int stop_frame_ = 0;
-    int current_frame_ = 0;
+    QRgb transparentColor_ = 0;
+    int startFrame_ = 0;
+    int stopFrame_ = 0;
+    int currentFrame_ = 0;
 };
 
 }  // namespace pulsegram

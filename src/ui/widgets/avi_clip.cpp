@@ -101,23 +101,23 @@ std::optional<std::span<const std::uint8_t>> ListBody(const Chunk& chunk, std::u
 struct VideoFormat {
     int width = 0;
     int height = 0;
-    bool top_down = false;
-    std::uint16_t bits_per_pixel = 0;
+    bool topDown = false;
+    std::uint16_t bitsPerPixel = 0;
     std::uint32_t compression = 0;
     std::uint32_t palette[256] = {};
 };
 
 struct Header {
-    std::uint32_t micro_seconds_per_frame = 0;
-    int video_stream = -1;
+    std::uint32_t microSecondsPerFrame = 0;
+    int videoStream = -1;
     VideoFormat format;
 };
 
 VideoFormat ReadFormat(std::span<const std::uint8_t> strf, const Failure& failure) {
     if (strf.size() < kBitmapInfoHeaderBytes) failure.Broken("the video format is too short");
-    const std::uint32_t header_size = U32(strf, 0);
-    if (header_size < kBitmapInfoHeaderBytes || header_size > strf.size()) {
-        failure.Broken("the video format claims a header of " + std::to_string(header_size) + " bytes");
+    const std::uint32_t headerSize = U32(strf, 0);
+    if (headerSize < kBitmapInfoHeaderBytes || headerSize > strf.size()) {
+        failure.Broken("the video format claims a header of " + std::to_string(headerSize) + " bytes");
     }
     const std::int64_t width = I32(strf, 4);
     const std::int64_t height = I32(strf, 8);
@@ -127,28 +127,27 @@ VideoFormat ReadFormat(std::span<const std::uint8_t> strf, const Failure& failur
     VideoFormat format;
     format.width = static_cast<int>(width);
     format.height = static_cast<int>(height < 0 ? -height : height);
-    format.top_down = height < 0;
-    format.bits_per_pixel = U16(strf, 14);
+    format.topDown = height < 0;
+    format.bitsPerPixel = U16(strf, 14);
     format.compression = U32(strf, 16);
-    const bool supported =
-        (format.compression == kBiRgb &&
-         (format.bits_per_pixel == 8 || format.bits_per_pixel == 24 || format.bits_per_pixel == 32)) ||
-        (format.compression == kBiRle8 && format.bits_per_pixel == 8);
+    const bool supported = (format.compression == kBiRgb &&
+                            (format.bitsPerPixel == 8 || format.bitsPerPixel == 24 || format.bitsPerPixel == 32)) ||
+                           (format.compression == kBiRle8 && format.bitsPerPixel == 8);
     if (!supported) {
         failure.Unsupported("frames of compression " + std::to_string(format.compression) + " with " +
-                            std::to_string(format.bits_per_pixel) + " bits per pixel");
+                            std::to_string(format.bitsPerPixel) + " bits per pixel");
     }
-    if (format.compression == kBiRle8 && format.top_down) {
+    if (format.compression == kBiRle8 && format.topDown) {
         failure.Broken("an RLE8 picture cannot be stored from the top down");
     }
     std::fill(std::begin(format.palette), std::end(format.palette), kOpaque);
-    if (format.bits_per_pixel == 8) {
+    if (format.bitsPerPixel == 8) {
         const std::uint32_t used = U32(strf, 32);
         const std::uint32_t colours = used == 0 ? 256 : used;
         if (colours > 256) failure.Broken("the palette claims " + std::to_string(colours) + " colours");
-        if (colours * 4 > strf.size() - header_size) failure.Broken("the palette is cut short");
+        if (colours * 4 > strf.size() - headerSize) failure.Broken("the palette is cut short");
         for (std::uint32_t i = 0; i < colours; ++i) {
-            format.palette[i] = kOpaque | (U32(strf, header_size + i * 4) & 0xFFFFFFu);
+            format.palette[i] = kOpaque | (U32(strf, headerSize + i * 4) & 0xFFFFFFu);
         }
     }
     return format;
@@ -157,21 +156,21 @@ VideoFormat ReadFormat(std::span<const std::uint8_t> strf, const Failure& failur
 // The first video stream's number and format, and the frame time.
 Header ReadHeader(std::span<const std::uint8_t> hdrl, const Failure& failure) {
     Header header;
-    bool have_main_header = false;
+    bool haveMainHeader = false;
     std::uint32_t scale = 0;
     std::uint32_t rate = 0;
     int stream = 0;
     for (const Chunk& chunk : Chunks(hdrl, failure)) {
         if (chunk.id == FourCc("avih")) {
             if (chunk.data.size() < kMainHeaderBytes) failure.Broken("the main header is too short");
-            header.micro_seconds_per_frame = U32(chunk.data, 0);
-            have_main_header = true;
+            header.microSecondsPerFrame = U32(chunk.data, 0);
+            haveMainHeader = true;
             continue;
         }
         const auto strl = ListBody(chunk, FourCc("strl"));
         if (!strl) continue;
-        const int this_stream = stream++;
-        if (header.video_stream >= 0) continue;
+        const int thisStream = stream++;
+        if (header.videoStream >= 0) continue;
         const auto parts = Chunks(*strl, failure);
         const auto strh =
             std::find_if(parts.begin(), parts.end(), [](const Chunk& c) { return c.id == FourCc("strh"); });
@@ -183,18 +182,18 @@ Header ReadHeader(std::span<const std::uint8_t> hdrl, const Failure& failure) {
             std::find_if(parts.begin(), parts.end(), [](const Chunk& c) { return c.id == FourCc("strf"); });
         if (strf == parts.end()) failure.Broken("the video stream has no format");
         header.format = ReadFormat(strf->data, failure);
-        header.video_stream = this_stream;
+        header.videoStream = thisStream;
         scale = U32(strh->data, 20);
         rate = U32(strh->data, 24);
     }
-    if (!have_main_header) failure.Broken("the main header is missing");
-    if (header.video_stream < 0) failure.Broken("there is no video stream");
+    if (!haveMainHeader) failure.Broken("the main header is missing");
+    if (header.videoStream < 0) failure.Broken("there is no video stream");
     if (stream > 100) failure.Broken("there are more than 100 streams");
-    if (header.micro_seconds_per_frame == 0 && scale != 0 && rate != 0) {
+    if (header.microSecondsPerFrame == 0 && scale != 0 && rate != 0) {
         const std::uint64_t time = std::uint64_t{scale} * 1000000u / rate;
-        header.micro_seconds_per_frame = static_cast<std::uint32_t>(std::min<std::uint64_t>(time, UINT32_MAX));
+        header.microSecondsPerFrame = static_cast<std::uint32_t>(std::min<std::uint64_t>(time, UINT32_MAX));
     }
-    if (header.micro_seconds_per_frame == 0) failure.Broken("the frame rate is missing");
+    if (header.microSecondsPerFrame == 0) failure.Broken("the frame rate is missing");
     return header;
 }
 
@@ -222,17 +221,17 @@ void DecodeUncompressed(std::span<const std::uint8_t> data, const VideoFormat& f
                         const Failure& failure, std::vector<std::uint32_t>& canvas) {
     const std::size_t width = static_cast<std::size_t>(format.width);
     const std::size_t height = static_cast<std::size_t>(format.height);
-    const std::size_t stride = (width * format.bits_per_pixel + 31) / 32 * 4;
+    const std::size_t stride = (width * format.bitsPerPixel + 31) / 32 * 4;
     if (data.size() < stride * height) {
         failure.Broken("frame " + std::to_string(frame) + " holds " + std::to_string(data.size()) +
                        " bytes where its picture needs " + std::to_string(stride * height));
     }
     for (std::size_t row = 0; row < height; ++row) {
-        const std::size_t y = format.top_down ? row : height - 1 - row;
+        const std::size_t y = format.topDown ? row : height - 1 - row;
         const std::uint8_t* in = data.data() + row * stride;
         std::uint32_t* out = canvas.data() + y * width;
         for (std::size_t x = 0; x < width; ++x) {
-            switch (format.bits_per_pixel) {
+            switch (format.bitsPerPixel) {
                 case 8: out[x] = format.palette[in[x]]; break;
                 case 24:
                     out[x] = kOpaque | static_cast<std::uint32_t>(in[3 * x + 2]) << 16 |
@@ -260,12 +259,12 @@ void DecodeRle8(std::span<const std::uint8_t> data, const VideoFormat& format, i
         if (x < width && y < height) canvas[(height - 1 - y) * width + x] = format.palette[index];
         ++x;
     };
-    const auto cut_short = [&]() {
+    const auto cutShort = [&]() {
         failure.Broken("the RLE8 codes of frame " + std::to_string(frame) + " are cut short");
     };
     std::size_t pos = 0;
     while (pos < data.size()) {
-        if (data.size() - pos < 2) cut_short();
+        if (data.size() - pos < 2) cutShort();
         const std::uint8_t count = data[pos];
         const std::uint8_t value = data[pos + 1];
         pos += 2;
@@ -279,12 +278,12 @@ void DecodeRle8(std::span<const std::uint8_t> data, const VideoFormat& format, i
         } else if (value == 1) {
             return;
         } else if (value == 2) {
-            if (data.size() - pos < 2) cut_short();
+            if (data.size() - pos < 2) cutShort();
             x += data[pos];
             y += data[pos + 1];
             pos += 2;
         } else {
-            if (data.size() - pos < value) cut_short();
+            if (data.size() - pos < value) cutShort();
             for (int i = 0; i < value; ++i) put(data[pos + static_cast<std::size_t>(i)]);
             pos += std::min<std::size_t>(value + (value & 1u), data.size() - pos);
         }
@@ -298,14 +297,14 @@ AviClip AviClip::Parse(std::span<const std::uint8_t> bytes, const std::string& n
     if (bytes.size() < 12 || U32(bytes, 0) != FourCc("RIFF") || U32(bytes, 8) != FourCc("AVI ")) {
         failure.NotAvi();
     }
-    const std::uint32_t riff_size = U32(bytes, 4);
-    if (riff_size < 4 || riff_size > bytes.size() - 8) {
+    const std::uint32_t riffSize = U32(bytes, 4);
+    if (riffSize < 4 || riffSize > bytes.size() - 8) {
         failure.Broken("the file holds " + std::to_string(bytes.size()) + " bytes where its RIFF header claims " +
-                       std::to_string(std::uint64_t{riff_size} + 8));
+                       std::to_string(std::uint64_t{riffSize} + 8));
     }
     std::optional<Header> header;
     std::optional<std::span<const std::uint8_t>> movi;
-    for (const Chunk& chunk : Chunks(bytes.subspan(12, riff_size - 4), failure)) {
+    for (const Chunk& chunk : Chunks(bytes.subspan(12, riffSize - 4), failure)) {
         if (const auto hdrl = ListBody(chunk, FourCc("hdrl")); hdrl && !header) {
             header = ReadHeader(*hdrl, failure);
         } else if (const auto list = ListBody(chunk, FourCc("movi")); list && !movi) {
@@ -316,7 +315,7 @@ AviClip AviClip::Parse(std::span<const std::uint8_t> bytes, const std::string& n
     if (!movi) failure.Broken("the movie list is missing");
 
     std::vector<std::span<const std::uint8_t>> chunks;
-    CollectFrames(*movi, header->video_stream, failure, chunks);
+    CollectFrames(*movi, header->videoStream, failure, chunks);
     if (chunks.empty()) failure.Broken("there are no video frames");
     const VideoFormat& format = header->format;
     const std::uint64_t pixels =
@@ -329,7 +328,7 @@ AviClip AviClip::Parse(std::span<const std::uint8_t> bytes, const std::string& n
     AviClip clip;
     clip.width_ = format.width;
     clip.height_ = format.height;
-    clip.micro_seconds_per_frame_ = header->micro_seconds_per_frame;
+    clip.microSecondsPerFrame_ = header->microSecondsPerFrame;
     // An empty chunk repeats the frame before it; before the first frame the
     // picture is palette colour 0, as a cleared 8-bit frame buffer shows it.
     std::vector<std::uint32_t> canvas(pixels, format.palette[0]);

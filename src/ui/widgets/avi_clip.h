@@ -32,14 +32,14 @@ public:
     int FrameCount() const { return static_cast<int>(frames_.size()); }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    std::uint32_t MicroSecondsPerFrame() const { return micro_seconds_per_frame_; }
+    std::uint32_t MicroSecondsPerFrame() const { return microSecondsPerFrame_; }
     // Pixels of frame `index` (from 0) as 0xAARRGGBB, rows from the top, all opaque.
     const std::vector<std::uint32_t>& Frame(int index) const { return frames_.at(index); }
 
 private:
     int width_ = 0;
     int height_ = 0;
-    std::uint32_t micro_seconds_per_frame_ = 0;
+    std::uint32_t microSecondsPerFrame_ = 0;
     std::vector<std::vector<std::uint32_t>> frames_;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "config.h"
+#include "support/screen_artwork.h"
 #include "support/window_frame.h"
 
 namespace pulsegram {
@@ -72,14 +73,24 @@ TEST_F(FormAboutTest, RegionsStackPictureStripAndMemo) {
     EXPECT_EQ(about->TntButtonOK->text(), QStringLiteral("OK"));
 }
 
-TEST_F(FormAboutTest, BannerIsCentredAtItsNaturalSizeOnButtonFace) {
+// The banner is shown pixel for pixel, from the file drawn for the screen's density, centred:
+// 151 - 145 leaves three rows above it and three below, which continue its plain edge.
+TEST_F(FormAboutTest, BannerPictureIsCentredAtItsNaturalSizeWithItsEdgeContinuedAround) {
     ShowAbout();
-    ASSERT_EQ(about->TntImage1->pixmap().size(), QSize(484, 145));
-    const QImage shot = about->grab().toImage();
-    const QColor buttonFace = about->palette().color(QPalette::Button);
-    // 151 - 145 leaves three rows of background above the banner and three below.
-    for (const int y : {0, 2, 148, 150}) EXPECT_EQ(shot.pixelColor(240, y), buttonFace) << "row " << y;
-    for (const int y : {3, 75, 147}) EXPECT_NE(shot.pixelColor(240, y), buttonFace) << "row " << y;
+    const qreal scale = testing::StartedScaleFactor();
+    const QPixmap picture = about->TntImage1->pixmap();
+    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(484, 145));
+    EXPECT_EQ(picture.devicePixelRatio(), scale);
+    const QImage file(scale > 1 ? QStringLiteral(":/res/banner@2x.jpg") : QStringLiteral(":/res/banner.jpg"));
+    ASSERT_EQ(file.size(), (QSizeF(484, 145) * scale).toSize());
+
+    const QImage shot = about->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.devicePixelRatio(), scale);
+    const int top = qRound(3 * scale);
+    EXPECT_EQ(shot.copy(0, top, file.width(), file.height()), file.convertToFormat(QImage::Format_RGB32));
+    const QColor edge = file.pixelColor(0, 0);
+    for (const int y : {0, 2, 148, 150})
+        EXPECT_TRUE(testing::ColoursNear(shot.pixelColor(QPoint(240, y) * scale), edge, 2)) << "row " << y;
 }
 
 TEST_F(FormAboutTest, MemoIsReadOnlyWithAVerticalScrollBarAndSoftBevel) {

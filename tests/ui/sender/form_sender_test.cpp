@@ -19,6 +19,7 @@
 
 #include "config.h"
 #include "support/controls.h"
+#include "support/screen_artwork.h"
 #include "support/udp_receiver.h"
 #include "syslog/syslog_sender.h"
 #include "ui/about/form_about.h"
@@ -314,11 +315,14 @@ TEST_F(FormSenderTest, MenusListTheCommandsWithTheirShortcutsAndImages) {
         EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->objectName().toStdString();
 }
 
+// Runs as started and again at QT_SCALE_FACTOR=2, where the images are those drawn for it.
 TEST(ImageActionListTest, HoldsEightImagesOf16PixelsWithTransparency) {
     const ImageActionList images;
     ASSERT_EQ(images.Pixmaps().size(), kActionImageCount);
     for (const QPixmap& image : images.Pixmaps()) {
-        EXPECT_EQ(image.size(), QSize(16, 16));
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(16, 16));
+        EXPECT_EQ(image.devicePixelRatio(), testing::StartedScaleFactor());
+        EXPECT_EQ(image.size(), QSize(16, 16) * testing::StartedScaleFactor());
         EXPECT_TRUE(image.hasAlphaChannel());
     }
 }

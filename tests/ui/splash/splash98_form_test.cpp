@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+#include "support/screen_artwork.h"
 #include "support/window_frame.h"
 
 namespace pulsegram {
@@ -21,9 +22,15 @@ TEST(Splash98FormTest, HasNoCaptionAndNoTitleBarButtons) {
     ExpectTitleBarWithoutButtons(splash);
 }
 
+// The splash shows the picture drawn for the screen's density, at its designed size.
 TEST(Splash98FormTest, ClientAreaIsExactlyThePicture) {
     const TSplash98Form splash;
-    EXPECT_EQ(splash.TntImage1->pixmap().size(), QSize(473, 337));
+    const qreal scale = testing::StartedScaleFactor();
+    const QPixmap picture = splash.TntImage1->pixmap();
+    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(473, 337));
+    EXPECT_EQ(picture.devicePixelRatio(), scale);
+    const QImage file(scale > 1 ? QStringLiteral(":/res/splash@2x.jpg") : QStringLiteral(":/res/splash.jpg"));
+    EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_RGB32), file.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(splash.TntImage1->geometry(), QRect(0, 0, 473, 337));
     EXPECT_EQ(splash.minimumSize(), QSize(473, 337));
     EXPECT_EQ(splash.maximumSize(), QSize(473, 337));

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "clip_samples.h"
+#include "generator/avi_writer.h"
 #include "ui/widgets/avi_clip.h"
-#include "ui/widgets/avi_writer.h"
 
 namespace pulsegram {
 namespace {
@@ -46,9 +46,9 @@ protected:
         return Path(name);
     }
 
-    QString WriteMovingDot(const char* name, int frames, std::uint32_t micro_seconds_per_frame) const {
+    QString WriteMovingDot(const char* name, int frames, std::uint32_t microSecondsPerFrame) const {
         AviVideo video = test::Rgb24Clip(kWidth, kHeight, MovingDotFrames(frames));
-        video.micro_seconds_per_frame = micro_seconds_per_frame;
+        video.microSecondsPerFrame = microSecondsPerFrame;
         return WriteClip(name, video);
     }
 
@@ -116,12 +116,12 @@ class AnimationControlBadClipTest : public AnimationControlTest, public testing:
 TEST_P(AnimationControlBadClipTest, FailedOpenStaysClosedAndPlayTriesAgain) {
     const QString path = Path("clip.avi");
     GetParam().write(path.toStdString());
-    const int width_before = control_.width();
+    const int widthBefore = control_.width();
     control_.SetFileName(path);
 
     EXPECT_THROW(control_.Open(), AviError);
     EXPECT_FALSE(control_.IsOpen());
-    EXPECT_EQ(control_.width(), width_before);
+    EXPECT_EQ(control_.width(), widthBefore);
     EXPECT_THROW(control_.Play(), AviError);
     EXPECT_FALSE(control_.IsOpen());
     EXPECT_FALSE(control_.IsPlaying());
@@ -170,7 +170,7 @@ TEST_F(AnimationControlTest, FirstTopLeftColourShowsTheParentBackground) {
     Pixels second(kWidth * kHeight, kKey);
     second[0] = kBlue;
     AviVideo video = test::Rgb24Clip(kWidth, kHeight, {first, second});
-    video.micro_seconds_per_frame = 20000;
+    video.microSecondsPerFrame = 20000;
 
     QWidget parent;
     QPalette palette = parent.palette();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clip_samples.h"
-#include "ui/widgets/avi_writer.h"
+#include "generator/avi_writer.h"
 
 namespace pulsegram {
 namespace {
@@ -27,7 +27,7 @@ const std::vector<std::uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x000
 // Frames stored exactly as given, to pin down how each kind of DIB is read.
 struct StoredFrames {
     const char* name;
-    std::uint16_t bits_per_pixel;
+    std::uint16_t bitsPerPixel;
     std::uint32_t compression;
     RowOrder order;
     int width;
@@ -43,11 +43,11 @@ TEST_P(StoredFramesTest, DecodesToExpectedPixels) {
     AviVideo video;
     video.width = c.width;
     video.height = c.height;
-    video.row_order = c.order;
-    video.bits_per_pixel = c.bits_per_pixel;
+    video.rowOrder = c.order;
+    video.bitsPerPixel = c.bitsPerPixel;
     video.compression = c.compression;
-    video.micro_seconds_per_frame = 66666;
-    if (c.bits_per_pixel == 8) video.palette = kPalette;
+    video.microSecondsPerFrame = 66666;
+    if (c.bitsPerPixel == 8) video.palette = kPalette;
     video.frames = c.frames;
 
     const AviClip clip = AviClip::Parse(BuildAvi(video), "sample");
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFrames{"Palettized8BottomUp",
                      8,
                      kBiRgb,
-                     RowOrder::kBottomUp,
+                     RowOrder::BottomUp,
                      3,
                      2,
                      {{3, 3, 2, 9, 1, 2, 4, 9}},
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFrames{"Rgb24BottomUp",
                      24,
                      kBiRgb,
-                     RowOrder::kBottomUp,
+                     RowOrder::BottomUp,
                      1,
                      2,
                      {{0x30, 0x20, 0x10, 0xEE, 0x03, 0x02, 0x01, 0xEE}},
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFrames{"Rgb32TopDown",
                      32,
                      kBiRgb,
-                     RowOrder::kTopDown,
+                     RowOrder::TopDown,
                      2,
                      2,
                      {{1, 2, 3, 0x7F, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0}},
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFrames{"Rle8Escapes",
                      8,
                      kBiRle8,
-                     RowOrder::kBottomUp,
+                     RowOrder::BottomUp,
                      6,
                      3,
                      {
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What the encoders write, the reader reads back, for every layout they make.
 struct Encoding {
     const char* name;
-    std::uint16_t bits_per_pixel;
+    std::uint16_t bitsPerPixel;
     std::uint32_t compression;
     RowOrder order;
 };
@@ -144,18 +144,18 @@ TEST_P(EncodingTest, RoundTripsThroughTheReader) {
     AviVideo video;
     video.width = kWidth;
     video.height = kHeight;
-    video.row_order = c.order;
-    video.bits_per_pixel = c.bits_per_pixel;
+    video.rowOrder = c.order;
+    video.bitsPerPixel = c.bitsPerPixel;
     video.compression = c.compression;
-    video.micro_seconds_per_frame = 100000;
-    if (c.bits_per_pixel == 8) video.palette = kPalette;
+    video.microSecondsPerFrame = 100000;
+    if (c.bitsPerPixel == 8) video.palette = kPalette;
     for (int i = 0; i < 2; ++i) {
         if (c.compression == kBiRle8) {
             video.frames.push_back(EncodeRle8Frame(kWidth, kHeight, indices));
-        } else if (c.bits_per_pixel == 8) {
+        } else if (c.bitsPerPixel == 8) {
             video.frames.push_back(EncodeIndexedFrame(kWidth, kHeight, indices, c.order));
         } else {
-            video.frames.push_back(EncodeRgbFrame(kWidth, kHeight, expected, c.bits_per_pixel, c.order));
+            video.frames.push_back(EncodeRgbFrame(kWidth, kHeight, expected, c.bitsPerPixel, c.order));
         }
     }
 
@@ -167,12 +167,12 @@ TEST_P(EncodingTest, RoundTripsThroughTheReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, EncodingTest,
-                         testing::Values(Encoding{"Rgb24BottomUp", 24, kBiRgb, RowOrder::kBottomUp},
-                                         Encoding{"Rgb24TopDown", 24, kBiRgb, RowOrder::kTopDown},
-                                         Encoding{"Rgb32BottomUp", 32, kBiRgb, RowOrder::kBottomUp},
-                                         Encoding{"Indexed8BottomUp", 8, kBiRgb, RowOrder::kBottomUp},
-                                         Encoding{"Indexed8TopDown", 8, kBiRgb, RowOrder::kTopDown},
-                                         Encoding{"Rle8", 8, kBiRle8, RowOrder::kBottomUp}),
+                         testing::Values(Encoding{"Rgb24BottomUp", 24, kBiRgb, RowOrder::BottomUp},
+                                         Encoding{"Rgb24TopDown", 24, kBiRgb, RowOrder::TopDown},
+                                         Encoding{"Rgb32BottomUp", 32, kBiRgb, RowOrder::BottomUp},
+                                         Encoding{"Indexed8BottomUp", 8, kBiRgb, RowOrder::BottomUp},
+                                         Encoding{"Indexed8TopDown", 8, kBiRgb, RowOrder::TopDown},
+                                         Encoding{"Rle8", 8, kBiRle8, RowOrder::BottomUp}),
                          [](const testing::TestParamInfo<Encoding>& sample) { return std::string(sample.param.name); });
 
 std::size_t Find(const Bytes& bytes, const char* text) {
@@ -284,9 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
                                AviVideo video;
                                video.width = 4;
                                video.height = 1;
-                               video.bits_per_pixel = 8;
+                               video.bitsPerPixel = 8;
                                video.compression = kBiRle8;
-                               video.micro_seconds_per_frame = 1000;
+                               video.microSecondsPerFrame = 1000;
                                video.palette = kPalette;
                                video.frames = {{0, 10, 1, 2}};
                                return BuildAvi(video);

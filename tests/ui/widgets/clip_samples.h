@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/widgets/avi_writer.h"
+#include "generator/avi_writer.h"
 
 namespace pulsegram::test {
 

@@ -9,24 +9,24 @@
 
 namespace pulsegram {
 
-enum class RowOrder { kBottomUp, kTopDown };
+enum class RowOrder { BottomUp, TopDown };
 
 // A silent clip as it goes into a file: one video stream whose frames are
 // already encoded as DIB rows or RLE8 codes (see the Encode functions).
 struct AviVideo {
     int width = 0;
     int height = 0;
-    RowOrder row_order = RowOrder::kBottomUp;
-    std::uint16_t bits_per_pixel = 24;
+    RowOrder rowOrder = RowOrder::BottomUp;
+    std::uint16_t bitsPerPixel = 24;
     std::uint32_t compression = kBiRgb;
-    std::uint32_t micro_seconds_per_frame = 0;
+    std::uint32_t microSecondsPerFrame = 0;
     std::vector<std::uint32_t> palette;  // 0x00RRGGBB, for 8 bits per pixel
     std::vector<std::vector<std::uint8_t>> frames;
 };
 
 // Encoders take pixels row by row from the top; `argb` is 0xAARRGGBB and the
 // alpha is dropped. Rows are padded to four bytes as a DIB stores them.
-std::vector<std::uint8_t> EncodeRgbFrame(int width, int height, std::span<const std::uint32_t> argb, int bits_per_pixel,
+std::vector<std::uint8_t> EncodeRgbFrame(int width, int height, std::span<const std::uint32_t> argb, int bitsPerPixel,
                                          RowOrder order);
 std::vector<std::uint8_t> EncodeIndexedFrame(int width, int height, std::span<const std::uint8_t> indices,
                                              RowOrder order);
