@@ -17,7 +17,7 @@
 namespace pulsegram {
 namespace {
 
-using test::Pixels;
+using testing::Pixels;
 
 constexpr std::uint32_t kKey = 0xFF123456;
 constexpr std::uint32_t kRed = 0xFFFF0000;
@@ -37,7 +37,7 @@ std::vector<Pixels> MovingDotFrames(int count) {
     return frames;
 }
 
-class AnimationControlTest : public testing::Test {
+class AnimationControlTest : public ::testing::Test {
 protected:
     QString Path(const char* name) const { return folder_.filePath(name); }
 
@@ -47,7 +47,7 @@ protected:
     }
 
     QString WriteMovingDot(const char* name, int frames, std::uint32_t microSecondsPerFrame) const {
-        AviVideo video = test::Rgb24Clip(kWidth, kHeight, MovingDotFrames(frames));
+        AviVideo video = testing::Rgb24Clip(kWidth, kHeight, MovingDotFrames(frames));
         video.microSecondsPerFrame = microSecondsPerFrame;
         return WriteClip(name, video);
     }
@@ -111,7 +111,7 @@ struct BadClip {
     void (*write)(const std::string& path);
 };
 
-class AnimationControlBadClipTest : public AnimationControlTest, public testing::WithParamInterface<BadClip> {};
+class AnimationControlBadClipTest : public AnimationControlTest, public ::testing::WithParamInterface<BadClip> {};
 
 TEST_P(AnimationControlBadClipTest, FailedOpenStaysClosedAndPlayTriesAgain) {
     const QString path = Path("clip.avi");
@@ -132,7 +132,7 @@ TEST_P(AnimationControlBadClipTest, FailedOpenStaysClosedAndPlayTriesAgain) {
     EXPECT_TRUE(control_.IsPlaying());
 }
 
-std::vector<std::uint8_t> ValidBytes() { return BuildAvi(test::Rgb24Clip(kWidth, kHeight, MovingDotFrames(3))); }
+std::vector<std::uint8_t> ValidBytes() { return BuildAvi(testing::Rgb24Clip(kWidth, kHeight, MovingDotFrames(3))); }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     QFile file(QString::fromStdString(path));
@@ -141,23 +141,25 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, AnimationControlBadClipTest,
-                         testing::Values(BadClip{"Missing", [](const std::string&) {}},
-                                         BadClip{"Truncated",
-                                                 [](const std::string& path) {
-                                                     std::vector<std::uint8_t> bytes = ValidBytes();
-                                                     bytes.resize(bytes.size() / 2);
-                                                     WriteBytes(path, bytes);
-                                                 }},
-                                         // The stream format claims more bytes than its list holds.
-                                         BadClip{"LyingSize",
-                                                 [](const std::string& path) {
-                                                     std::vector<std::uint8_t> bytes = ValidBytes();
-                                                     const auto strf =
-                                                         std::search(bytes.begin(), bytes.end(), "strf", "strf" + 4);
-                                                     std::fill(strf + 4, strf + 8, std::uint8_t{0x7F});
-                                                     WriteBytes(path, bytes);
-                                                 }}),
-                         [](const testing::TestParamInfo<BadClip>& sample) { return std::string(sample.param.name); });
+                         ::testing::Values(BadClip{"Missing", [](const std::string&) {}},
+                                           BadClip{"Truncated",
+                                                   [](const std::string& path) {
+                                                       std::vector<std::uint8_t> bytes = ValidBytes();
+                                                       bytes.resize(bytes.size() / 2);
+                                                       WriteBytes(path, bytes);
+                                                   }},
+                                           // The stream format claims more bytes than its list holds.
+                                           BadClip{"LyingSize",
+                                                   [](const std::string& path) {
+                                                       std::vector<std::uint8_t> bytes = ValidBytes();
+                                                       const auto strf =
+                                                           std::search(bytes.begin(), bytes.end(), "strf", "strf" + 4);
+                                                       std::fill(strf + 4, strf + 8, std::uint8_t{0x7F});
+                                                       WriteBytes(path, bytes);
+                                                   }}),
+                         [](const ::testing::TestParamInfo<BadClip>& sample) {
+                             return std::string(sample.param.name);
+                         });
 
 // The colour of the first frame's top-left pixel is not drawn in any frame:
 // the parent's background shows through it. The frame is centred.
@@ -169,7 +171,7 @@ TEST_F(AnimationControlTest, FirstTopLeftColourShowsTheParentBackground) {
     first[static_cast<std::size_t>(kWidth + 2)] = kRed;
     Pixels second(kWidth * kHeight, kKey);
     second[0] = kBlue;
-    AviVideo video = test::Rgb24Clip(kWidth, kHeight, {first, second});
+    AviVideo video = testing::Rgb24Clip(kWidth, kHeight, {first, second});
     video.microSecondsPerFrame = 20000;
 
     QWidget parent;

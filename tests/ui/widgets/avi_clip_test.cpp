@@ -14,7 +14,7 @@
 namespace pulsegram {
 namespace {
 
-using test::Pixels;
+using testing::Pixels;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t K = 0xFF000000;
@@ -36,7 +36,7 @@ struct StoredFrames {
     std::vector<Pixels> expected;
 };
 
-class StoredFramesTest : public testing::TestWithParam<StoredFrames> {};
+class StoredFramesTest : public ::testing::TestWithParam<StoredFrames> {};
 
 TEST_P(StoredFramesTest, DecodesToExpectedPixels) {
     const StoredFrames& c = GetParam();
@@ -63,7 +63,7 @@ TEST_P(StoredFramesTest, DecodesToExpectedPixels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, StoredFramesTest,
-    testing::Values(
+    ::testing::Values(
         // Rows bottom first, each padded to 4 bytes with bytes that must be ignored.
         StoredFrames{"Palettized8BottomUp",
                      8,
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {K, K, G, G, R, R, W, B, B, B, K, K, R, R, R, G, B, W},
                          {K, K, G, G, R, R, W, B, B, B, K, K, R, R, R, G, B, W},
                      }}),
-    [](const testing::TestParamInfo<StoredFrames>& sample) { return std::string(sample.param.name); });
+    [](const ::testing::TestParamInfo<StoredFrames>& sample) { return std::string(sample.param.name); });
 
 // What the encoders write, the reader reads back, for every layout they make.
 struct Encoding {
@@ -123,7 +123,7 @@ struct Encoding {
     RowOrder order;
 };
 
-class EncodingTest : public testing::TestWithParam<Encoding> {};
+class EncodingTest : public ::testing::TestWithParam<Encoding> {};
 
 TEST_P(EncodingTest, RoundTripsThroughTheReader) {
     const Encoding& c = GetParam();
@@ -167,13 +167,15 @@ TEST_P(EncodingTest, RoundTripsThroughTheReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, EncodingTest,
-                         testing::Values(Encoding{"Rgb24BottomUp", 24, kBiRgb, RowOrder::BottomUp},
-                                         Encoding{"Rgb24TopDown", 24, kBiRgb, RowOrder::TopDown},
-                                         Encoding{"Rgb32BottomUp", 32, kBiRgb, RowOrder::BottomUp},
-                                         Encoding{"Indexed8BottomUp", 8, kBiRgb, RowOrder::BottomUp},
-                                         Encoding{"Indexed8TopDown", 8, kBiRgb, RowOrder::TopDown},
-                                         Encoding{"Rle8", 8, kBiRle8, RowOrder::BottomUp}),
-                         [](const testing::TestParamInfo<Encoding>& sample) { return std::string(sample.param.name); });
+                         ::testing::Values(Encoding{"Rgb24BottomUp", 24, kBiRgb, RowOrder::BottomUp},
+                                           Encoding{"Rgb24TopDown", 24, kBiRgb, RowOrder::TopDown},
+                                           Encoding{"Rgb32BottomUp", 32, kBiRgb, RowOrder::BottomUp},
+                                           Encoding{"Indexed8BottomUp", 8, kBiRgb, RowOrder::BottomUp},
+                                           Encoding{"Indexed8TopDown", 8, kBiRgb, RowOrder::TopDown},
+                                           Encoding{"Rle8", 8, kBiRle8, RowOrder::BottomUp}),
+                         [](const ::testing::TestParamInfo<Encoding>& sample) {
+                             return std::string(sample.param.name);
+                         });
 
 std::size_t Find(const Bytes& bytes, const char* text) {
     const auto at = std::search(bytes.begin(), bytes.end(), text, text + std::strlen(text));
@@ -187,7 +189,7 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 
 Bytes Rgb24Sample() {
     const Pixels frame(4 * 3, 0xFF336699);
-    return BuildAvi(test::Rgb24Clip(4, 3, {frame, frame}));
+    return BuildAvi(testing::Rgb24Clip(4, 3, {frame, frame}));
 }
 
 // strf's BITMAPINFOHEADER starts 8 bytes after its four-character code.
@@ -199,7 +201,7 @@ struct Damage {
     const char* message;
 };
 
-class DamageTest : public testing::TestWithParam<Damage> {};
+class DamageTest : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamageTest, RaisesAviErrorWithMessage) {
     const Damage& c = GetParam();
@@ -213,95 +215,95 @@ TEST_P(DamageTest, RaisesAviErrorWithMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamageTest,
-    testing::Values(Damage{"Empty", [] { return Bytes{}; }, "The clip \"sample\" is not an AVI file"},
-                    Damage{"WaveFile",
-                           [] {
-                               Bytes bytes = Rgb24Sample();
-                               std::memcpy(bytes.data() + 8, "WAVE", 4);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is not an AVI file"},
-                    Damage{"Truncated",
-                           [] {
-                               Bytes bytes = Rgb24Sample();
-                               bytes.resize(200);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is broken: the file holds 200 bytes where its RIFF header claims 352"},
-                    Damage{"ChunkLargerThanItsList",
-                           [] {
-                               Bytes bytes = Rgb24Sample();
-                               Put32(bytes, Find(bytes, "strf") + 4, 0x7FFFFFFF);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is broken: chunk 'strf' claims 2147483647 bytes where 40 remain"},
-                    Damage{"FrameWiderThanItsData",
-                           [] {
-                               Bytes bytes = Rgb24Sample();
-                               Put32(bytes, BitmapInfo(bytes) + 4, 1000);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is broken: frame 1 holds 36 bytes where its picture needs 9000"},
-                    Damage{"FrameSizeOutOfRange",
-                           [] {
-                               Bytes bytes = Rgb24Sample();
-                               Put32(bytes, BitmapInfo(bytes) + 8, 0x80000000u);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is broken: the frame size 4 x -2147483648 is out of range"},
-                    Damage{
-                        "TooManyPixels",
-                        [] {
-                            Bytes bytes = test::SmallRle8ClipBytes();
-                            Put32(bytes, BitmapInfo(bytes) + 4, 16000);
-                            Put32(bytes, BitmapInfo(bytes) + 8, 16000);
-                            return bytes;
-                        },
-                        "The clip \"sample\" is not supported: 2 frames of 16000 x 16000 pixels are too many to hold"},
-                    Damage{"PaletteTooLarge",
-                           [] {
-                               Bytes bytes = test::SmallRle8ClipBytes();
-                               Put32(bytes, BitmapInfo(bytes) + 32, 1000);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is broken: the palette claims 1000 colours"},
-                    Damage{"PaletteCutShort",
-                           [] {
-                               Bytes bytes = test::SmallRle8ClipBytes();
-                               Put32(bytes, BitmapInfo(bytes) + 32, 200);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is broken: the palette is cut short"},
-                    Damage{"Rle4",
-                           [] {
-                               Bytes bytes = test::SmallRle8ClipBytes();
-                               Put32(bytes, BitmapInfo(bytes) + 16, 2);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is not supported: frames of compression 2 with 8 bits per pixel"},
-                    Damage{"AbsoluteRunCutShort",
-                           [] {
-                               AviVideo video;
-                               video.width = 4;
-                               video.height = 1;
-                               video.bitsPerPixel = 8;
-                               video.compression = kBiRle8;
-                               video.microSecondsPerFrame = 1000;
-                               video.palette = kPalette;
-                               video.frames = {{0, 10, 1, 2}};
-                               return BuildAvi(video);
-                           },
-                           "The clip \"sample\" is broken: the RLE8 codes of frame 1 are cut short"},
-                    Damage{"NoFrames", [] { return BuildAvi(test::Rgb24Clip(4, 3, {})); },
-                           "The clip \"sample\" is broken: there are no video frames"},
-                    Damage{"NoVideoStream",
-                           [] {
-                               Bytes bytes = Rgb24Sample();
-                               std::memcpy(bytes.data() + Find(bytes, "vids"), "auds", 4);
-                               return bytes;
-                           },
-                           "The clip \"sample\" is broken: there is no video stream"}),
-    [](const testing::TestParamInfo<Damage>& sample) { return std::string(sample.param.name); });
+    ::testing::Values(
+        Damage{"Empty", [] { return Bytes{}; }, "The clip \"sample\" is not an AVI file"},
+        Damage{"WaveFile",
+               [] {
+                   Bytes bytes = Rgb24Sample();
+                   std::memcpy(bytes.data() + 8, "WAVE", 4);
+                   return bytes;
+               },
+               "The clip \"sample\" is not an AVI file"},
+        Damage{"Truncated",
+               [] {
+                   Bytes bytes = Rgb24Sample();
+                   bytes.resize(200);
+                   return bytes;
+               },
+               "The clip \"sample\" is broken: the file holds 200 bytes where its RIFF header claims 352"},
+        Damage{"ChunkLargerThanItsList",
+               [] {
+                   Bytes bytes = Rgb24Sample();
+                   Put32(bytes, Find(bytes, "strf") + 4, 0x7FFFFFFF);
+                   return bytes;
+               },
+               "The clip \"sample\" is broken: chunk 'strf' claims 2147483647 bytes where 40 remain"},
+        Damage{"FrameWiderThanItsData",
+               [] {
+                   Bytes bytes = Rgb24Sample();
+                   Put32(bytes, BitmapInfo(bytes) + 4, 1000);
+                   return bytes;
+               },
+               "The clip \"sample\" is broken: frame 1 holds 36 bytes where its picture needs 9000"},
+        Damage{"FrameSizeOutOfRange",
+               [] {
+                   Bytes bytes = Rgb24Sample();
+                   Put32(bytes, BitmapInfo(bytes) + 8, 0x80000000u);
+                   return bytes;
+               },
+               "The clip \"sample\" is broken: the frame size 4 x -2147483648 is out of range"},
+        Damage{"TooManyPixels",
+               [] {
+                   Bytes bytes = testing::SmallRle8ClipBytes();
+                   Put32(bytes, BitmapInfo(bytes) + 4, 16000);
+                   Put32(bytes, BitmapInfo(bytes) + 8, 16000);
+                   return bytes;
+               },
+               "The clip \"sample\" is not supported: 2 frames of 16000 x 16000 pixels are too many to hold"},
+        Damage{"PaletteTooLarge",
+               [] {
+                   Bytes bytes = testing::SmallRle8ClipBytes();
+                   Put32(bytes, BitmapInfo(bytes) + 32, 1000);
+                   return bytes;
+               },
+               "The clip \"sample\" is broken: the palette claims 1000 colours"},
+        Damage{"PaletteCutShort",
+               [] {
+                   Bytes bytes = testing::SmallRle8ClipBytes();
+                   Put32(bytes, BitmapInfo(bytes) + 32, 200);
+                   return bytes;
+               },
+               "The clip \"sample\" is broken: the palette is cut short"},
+        Damage{"Rle4",
+               [] {
+                   Bytes bytes = testing::SmallRle8ClipBytes();
+                   Put32(bytes, BitmapInfo(bytes) + 16, 2);
+                   return bytes;
+               },
+               "The clip \"sample\" is not supported: frames of compression 2 with 8 bits per pixel"},
+        Damage{"AbsoluteRunCutShort",
+               [] {
+                   AviVideo video;
+                   video.width = 4;
+                   video.height = 1;
+                   video.bitsPerPixel = 8;
+                   video.compression = kBiRle8;
+                   video.microSecondsPerFrame = 1000;
+                   video.palette = kPalette;
+                   video.frames = {{0, 10, 1, 2}};
+                   return BuildAvi(video);
+               },
+               "The clip \"sample\" is broken: the RLE8 codes of frame 1 are cut short"},
+        Damage{"NoFrames", [] { return BuildAvi(testing::Rgb24Clip(4, 3, {})); },
+               "The clip \"sample\" is broken: there are no video frames"},
+        Damage{"NoVideoStream",
+               [] {
+                   Bytes bytes = Rgb24Sample();
+                   std::memcpy(bytes.data() + Find(bytes, "vids"), "auds", 4);
+                   return bytes;
+               },
+               "The clip \"sample\" is broken: there is no video stream"}),
+    [](const ::testing::TestParamInfo<Damage>& sample) { return std::string(sample.param.name); });
 
 // Reads `bytes` if they make a clip; a refusal must be an AviError.
 void ReadOrRefuse(const Bytes& bytes) {
@@ -318,7 +320,7 @@ void ReadOrRefuse(const Bytes& bytes) {
 // AviError; nothing else may escape, and nothing is read out of bounds (the
 // sanitizer build watches the reads).
 TEST(AviClipHostileInput, EveryCutAndDamagedByteIsReadOrRefused) {
-    for (const Bytes& sample : {test::SmallRle8ClipBytes(), Rgb24Sample()}) {
+    for (const Bytes& sample : {testing::SmallRle8ClipBytes(), Rgb24Sample()}) {
         for (std::size_t length = 0; length <= sample.size(); ++length) {
             SCOPED_TRACE("cut at " + std::to_string(length));
             ReadOrRefuse(Bytes(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(length)));
@@ -335,10 +337,10 @@ TEST(AviClipHostileInput, EveryCutAndDamagedByteIsReadOrRefused) {
 }
 
 TEST(AviClipLoad, ReadsAFileAndNamesItInErrors) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / "avi_clip_load";
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "avi_clip_load";
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "clip.avi").string();
-    SaveAvi(path, test::Rgb24Clip(2, 2, {Pixels(4, 0xFF102030)}));
+    SaveAvi(path, testing::Rgb24Clip(2, 2, {Pixels(4, 0xFF102030)}));
 
     const AviClip clip = AviClip::Load(path);
     EXPECT_EQ(clip.Frame(0), Pixels(4, 0xFF102030));

@@ -1,6 +1,6 @@
 #include "clip_samples.h"
 
-namespace pulsegram::test {
+namespace pulsegram::testing {
 
 AviVideo Rgb24Clip(int width, int height, const std::vector<Pixels>& frames) {
     AviVideo video;
@@ -27,4 +27,4 @@ std::vector<std::uint8_t> SmallRle8ClipBytes() {
     return BuildAvi(video);
 }
 
-}  // namespace pulsegram::test
+}  // namespace pulsegram::testing

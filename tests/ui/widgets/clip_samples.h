@@ -5,7 +5,7 @@
 
 #include "generator/avi_writer.h"
 
-namespace pulsegram::test {
+namespace pulsegram::testing {
 
 // Pixels 0xAARRGGBB, rows from the top.
 using Pixels = std::vector<std::uint32_t>;
@@ -16,4 +16,4 @@ AviVideo Rgb24Clip(int width, int height, const std::vector<Pixels>& frames);
 // A valid RLE8 clip of two 4 x 3 frames whose bytes tests can cut or damage.
 std::vector<std::uint8_t> SmallRle8ClipBytes();
 
-}  // namespace pulsegram::test
+}  // namespace pulsegram::testing

@@ -19,7 +19,7 @@ constexpr QRgb kKey = 0xFF123456;
 constexpr QRgb kRed = 0xFFFF0000;
 constexpr QRgb kBlue = 0xFF0000FF;
 
-class ScaledFilesTest : public testing::Test {
+class ScaledFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Write("pic.png", QSize(4, 3), kRed));
@@ -60,7 +60,7 @@ TEST_F(ScaledFilesTest, PicksTheDensestFileTheRatioCanUse) {
 
 // Runs as started and again at QT_SCALE_FACTOR=2: the controls show the files drawn for the
 // screen's density at the logical size of the named ones.
-class ScreenDensityTest : public testing::Test {
+class ScreenDensityTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(qGuiApp->devicePixelRatio(), scale_); }
 
@@ -68,9 +68,9 @@ protected:
 
     // A clip of two frames of the key colour with one pixel of `colour` at (1, 1).
     void WriteClip(const char* name, int side, QRgb colour) const {
-        test::Pixels frame(static_cast<std::size_t>(side * side), kKey);
+        testing::Pixels frame(static_cast<std::size_t>(side * side), kKey);
         frame[static_cast<std::size_t>(side + 1)] = colour;
-        SaveAvi(Path(name).toStdString(), test::Rgb24Clip(side, side, {frame, frame}));
+        SaveAvi(Path(name).toStdString(), testing::Rgb24Clip(side, side, {frame, frame}));
     }
 
     const qreal scale_ = testing::StartedScaleFactor();
