@@ -50,7 +50,9 @@ constexpr int kWideFieldWidth = 275;
 constexpr int kNarrowFieldWidth = 75;
 constexpr int kFieldHeight = 21;
 constexpr int kRowPitch = 26;
-constexpr int kFirstRowY = 20;
+// The first row stands as far below the group's frame as the rows stand apart, as the interval
+// field does in the auto-sender group.
+constexpr int kFirstRowY = 24;
 constexpr int kMemoHeight = 69;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
@@ -118,7 +120,10 @@ TFormSender::TFormSender(QWidget* parent) : QMainWindow(parent), idSysLog_(std::
     auto* groupMessages = WithObjectName(new QGroupBox(tr("Messages"), central), "TntGroupBox2");
     logTable_ = WithObjectName(new LogTableView(images_.Pixmaps(), groupMessages), "TntListViewSend");
     auto* messagesLayout = new QVBoxLayout(groupMessages);
-    messagesLayout->setContentsMargins(4, 2, 4, 4);
+    // The style's contents area starts at the frame's top line and ends short of its other lines;
+    // these margins leave the table 5 pixels inside the frame on every side, the gap between the
+    // rows of the message group.
+    messagesLayout->setContentsMargins(4, 6, 3, 3);
     messagesLayout->addWidget(logTable_);
 
     regions->addWidget(
