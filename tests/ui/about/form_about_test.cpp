@@ -49,7 +49,8 @@ protected:
 
 TEST_F(FormAboutTest, HasTheDesignedCaptionFrameAndFixedClientSize) {
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About..."));
-    ExpectTitleBarWithoutButtons(*about);
+    ExpectNoTitleBarButtons(*about, Qt::Window);
+    EXPECT_TRUE(about->windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_EQ(about->minimumSize(), QSize(484, 401));
     EXPECT_EQ(about->maximumSize(), QSize(484, 401));
     EXPECT_EQ(about->font().family(), QStringLiteral("MS Sans Serif"));
