@@ -34,7 +34,11 @@ bool PulsegramApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void PulsegramApplication::ShowError(const char* message) {
-    QMessageBox::critical(activeWindow(), applicationName(), FromEightBit(ErrorBoxText(message)));
+    QMessageBox box(QMessageBox::Critical, applicationName(), FromEightBit(ErrorBoxText(message)), QMessageBox::Ok,
+                    activeWindow());
+    // The message may carry text the user typed; it shows as typed, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace pulsegram

@@ -37,6 +37,8 @@ AutoSender::AutoSender(SendCommand sendCurrentMessage, StatusWriter writeStatus,
     buttonStart_->setObjectName(QStringLiteral("TntButtonStart"));
     buttonStop_->setObjectName(QStringLiteral("TntButtonStop"));
 
+    for (QLabel* label : {labelInterval_, labelMilliseconds_}) label->setTextFormat(Qt::PlainText);
+
     labelInterval_->setGeometry(14, 28, 44, 13);
     editInterval_->setGeometry(62, 24, kButtonWidth, kEditHeight);
     labelMilliseconds_->setGeometry(142, 28, 30, 13);

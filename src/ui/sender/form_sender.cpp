@@ -214,6 +214,7 @@ QWidget* TFormSender::MakeMessageGroup(QWidget* parent) {
     int y = kFirstRowY;
     for (const Row& row : rows) {
         auto* label = WithObjectName(new QLabel(tr(row.caption), group), row.labelName);
+        label->setTextFormat(Qt::PlainText);
         label->setGeometry(kLabelX, y + 4, kFieldX - kLabelX - 4, 13);
         row.field->setGeometry(kFieldX, y, row.width, row.height);
         y += row.height + (kRowPitch - kFieldHeight);
@@ -239,6 +240,8 @@ QStatusBar* TFormSender::MakeStatusBar() {
     statusPanel_ = WithObjectName(new QLabel(bar), "StatusPanel0");
     auto* secondPanel = WithObjectName(new QLabel(bar), "StatusPanel1");
     for (QLabel* panel : {statusPanel_, secondPanel}) {
+        // The status shows texts as they come, the port text typed included.
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
     }

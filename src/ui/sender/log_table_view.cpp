@@ -12,6 +12,7 @@
 #include "logic/log_hint.h"
 #include "logic/log_table.h"
 #include "ui/common/eight_bit_text.h"
+#include "ui/common/plain_text.h"
 #include "ui/sender/log_header_view.h"
 #include "ui/sender/log_table_model.h"
 
@@ -149,8 +150,9 @@ bool LogTableView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool LogTableView::ShowHint(QEvent* event) {
+    // The hint is the user's text: a message such as <event>...</event> shows as it was typed.
     if (hintsOn_)
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), this);
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), RichTextOfPlainText(toolTip()), this);
     else
         QToolTip::hideText();
     return true;

@@ -21,6 +21,7 @@
 
 #include "config.h"
 #include "support/controls.h"
+#include "support/drawn_text.h"
 #include "support/udp_receiver.h"
 #include "syslog/syslog_sender.h"
 #include "ui/about/form_about.h"
@@ -32,6 +33,7 @@
 namespace pulsegram {
 namespace {
 
+using testing::DrawsAsPlainText;
 using testing::Find;
 
 using testing::UdpReceiver;
@@ -426,6 +428,16 @@ TEST_F(FormSenderTest, GroupBoxesDrawTheirFramesInsideTheirRegionsWithTheControl
     EXPECT_EQ(table.left() - frame.left - 1, gap);
     EXPECT_EQ(frame.right - table.right() - 1, gap);
     EXPECT_EQ(frame.bottom - table.bottom() - 1, gap);
+}
+
+TEST_F(FormSenderTest, StatusShowsThePortTextAsTypedNotAsMarkup) {
+    for (const QString port : {"<b>12</b>", "<font size=7>12</font>", "&lt;12&gt; &amp;"}) {
+        Find<QLineEdit>(form, "TntEditPort")->setText(port);
+        QTest::mouseClick(Find<QPushButton>(form, "TntButtonSend"), Qt::LeftButton);
+        const QString status = "Sending SysLog Error : '" + port + "' is not a valid integer value";
+        ASSERT_EQ(form.StatusText(), status);
+        EXPECT_TRUE(DrawsAsPlainText(*Find<QLabel>(form, "StatusPanel0"), status, false));
+    }
 }
 
 TEST(ImageActionListTest, HoldsEightImagesOf16PixelsWithTransparency) {

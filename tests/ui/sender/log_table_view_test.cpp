@@ -5,15 +5,19 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <string>
 #include <vector>
 
 #include "support/collation_locale.h"
+#include "support/drawn_text.h"
 #include "ui/sender/log_header_view.h"
 #include "ui/sender/log_table_model.h"
 
@@ -183,6 +187,24 @@ TEST_F(LogTableViewTest, DoubleClickPutsTheWrappedRowIntoTheHintAndSwitchesHints
     EXPECT_EQ(view_.HintText(), QString::fromStdString("127.0.0.1\r\n" + std::string(39, 'm') + "\r\n" +
                                                        std::string(21, 'm') + "\r\nSyslogd\r\nDebug\r\n"));
     EXPECT_TRUE(view_.HintsOn());
+}
+
+TEST_F(LogTableViewTest, TheHintShowsTheRowsTextsAsTypedNotAsMarkup) {
+    Insert(MakeRow("1/1/2025 10:00:00", "<b>127.0.0.1</b>", "<event><id>7</id></event> &amp; x\n\ny"));
+    QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, RowPoint(0));
+    ASSERT_TRUE(view_.HintsOn());
+
+    const QPoint at = RowPoint(0);
+    QHelpEvent rest(QEvent::ToolTip, at, view_.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view_.viewport(), &rest);
+    QLabel* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("qtooltip_label") && window->isVisible())
+            tip = qobject_cast<QLabel*>(window);
+    ASSERT_NE(tip, nullptr);
+    // A tool tip of plain text is drawn without word wrap.
+    EXPECT_TRUE(testing::DrawsAsPlainText(*tip, view_.HintText(), false));
+    QToolTip::hideText();
 }
 
 TEST_F(LogTableViewTest, SelectionStaysOnItsRowThroughInsertsAndSorts) {
