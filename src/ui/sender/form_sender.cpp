@@ -222,6 +222,9 @@ QWidget* TFormSender::MakeMessageGroup(QWidget* parent) {
 
     buttonSend_ = WithObjectName(new QPushButton(tr("SysLog Send"), group), "TntButtonSend");
     buttonClear_ = WithObjectName(new QPushButton(tr("Clear"), group), "TntButtonClear");
+    // Enter presses the button that has the focus, as Space does. Outside a dialog no button
+    // becomes a default one that Enter would press from the other controls.
+    for (QPushButton* button : {buttonSend_, buttonClear_}) button->setAutoDefault(true);
     buttonSend_->setToolTip(tr("Click to send one SysLog message..."));
     buttonClear_->setToolTip(tr("Clear the below message lists..."));
     buttonSend_->setGeometry(kFieldX, y + 3, kButtonWidth, kButtonHeight);

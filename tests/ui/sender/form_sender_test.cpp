@@ -440,6 +440,36 @@ TEST_F(FormSenderTest, StatusShowsThePortTextAsTypedNotAsMarkup) {
     }
 }
 
+TEST_F(FormSenderTest, EnterAndReturnPressTheFocusedButtonAndNoOtherControl) {
+    UdpReceiver receiver;
+    Find<QLineEdit>(form, "TntEditPort")->setText(QString::fromStdString(receiver.PortText()));
+    struct Case {
+        const char* control;
+        Qt::Key key;
+        QString status;  // empty: no button was pressed
+    };
+    const Case cases[] = {
+        {"TntEditIP", Qt::Key_Return, ""},
+        {"TntEditPort", Qt::Key_Enter, ""},
+        {"TntEditInterval", Qt::Key_Return, ""},
+        {"TntButtonSend", Qt::Key_Return, "SysLog message sent."},
+        {"TntButtonSend", Qt::Key_Enter, "SysLog message sent."},
+        {"TntButtonStart", Qt::Key_Enter, "Auto-Sender - On."},
+        {"TntButtonStop", Qt::Key_Return, "Auto-Sender - Off."},
+        {"TntButtonClear", Qt::Key_Return, "Messages clean."},
+    };
+    for (const Case& c : cases) {
+        form.SetStatusText(QString());
+        QWidget* control = Find<QWidget>(form, c.control);
+        control->setFocus();
+        QTest::keyClick(control, c.key);
+        EXPECT_EQ(form.StatusText(), c.status) << c.control << " " << c.key;
+    }
+    EXPECT_TRUE(receiver.Receive().has_value());
+    EXPECT_TRUE(receiver.Receive().has_value());
+    EXPECT_FALSE(receiver.Receive(std::chrono::milliseconds(100)).has_value());
+}
+
 TEST(ImageActionListTest, HoldsEightImagesOf16PixelsWithTransparency) {
     const ImageActionList images;
     ASSERT_EQ(images.Pixmaps().size(), kActionImageCount);
