@@ -7,16 +7,14 @@
 #include <QWidget>
 #include <cstdlib>
 
-// An ordinary framed window with a title bar but no buttons and no system menu.
-inline void ExpectTitleBarWithoutButtons(const QWidget& window) {
+// A window of the given type whose title bar, where the window manager gives it one, has no
+// buttons and no system menu.
+inline void ExpectNoTitleBarButtons(const QWidget& window, Qt::WindowType type) {
     const Qt::WindowFlags flags = window.windowFlags();
-    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
-    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
-    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_EQ(flags & Qt::WindowType_Mask, type);
     for (const Qt::WindowType absent :
          {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
-          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint, Qt::FramelessWindowHint,
-          Qt::WindowStaysOnTopHint}) {
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint, Qt::WindowStaysOnTopHint}) {
         EXPECT_FALSE(flags.testFlag(absent)) << "window flag " << std::hex << absent;
     }
 }

@@ -12,6 +12,7 @@
 #include "ui/about/licence_text.h"
 #include "ui/artwork/artwork.h"
 #include "ui/common/designed_look.h"
+#include "ui/common/taskbar.h"
 #include "ui/widgets/picture_files.h"
 
 namespace pulsegram {
@@ -26,9 +27,10 @@ constexpr QRect kButtonGeometry(374, 8, 75, 25);
 }  // namespace
 
 TFormAbout::TFormAbout(QWidget& mainWindow)
-    // A child window of the main window is kept above it by the window
-    // manager, but not above other applications.
-    : QWidget(&mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // A dialog-type window with the main window as its parent is transient for it: window
+    // managers keep it above the main window and out of the taskbar. It is no QDialog, which
+    // would make OK a default button that Enter presses from the memo, and close on Esc.
+    : QWidget(&mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       TntImage1(new QLabel(this)),
       TntMemo1(new QPlainTextEdit(this)),
       TntPanel4(new QWidget(this)),
@@ -56,6 +58,9 @@ TFormAbout::TFormAbout(QWidget& mainWindow)
 
     TntMemo1->setFixedHeight(kMemoHeight);
     TntMemo1->setReadOnly(true);
+    // The caret shows where the focus is and moves through the text, as in a read-only edit
+    // box of the desktop.
+    TntMemo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     TntMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TntMemo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     TntMemo1->setPlainText(LicenceText());
@@ -74,6 +79,7 @@ TFormAbout::TFormAbout(QWidget& mainWindow)
 }
 
 void TFormAbout::ShowAndRaise() {
+    KeepOutOfTaskbar(*this);
     show();
     raise();
     activateWindow();

@@ -8,6 +8,7 @@
 #include "logic/error_box_text.h"
 #include "ui/artwork/artwork.h"
 #include "ui/common/designed_look.h"
+#include "ui/common/desktop_style.h"
 #include "ui/common/eight_bit_text.h"
 
 namespace pulsegram {
@@ -19,6 +20,7 @@ PulsegramApplication::PulsegramApplication(int& argc, char** argv) : QApplicatio
     // Lets the desktop match the windows to the installed desktop entry.
     setDesktopFileName(QString::fromLatin1(config::kApplicationId));
     SubstituteDesignedFont();
+    setStyle(new DesktopStyle);
     setWindowIcon(ApplicationIcon());
 }
 
@@ -32,7 +34,11 @@ bool PulsegramApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void PulsegramApplication::ShowError(const char* message) {
-    QMessageBox::critical(activeWindow(), applicationName(), FromEightBit(ErrorBoxText(message)));
+    QMessageBox box(QMessageBox::Critical, applicationName(), FromEightBit(ErrorBoxText(message)), QMessageBox::Ok,
+                    activeWindow());
+    // The message may carry text the user typed; it shows as typed, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace pulsegram

@@ -37,6 +37,10 @@ AutoSender::AutoSender(SendCommand sendCurrentMessage, StatusWriter writeStatus,
     buttonStart_->setObjectName(QStringLiteral("TntButtonStart"));
     buttonStop_->setObjectName(QStringLiteral("TntButtonStop"));
 
+    for (QLabel* label : {labelInterval_, labelMilliseconds_}) label->setTextFormat(Qt::PlainText);
+    // Enter presses the button that has the focus, as Space does.
+    for (QPushButton* button : {buttonStart_, buttonStop_}) button->setAutoDefault(true);
+
     labelInterval_->setGeometry(14, 28, 44, 13);
     editInterval_->setGeometry(62, 24, kButtonWidth, kEditHeight);
     labelMilliseconds_->setGeometry(142, 28, 30, 13);
@@ -69,8 +73,7 @@ void AutoSender::TntButtonStartClick() {
     }
     timerEnabled_ = true;
 
-    buttonStart_->setEnabled(false);
-    buttonStop_->setEnabled(true);
+    HandOver(buttonStart_, buttonStop_);
     setTitle(tr("Auto-Sender - On"));
     writeStatus_(tr("Auto-Sender - On."));
 }
@@ -78,12 +81,20 @@ void AutoSender::TntButtonStartClick() {
 void AutoSender::TntButtonStopClick() {
     timer_->stop();
     timerEnabled_ = false;
-    buttonStart_->setEnabled(true);
-    buttonStop_->setEnabled(false);
+    HandOver(buttonStop_, buttonStart_);
     setTitle(tr("Auto-Sender - Off"));
     writeStatus_(tr("Auto-Sender - Off."));
 }
 
 void AutoSender::TimerTimer() { sendCurrentMessage_(); }
+
+// Disables one button and enables the other. A button that disables itself while it has the
+// focus hands it to its partner, so the next Space or Enter switches the auto-sender back
+// instead of landing on whatever control follows in the tab order.
+void AutoSender::HandOver(QPushButton* from, QPushButton* to) {
+    to->setEnabled(true);
+    if (from->hasFocus()) to->setFocus(Qt::OtherFocusReason);
+    from->setEnabled(false);
+}
 
 }  // namespace pulsegram

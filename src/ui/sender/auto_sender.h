@@ -33,6 +33,8 @@ public:
     void TimerTimer();
 
 private:
+    static void HandOver(QPushButton* from, QPushButton* to);
+
     SendCommand sendCurrentMessage_;
     StatusWriter writeStatus_;
     QLabel* labelInterval_;

@@ -51,7 +51,9 @@ constexpr int kWideFieldWidth = 275;
 constexpr int kNarrowFieldWidth = 75;
 constexpr int kFieldHeight = 21;
 constexpr int kRowPitch = 26;
-constexpr int kFirstRowY = 20;
+// The first row stands as far below the group's frame as the rows stand apart, as the interval
+// field does in the auto-sender group.
+constexpr int kFirstRowY = 24;
 constexpr int kMemoHeight = 69;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
@@ -119,7 +121,10 @@ TFormSender::TFormSender(QWidget* parent) : QMainWindow(parent), idSysLog_(std::
     auto* groupMessages = WithObjectName(new QGroupBox(tr("Messages"), central), "TntGroupBox2");
     logTable_ = WithObjectName(new LogTableView(images_.Pixmaps(), groupMessages), "TntListViewSend");
     auto* messagesLayout = new QVBoxLayout(groupMessages);
-    messagesLayout->setContentsMargins(4, 2, 4, 4);
+    // The style's contents area starts at the frame's top line and ends short of its other lines;
+    // these margins leave the table 5 pixels inside the frame on every side, the gap between the
+    // rows of the message group.
+    messagesLayout->setContentsMargins(4, 6, 3, 3);
     messagesLayout->addWidget(logTable_);
 
     regions->addWidget(
@@ -217,6 +222,7 @@ QWidget* TFormSender::MakeMessageGroup(QWidget* parent) {
     int y = kFirstRowY;
     for (const Row& row : rows) {
         auto* label = WithObjectName(new QLabel(tr(row.caption), group), row.labelName);
+        label->setTextFormat(Qt::PlainText);
         label->setGeometry(kLabelX, y + 4, kFieldX - kLabelX - 4, 13);
         row.field->setGeometry(kFieldX, y, row.width, row.height);
         y += row.height + (kRowPitch - kFieldHeight);
@@ -224,6 +230,9 @@ QWidget* TFormSender::MakeMessageGroup(QWidget* parent) {
 
     buttonSend_ = WithObjectName(new QPushButton(tr("SysLog Send"), group), "TntButtonSend");
     buttonClear_ = WithObjectName(new QPushButton(tr("Clear"), group), "TntButtonClear");
+    // Enter presses the button that has the focus, as Space does. Outside a dialog no button
+    // becomes a default one that Enter would press from the other controls.
+    for (QPushButton* button : {buttonSend_, buttonClear_}) button->setAutoDefault(true);
     buttonSend_->setToolTip(tr("Click to send one SysLog message..."));
     buttonClear_->setToolTip(tr("Clear the below message lists..."));
     buttonSend_->setGeometry(kFieldX, y + 3, kButtonWidth, kButtonHeight);
@@ -242,6 +251,8 @@ QStatusBar* TFormSender::MakeStatusBar() {
     statusPanel_ = WithObjectName(new QLabel(bar), "StatusPanel0");
     auto* secondPanel = WithObjectName(new QLabel(bar), "StatusPanel1");
     for (QLabel* panel : {statusPanel_, secondPanel}) {
+        // The status shows texts as they come, the port text typed included.
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
     }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QToolTip>
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "logic/log_hint.h"
 #include "logic/log_table.h"
 #include "ui/common/eight_bit_text.h"
+#include "ui/common/plain_text.h"
 #include "ui/sender/log_header_view.h"
 #include "ui/sender/log_table_model.h"
 
@@ -149,8 +151,9 @@ bool LogTableView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool LogTableView::ShowHint(QEvent* event) {
+    // The hint is the user's text: a message such as <event>...</event> shows as it was typed.
     if (hintsOn_)
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), this);
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), RichTextOfPlainText(toolTip()), this);
     else
         QToolTip::hideText();
     return true;
@@ -165,6 +168,7 @@ void LogTableView::paintEvent(QPaintEvent*) {
     for (int row = first, y = 0; row < rows && y < viewport()->height(); ++row, y += RowHeight())
         PaintRow(painter, row, y);
     PaintGrid(painter);
+    if (hasFocus()) PaintFocus(painter);
 }
 
 void LogTableView::PaintRow(QPainter& painter, int row, int y) {
@@ -178,6 +182,8 @@ void LogTableView::PaintRow(QPainter& painter, int row, int y) {
     for (int column = 0; column < kLogColumnCount; ++column) {
         const QRect cell(header_->sectionViewportPosition(column), y, header_->sectionSize(column), RowHeight());
         if (!cell.intersects(viewport()->rect())) continue;
+        // Text and image stay inside their cell, also in a column narrower than they are.
+        painter.setClipRect(cell);
         QRect content = cell.adjusted(kCellMargin, 0, -kCellMargin, 0);
         const QModelIndex index = model_->index(row, column);
         if (const QPixmap image = model_->data(index, Qt::DecorationRole).value<QPixmap>(); !image.isNull()) {
@@ -187,6 +193,23 @@ void LogTableView::PaintRow(QPainter& painter, int row, int y) {
         painter.drawStaticText(content.left(), y + (RowHeight() - fontMetrics().height()) / 2,
                                LaidOutText(model_->data(index).toString(), content.width()));
     }
+    painter.setClipping(false);
+}
+
+// The style's focus frame around the selected row, the one the keys act on; with no row
+// selected, around the whole list.
+void LogTableView::PaintFocus(QPainter& painter) const {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = viewport()->rect();
+    option.backgroundColor = palette().color(QPalette::Base);
+    if (selected_.isValid()) {
+        const QRect row = RowRect(selected_.row());
+        if (!row.intersects(option.rect)) return;
+        option.rect = row.adjusted(0, 0, -1, -1);  // inside the grid lines that close the row
+        option.backgroundColor = palette().color(QPalette::Highlight);
+    }
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 const QStaticText& LogTableView::LaidOutText(const QString& text, int width) {
@@ -252,6 +275,17 @@ void LogTableView::keyPressEvent(QKeyEvent* event) {
         default: return QAbstractScrollArea::keyPressEvent(event);
     }
     SelectRow(std::clamp(target, 0, rows - 1));
+}
+
+// The rows show the focus: its frame, and the selection in active or inactive colours.
+void LogTableView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogTableView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 int LogTableView::RowHeight() const { return std::max(fontMetrics().height(), kImageSize) + 2; }

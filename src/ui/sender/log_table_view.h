@@ -68,6 +68,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int RowHeight() const;
@@ -81,6 +83,7 @@ private:
     bool ShowHint(QEvent* event);
     void PaintRow(QPainter& painter, int row, int y);
     void PaintGrid(QPainter& painter) const;
+    void PaintFocus(QPainter& painter) const;
     const QStaticText& LaidOutText(const QString& text, int width);
 
     LogTableModel* model_;

@@ -44,7 +44,6 @@ const ActionDefinition kActions[] = {
 };
 
 constexpr int kMenuFontPointSize = 9;
-constexpr int kTopLevelGap = 3;
 
 }  // namespace
 
@@ -54,8 +53,9 @@ MainMenu::MainMenu(QWidget* mainWindow, const ImageActionList& images)
     menuBar_->setObjectName(QStringLiteral("ActionMainMenuBar"));
     QFont menuFont = QApplication::font();
     menuFont.setPointSize(kMenuFontPointSize);
+    // Drawn in the desktop's style; the application style (DesktopStyle) sets the 3-pixel gap
+    // between the titles and makes them as tall as the bar.
     menuBar_->setFont(menuFont);
-    menuBar_->setStyleSheet(QStringLiteral("QMenuBar::item { margin-right: %1px; }").arg(kTopLevelGap));
 
     QMenu* menu = nullptr;
     for (const ActionDefinition& definition : kActions) {

@@ -25,7 +25,10 @@ constexpr std::chrono::milliseconds kExposePollInterval(5);
 }  // namespace
 
 TSplash98Form::TSplash98Form(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), TntImage1(new QLabel(this)) {
+    // A splash-type window: window managers give it no title bar and keep it out of the taskbar,
+    // so they show no caption, not even the application name that Qt names a window without a
+    // title after. One that frames it all the same is asked for a frame without title or buttons.
+    : QWidget(parent, Qt::SplashScreen | Qt::CustomizeWindowHint), TntImage1(new QLabel(this)) {
     UseButtonFace(*this);
 
     TntImage1->setPixmap(LoadScaledPixmap(SplashFile(), devicePixelRatioF()));

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -50,16 +52,28 @@ protected:
 
 TEST_F(FormAboutTest, HasTheDesignedCaptionFrameAndFixedClientSize) {
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About..."));
-    ExpectTitleBarWithoutButtons(*about);
+    ExpectNoTitleBarButtons(*about, Qt::Dialog);
+    EXPECT_TRUE(about->windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_EQ(about->minimumSize(), QSize(484, 401));
     EXPECT_EQ(about->maximumSize(), QSize(484, 401));
     EXPECT_EQ(about->font().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(about->font().pointSize(), 8);
 }
 
-TEST_F(FormAboutTest, StaysAboveTheMainWindowAsItsChildWindow) {
+TEST_F(FormAboutTest, IsATransientDialogThatLeavesTheMainWindowUsable) {
     ShowAbout();
+    EXPECT_EQ(about->windowHandle()->type(), Qt::Dialog);
     EXPECT_EQ(about->windowHandle()->transientParent(), mainWindow.windowHandle());
+    EXPECT_EQ(about->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A click on the main window takes the focus there, and the About window stays shown.
+    auto* field = new QLineEdit(&mainWindow);
+    field->show();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, "typed");
+    EXPECT_EQ(field->text(), QStringLiteral("typed"));
+    EXPECT_TRUE(about->isVisible());
 }
 
 TEST_F(FormAboutTest, RegionsStackPictureStripAndMemo) {
@@ -103,7 +117,6 @@ TEST_F(FormAboutTest, MemoIsReadOnlyWithAVerticalScrollBarAndSoftBevel) {
 
 TEST_F(FormAboutTest, MemoHoldsTheCopyrightLineAndTwelveNumberedSections) {
     const QTextDocument& text = *about->TntMemo1->document();
-    ASSERT_EQ(text.blockCount(), 113);
     EXPECT_EQ(
         text.firstBlock().text(),
         QStringLiteral("Copyright © 2004-2026 %1. All rights reserved.").arg(QString::fromUtf8(config::kCompany)));
@@ -115,6 +128,27 @@ TEST_F(FormAboutTest, MemoHoldsTheCopyrightLineAndTwelveNumberedSections) {
         if (match.hasMatch()) sections.push_back(match.captured(1).toInt());
     }
     EXPECT_EQ(sections, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST_F(FormAboutTest, MemoWrapsTheParagraphsAtItsWidth) {
+    ShowAbout();
+    QPlainTextEdit& memo = *about->TntMemo1;
+    ASSERT_EQ(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(memo.document()->documentLayout());
+    ASSERT_NE(layout, nullptr);
+    int wrappedParagraphs = 0;
+    for (QTextBlock line = memo.document()->firstBlock(); line.isValid(); line = line.next()) {
+        // Line breaks stand only between paragraphs, which a blank line separates.
+        if (!line.text().isEmpty() && line.next().isValid()) {
+            EXPECT_TRUE(line.next().text().isEmpty()) << line.text().toStdString();
+        }
+        layout->ensureBlockLayout(line);
+        for (int i = 0; i < line.layout()->lineCount(); ++i)
+            EXPECT_LE(line.layout()->lineAt(i).naturalTextWidth(), memo.viewport()->width());
+        if (line.layout()->lineCount() > 1) ++wrappedParagraphs;
+    }
+    // Every numbered section and the opening paragraph are longer than a line.
+    EXPECT_GE(wrappedParagraphs, 13);
 }
 
 TEST_F(FormAboutTest, FirstShowingIsCentredOnTheScreenWithTheFocusInTheMemo) {
@@ -163,12 +197,17 @@ TEST_F(FormAboutTest, PositionScrollAndFocusSurviveOkAndShowingAgain) {
     QScrollBar& scroll = *about->TntMemo1->verticalScrollBar();
     ASSERT_GT(scroll.maximum(), 25);
     scroll.setValue(25);
+    // The memo lays its text out as it scrolls, which renumbers the scroll bar's lines; the
+    // text at the top of the memo is what must stay.
+    const auto topOfMemo = [this] { return about->TntMemo1->cursorForPosition(QPoint(0, 0)).position(); };
+    const int top = topOfMemo();
+    ASSERT_GT(top, 0);
     QTest::mouseClick(about->TntButtonOK, Qt::LeftButton);
     ASSERT_FALSE(about->isVisible());
 
     ShowAbout();
     EXPECT_EQ(about->pos(), QPoint(40, 30));
-    EXPECT_EQ(scroll.value(), 25);
+    EXPECT_EQ(topOfMemo(), top);
     EXPECT_EQ(QApplication::focusWidget(), about->TntButtonOK);
 }
 
@@ -177,6 +216,33 @@ TEST_F(FormAboutTest, FocusInTheMemoStaysThereAcrossAHide) {
     about->TntButtonOKClick();
     ShowAbout();
     EXPECT_EQ(QApplication::focusWidget(), about->TntMemo1);
+}
+
+TEST_F(FormAboutTest, MemoShowsTheFocusWithItsCaret) {
+    // A caret that does not blink is on in every picture.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    ShowAbout();
+    ASSERT_EQ(QApplication::focusWidget(), about->TntMemo1);
+    const QImage focused = about->TntMemo1->viewport()->grab().toImage();
+    about->TntButtonOK->setFocus();
+    const QImage unfocused = about->TntMemo1->viewport()->grab().toImage();
+    QApplication::setCursorFlashTime(flashTime);
+
+    // The pictures differ only in the caret: a thin upright bar at the start of the text.
+    QRect changed;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty()) << "the focus does not show";
+    EXPECT_LE(changed.width(), 3);
+    EXPECT_GE(changed.height(), about->TntMemo1->fontMetrics().ascent());
+    EXPECT_LT(changed.left(), 10);
+
+    // Arrow keys move the caret through the read-only text.
+    about->TntMemo1->setFocus();
+    QTest::keyClick(about->TntMemo1, Qt::Key_Down);
+    EXPECT_GT(about->TntMemo1->textCursor().position(), 0);
 }
 
 TEST_F(FormAboutTest, OnlyEnterOrSpaceOnTheFocusedOkButtonClosesTheWindow) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -88,6 +89,31 @@ TEST_F(AutoSenderTest, IntervalTextGivesThePeriodOrFallsBackTo1000) {
         EXPECT_EQ(form.StatusText(), "Auto-Sender - On.");
         QTest::mouseClick(Find<QPushButton>(form, "TntButtonStop"), Qt::LeftButton);
     }
+}
+
+TEST_F(AutoSenderTest, TheFocusPassesBetweenStartAndStopAsTheyTakeTurns) {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* start = Find<QPushButton>(form, "TntButtonStart");
+    auto* stop = Find<QPushButton>(form, "TntButtonStop");
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        start->setFocus();
+        QTest::keyClick(start, key);
+        ASSERT_TRUE(Scheduler().TimerEnabled()) << key;
+        EXPECT_EQ(QApplication::focusWidget(), stop) << key;
+        // So the same key again switches it off.
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_FALSE(Scheduler().TimerEnabled()) << key;
+        EXPECT_EQ(QApplication::focusWidget(), start) << key;
+    }
+
+    // A button that does not have the focus takes none away.
+    Find<QLineEdit>(form, "TntEditInterval")->setFocus();
+    start->click();
+    EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>(form, "TntEditInterval"));
+    stop->click();
+    EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>(form, "TntEditInterval"));
 }
 
 TEST_F(AutoSenderTest, IntervalZeroIsOnButNeverSends) {

@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 
 #include "config.h"
 #include "support/controls.h"
+#include "support/drawn_text.h"
 #include "support/screen_artwork.h"
 #include "support/udp_receiver.h"
 #include "syslog/syslog_sender.h"
@@ -31,6 +34,7 @@
 namespace pulsegram {
 namespace {
 
+using testing::DrawsAsPlainText;
 using testing::Find;
 
 using testing::UdpReceiver;
@@ -44,6 +48,38 @@ public:
 public slots:
     void Open(const QUrl& url) { urls.append(url); }
 };
+
+// Where a group box draws its frame: from each edge inwards, the first pixel that differs from
+// the background at that edge, along the middle row for the sides and along the column x for
+// the top and bottom lines.
+struct DrawnFrame {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+DrawnFrame FrameOf(QGroupBox& group, int x) {
+    const QImage shot = group.grab().toImage();
+    const auto firstInward = [&shot](QPoint point, QPoint step) {
+        const QRgb background = shot.pixel(point);
+        while (shot.rect().contains(point) && shot.pixel(point) == background) point += step;
+        return point;
+    };
+    const int middle = shot.height() / 2;
+    return {firstInward({0, middle}, {1, 0}).x(), firstInward({x, 0}, {0, 1}).y(),
+            firstInward({shot.width() - 1, middle}, {-1, 0}).x(), firstInward({x, shot.height() - 1}, {0, -1}).y()};
+}
+
+// The leftmost column of the caption above the frame's top line.
+int CaptionLeft(QGroupBox& group, int frameTop) {
+    const QImage shot = group.grab().toImage();
+    const QRgb background = shot.pixel(0, 0);
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < frameTop; ++y)
+            if (shot.pixel(x, y) != background) return x;
+    return -1;
+}
 
 class FormSenderTest : public ::testing::Test {
 protected:
@@ -313,6 +349,126 @@ TEST_F(FormSenderTest, MenusListTheCommandsWithTheirShortcutsAndImages) {
          {Find<QAction>(form, "ActionClose"), Find<QAction>(form, "ActionHelp"), Find<QAction>(form, "ActionHomePage"),
           Find<QAction>(form, "ActionFAQPage"), Find<QAction>(form, "ActionAbout")})
         EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->objectName().toStdString();
+}
+
+TEST_F(FormSenderTest, MenuTitlesFillTheBarThreePixelsApartAndTheirMenusOpenBelowIt) {
+    QMenuBar& bar = *Find<QMenuBar>(form, "ActionMainMenuBar");
+    ASSERT_EQ(bar.height(), 26);
+    const QList<QAction*> menus = bar.actions();
+    ASSERT_EQ(menus.size(), 2);
+    const QRect titles[] = {bar.actionGeometry(menus[0]), bar.actionGeometry(menus[1])};
+    EXPECT_EQ(titles[1].left() - titles[0].right() - 1, 3);
+
+    // Drawn: the letters of each title sit in the middle of the bar, with nothing under them.
+    // Ink is what differs from the empty bar at the right end of the same row, where the style
+    // draws the bar's own edge.
+    const QImage shot = bar.grab().toImage();
+    for (const QRect& title : titles) {
+        EXPECT_EQ(title.top(), 0);
+        EXPECT_EQ(title.height(), bar.height());
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = title.left(); x <= title.right(); ++x) {
+                if (shot.pixel(x, y) == shot.pixel(shot.width() - 1, y)) continue;
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        }
+        ASSERT_GE(top, 0);
+        EXPECT_NEAR((top + bottom) / 2.0, (bar.height() - 1) / 2.0, 2.5) << "ink from " << top << " to " << bottom;
+    }
+
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, titles[0].center());
+    QMenu* sysLog = menus[0]->menu();
+    ASSERT_TRUE(QTest::qWaitFor([sysLog] { return sysLog->isVisible(); }));
+    EXPECT_EQ(sysLog->geometry().topLeft(), bar.mapToGlobal(QPoint(titles[0].left(), bar.height())));
+    sysLog->hide();
+}
+
+TEST_F(FormSenderTest, GroupBoxesDrawTheirFramesInsideTheirRegionsWithTheControlsEvenlyInside) {
+    auto* messageGroup = Find<QGroupBox>(form, "TntGroupBox1");
+    auto* scheduler = Find<QGroupBox>(form, "TntGroupBoxScheduler");
+    auto* messages = Find<QGroupBox>(form, "TntGroupBox2");
+    EXPECT_EQ(messageGroup->geometry(), QRect(0, 0, 394, 242));
+    EXPECT_EQ(scheduler->geometry(), QRect(397, 0, 195, 242));
+    EXPECT_EQ(messages->width(), 592);
+
+    // The gap between two rows of fields is the gap everywhere between a frame and what it holds.
+    const QRect ip = Find<QLineEdit>(form, "TntEditIP")->geometry();
+    const int gap = Find<QLineEdit>(form, "TntEditPort")->geometry().top() - ip.bottom() - 1;
+    ASSERT_GT(gap, 0);
+
+    struct Case {
+        QGroupBox* group;
+        QWidget* topControl;
+    };
+    const Case cases[] = {
+        {messageGroup, Find<QLineEdit>(form, "TntEditIP")},
+        {scheduler, Find<QLineEdit>(form, "TntEditInterval")},
+        {messages, Find<LogTableView>(form, "TntListViewSend")},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.group->objectName().toStdString();
+        // Probed right of the caption and of the fields.
+        const DrawnFrame frame = FrameOf(*c.group, c.group->width() - 12);
+        EXPECT_GE(frame.left, 3) << name << ": the frame touches the edge";
+        EXPECT_LE(frame.right, c.group->width() - 4) << name << ": the frame touches the edge";
+        EXPECT_LE(frame.bottom, c.group->height() - 4) << name << ": the frame touches the edge";
+        EXPECT_GT(CaptionLeft(*c.group, frame.top), frame.left + 2) << name << ": the caption is not indented";
+        for (const QWidget* control : c.group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect box = control->geometry();
+            EXPECT_TRUE(box.left() > frame.left && box.right() < frame.right && box.top() > frame.top &&
+                        box.bottom() < frame.bottom)
+                << control->objectName().toStdString() << " crosses the frame of " << name;
+        }
+        EXPECT_EQ(c.topControl->geometry().top() - frame.top - 1, gap) << name;
+    }
+    const QRect table = Find<LogTableView>(form, "TntListViewSend")->geometry();
+    const DrawnFrame frame = FrameOf(*messages, messages->width() - 12);
+    EXPECT_EQ(table.left() - frame.left - 1, gap);
+    EXPECT_EQ(frame.right - table.right() - 1, gap);
+    EXPECT_EQ(frame.bottom - table.bottom() - 1, gap);
+}
+
+TEST_F(FormSenderTest, StatusShowsThePortTextAsTypedNotAsMarkup) {
+    for (const QString port : {"<b>12</b>", "<font size=7>12</font>", "&lt;12&gt; &amp;"}) {
+        Find<QLineEdit>(form, "TntEditPort")->setText(port);
+        QTest::mouseClick(Find<QPushButton>(form, "TntButtonSend"), Qt::LeftButton);
+        const QString status = "Sending SysLog Error : '" + port + "' is not a valid integer value";
+        ASSERT_EQ(form.StatusText(), status);
+        EXPECT_TRUE(DrawsAsPlainText(*Find<QLabel>(form, "StatusPanel0"), status, false));
+    }
+}
+
+TEST_F(FormSenderTest, EnterAndReturnPressTheFocusedButtonAndNoOtherControl) {
+    UdpReceiver receiver;
+    Find<QLineEdit>(form, "TntEditPort")->setText(QString::fromStdString(receiver.PortText()));
+    struct Case {
+        const char* control;
+        Qt::Key key;
+        QString status;  // empty: no button was pressed
+    };
+    const Case cases[] = {
+        {"TntEditIP", Qt::Key_Return, ""},
+        {"TntEditPort", Qt::Key_Enter, ""},
+        {"TntEditInterval", Qt::Key_Return, ""},
+        {"TntButtonSend", Qt::Key_Return, "SysLog message sent."},
+        {"TntButtonSend", Qt::Key_Enter, "SysLog message sent."},
+        {"TntButtonStart", Qt::Key_Enter, "Auto-Sender - On."},
+        {"TntButtonStop", Qt::Key_Return, "Auto-Sender - Off."},
+        {"TntButtonClear", Qt::Key_Return, "Messages clean."},
+    };
+    for (const Case& c : cases) {
+        form.SetStatusText(QString());
+        QWidget* control = Find<QWidget>(form, c.control);
+        control->setFocus();
+        QTest::keyClick(control, c.key);
+        EXPECT_EQ(form.StatusText(), c.status) << c.control << " " << c.key;
+    }
+    EXPECT_TRUE(receiver.Receive().has_value());
+    EXPECT_TRUE(receiver.Receive().has_value());
+    EXPECT_FALSE(receiver.Receive(std::chrono::milliseconds(100)).has_value());
 }
 
 // Runs as started and again at QT_SCALE_FACTOR=2, where the images are those drawn for it.

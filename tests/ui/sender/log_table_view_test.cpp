@@ -5,15 +5,21 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/collation_locale.h"
+#include "support/drawn_text.h"
 #include "ui/sender/log_header_view.h"
 #include "ui/sender/log_table_model.h"
 
@@ -36,6 +42,18 @@ QList<QPixmap> TestImages() {
     }
     return images;
 }
+
+// Notes every focus frame a widget asks its style to draw.
+class FocusFrameSpy : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect) frames.push_back(option->rect);
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    mutable std::vector<QRect> frames;
+};
 
 LogRow MakeRow(std::string caption, std::string ip, std::string message, std::string severity = "Debug") {
     return LogRow{{std::move(caption), std::move(ip), std::move(message), "Syslogd", std::move(severity)}};
@@ -183,6 +201,86 @@ TEST_F(LogTableViewTest, DoubleClickPutsTheWrappedRowIntoTheHintAndSwitchesHints
     EXPECT_EQ(view_.HintText(), QString::fromStdString("127.0.0.1\r\n" + std::string(39, 'm') + "\r\n" +
                                                        std::string(21, 'm') + "\r\nSyslogd\r\nDebug\r\n"));
     EXPECT_TRUE(view_.HintsOn());
+}
+
+TEST_F(LogTableViewTest, TheHintShowsTheRowsTextsAsTypedNotAsMarkup) {
+    Insert(MakeRow("1/1/2025 10:00:00", "<b>127.0.0.1</b>", "<event><id>7</id></event> &amp; x\n\ny"));
+    QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, RowPoint(0));
+    ASSERT_TRUE(view_.HintsOn());
+
+    const QPoint at = RowPoint(0);
+    QHelpEvent rest(QEvent::ToolTip, at, view_.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view_.viewport(), &rest);
+    QLabel* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("qtooltip_label") && window->isVisible())
+            tip = qobject_cast<QLabel*>(window);
+    ASSERT_NE(tip, nullptr);
+    // A tool tip of plain text is drawn without word wrap.
+    EXPECT_TRUE(testing::DrawsAsPlainText(*tip, view_.HintText(), false));
+    QToolTip::hideText();
+}
+
+TEST_F(LogTableViewTest, ACellsTextAndImageStayInsideItsColumnHoweverNarrow) {
+    // A message of one letter, which no eliding makes shorter.
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.1", "B"));
+    QHeaderView& header = *view_.Header();
+    const auto cell = [&](int column) {
+        const QRect row = view_.RowRect(0);
+        // Without the grid lines at its right and bottom.
+        return Screen().copy(header.sectionViewportPosition(column), row.top(), header.sectionSize(column) - 1,
+                             row.height() - 1);
+    };
+    // The row image stands in "DateTime", and "Message" is the column that the window narrows.
+    for (const LogColumn narrowed : {LogColumn::DateTime, LogColumn::Message}) {
+        const int column = ColumnNumber(narrowed);
+        const QImage neighbour = cell(column + 1);
+        const int width = header.sectionSize(column);
+        for (const int narrow : {0, 3, 8}) {
+            header.resizeSection(column, narrow);
+            EXPECT_EQ(cell(column + 1), neighbour) << "column " << column << " at " << narrow << " pixels";
+        }
+        header.resizeSection(column, width);
+    }
+}
+
+TEST_F(LogTableViewTest, TheFocusShowsAsTheStylesFocusFrame) {
+    FocusFrameSpy spy;
+    view_.setStyle(&spy);
+    Insert(MakeRow("1/1/2025 10:00:00", "127.0.0.9", "one"));
+    Insert(MakeRow("1/1/2025 10:00:01", "127.0.0.10", "two"));
+    view_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view_));
+    // The frames drawn by the paints that a step brings about.
+    const auto framesAfter = [&](const std::function<void()>& step) {
+        spy.frames.clear();
+        step();
+        QCoreApplication::processEvents();
+        return spy.frames;
+    };
+
+    // A click below the rows gives the focus and selects nothing: the frame goes round the list.
+    const QPoint belowTheRows(20, view_.viewport()->height() - 3);
+    EXPECT_EQ(framesAfter([&] { QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, belowTheRows); }),
+              std::vector<QRect>{view_.viewport()->rect()});
+    ASSERT_TRUE(view_.hasFocus());
+
+    // With a row selected, round that row, inside its grid lines.
+    const auto isAroundRow1 = [&](const std::vector<QRect>& frames) {
+        const QRect row = view_.RowRect(1);
+        return frames.size() == 1 && row.contains(frames[0]) && frames[0].height() >= row.height() - 1 &&
+               frames[0].width() >= view_.viewport()->width() - 1;
+    };
+    EXPECT_TRUE(isAroundRow1(framesAfter([&] {
+        QTest::keyClick(&view_, Qt::Key_Down);
+        QTest::keyClick(&view_, Qt::Key_Down);
+    })));
+    ASSERT_EQ(view_.SelectedRow(), 1);
+
+    // The frame goes and comes with the focus.
+    EXPECT_TRUE(framesAfter([&] { view_.clearFocus(); }).empty());
+    EXPECT_TRUE(isAroundRow1(framesAfter([&] { view_.setFocus(Qt::TabFocusReason); })));
+    view_.setStyle(nullptr);
 }
 
 TEST_F(LogTableViewTest, SelectionStaysOnItsRowThroughInsertsAndSorts) {

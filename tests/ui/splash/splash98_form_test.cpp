@@ -16,10 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Splash98FormTest, HasNoCaptionAndNoTitleBarButtons) {
+TEST(Splash98FormTest, IsASplashWindowWithoutCaptionOrTitleBar) {
     const TSplash98Form splash;
     EXPECT_TRUE(splash.windowTitle().isEmpty());
-    ExpectTitleBarWithoutButtons(splash);
+    ExpectNoTitleBarButtons(splash, Qt::SplashScreen);
+    EXPECT_FALSE(splash.windowFlags().testFlag(Qt::WindowTitleHint));
 }
 
 // The splash shows the picture drawn for the screen's density, at its designed size.
