@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -126,6 +127,12 @@ std::size_t StreamReceiver::FailedHandshakes() {
 }
 
 void StreamReceiver::Run() {
+    // A TLS session writes too (its tickets after the handshake); a sender that has already
+    // ended must not take the receiving process down with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     std::vector<Connection> connections;
     std::vector<pollfd> watched;
     char buffer[65536];
