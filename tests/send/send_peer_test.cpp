@@ -110,9 +110,9 @@ TEST_F(SendToRsyslog, HundredThousandOverTls) {
         testing::RunSend({"-t", "tls", "-p", std::to_string(port), "--ca-file", certificates.OtherCaFile(), "x"});
     // rsyslog presents its chain with the CA, which the other CA does not sign.
     EXPECT_EQ(wrongCa.status, 1);
-    EXPECT_EQ(
-        wrongCa.err.substr(0, wrongCa.err.find('\n')),
-        "pulsegram-send: TLS handshake failed: certificate verify failed: unable to get local issuer certificate");
+    EXPECT_EQ(wrongCa.err.substr(0, wrongCa.err.find('\n')),
+              "pulsegram-send: TLS handshake failed: certificate verify failed: self-signed certificate in certificate "
+              "chain");
 }
 
 // UDP has no flow control and rsyslog drops what its socket cannot hold, so the run is smaller
