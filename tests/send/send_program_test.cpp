@@ -167,6 +167,36 @@ TEST(SendProgram, TlsVerifiesTheReceiverAndInsecureSendsWithAWarning) {
     EXPECT_TRUE(receiver.WaitForBytes(1).ends_with(" h x")) << receiver.WaitForBytes(1);
 }
 
+TEST(SendProgram, ClientCertificateWithAnEncryptedKeyWhosePasswordIsNeverShown) {
+    const testing::TestCertificates certificates;
+    const testing::TlsServerFiles server = certificates.ServerAskingForClients();
+    StreamReceiver receiver("127.0.0.1", &server);
+    char file[] = "/tmp/pulsegram-send-password-XXXXXX";
+    const int descriptor = mkstemp(file);
+    const std::string password = testing::TestCertificates::Password() + "\n";
+    ASSERT_EQ(write(descriptor, password.data(), password.size()), static_cast<ssize_t>(password.size()));
+    close(descriptor);
+    const std::vector<std::string> arguments = {"-t",         "tls",
+                                                "-p",         std::to_string(receiver.Port()),
+                                                "--ca-file",  certificates.CaFile(),
+                                                "--cert",     certificates.ClientCertificate(),
+                                                "--key",      certificates.EncryptedClientKey(),
+                                                "--hostname", "h"};
+    const SendResult sent = RunSend(With({"--key-password-file", file, "mutual"}, arguments));
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_TRUE(receiver.WaitForBytes(1).ends_with(" h mutual"));
+
+    const SendResult withoutPassword = RunSend(With({"x"}, arguments));
+    EXPECT_EQ(withoutPassword.status, 1);
+    EXPECT_EQ(withoutPassword.err,
+              "pulsegram-send: Cannot load the private key file \"" + certificates.EncryptedClientKey() +
+                  "\": its password is missing or wrong.\npulsegram-send: 1 of 1 messages were not "
+                  "sent.\n");
+    for (const SendResult* result : {&sent, &withoutPassword})
+        EXPECT_EQ((result->out + result->err).find(testing::TestCertificates::Password()), std::string::npos);
+    unlink(file);
+}
+
 TEST(SendProgram, FailuresAreOneLineWithTheLibrarysTextsAndStatusOne) {
     StreamReceiver closed;
     const std::string closedPort = std::to_string(closed.Port());
