@@ -96,6 +96,7 @@ TEST_F(SendToRsyslog, HundredThousandOverImtcpInBothFramings) {
     ExpectNumberedRfc5424(2);
 }
 
+// A CA that did not sign the receiver fails; --insecure sends all the same.
 TEST_F(SendToRsyslog, HundredThousandOverTls) {
     const testing::TestCertificates certificates;
     const testing::TlsServerFiles server = certificates.Server();
@@ -113,6 +114,16 @@ TEST_F(SendToRsyslog, HundredThousandOverTls) {
     EXPECT_EQ(wrongCa.err.substr(0, wrongCa.err.find('\n')),
               "pulsegram-send: TLS handshake failed: certificate verify failed: self-signed certificate in certificate "
               "chain");
+    const SendResult insecure =
+        testing::RunSend({"-t", "tls", "-p", std::to_string(port), "--insecure", "--hostname", "ws01", "-f", "local3",
+                          "-s", "warning", "--sequence", "peer message"});
+    EXPECT_EQ(insecure.status, 0) << insecure.err;
+    const std::vector<std::string> lines = peer->WaitForLines(kMessages + 1);
+    ASSERT_EQ(lines.size(), kMessages + 1) << peer->Diagnostics();
+    const std::vector<std::string> fields = Split(lines.back(), '|');
+    ASSERT_EQ(fields.size(), 9u) << lines.back();
+    EXPECT_EQ(fields[0] + "|" + fields[1] + "|" + fields[2], "19|4|ws01");
+    EXPECT_EQ(fields[4] + fields[8], "1 peer message") << lines.back();
 }
 
 // UDP has no flow control and rsyslog drops what its socket cannot hold, so the run is smaller
