@@ -24,18 +24,19 @@ struct SendResult {
 
 // The built pulsegram-send, run as a process with the given arguments and standard input; its
 // standard output and error go to files that are read when it has ended. With errorTerminal,
-// standard error is that descriptor instead (a pseudo-terminal's).
+// standard error is that descriptor instead (a pseudo-terminal's); with inputPipe, standard
+// input is that descriptor (a pipe's reading end) instead of input.
 class SendProcess {
 public:
     explicit SendProcess(const std::vector<std::string>& arguments, const std::string& input = "",
-                         int errorTerminal = -1) {
+                         int errorTerminal = -1, int inputPipe = -1) {
         char folder[] = "/tmp/pulsegram-send-test-XXXXXX";
         if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
         folder_ = folder;
         std::ofstream(folder_ + "/in", std::ios::binary) << input;
         pid_ = fork();
         if (pid_ == 0) {
-            const int in = open((folder_ + "/in").c_str(), O_RDONLY);
+            const int in = inputPipe >= 0 ? inputPipe : open((folder_ + "/in").c_str(), O_RDONLY);
             const int out = open((folder_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = errorTerminal >= 0 ? errorTerminal
                                                : open((folder_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -145,6 +145,24 @@ TEST(SendProgram, LinesOfStandardInputOrOfAFileGoInTurnCountTimes) {
     unlink(file);
 }
 
+TEST(SendProgram, LinesFromAPipeGoOutAsTheyArrive) {
+    UdpReceiver receiver;
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);  // the program must not hold the writing end itself
+    std::vector<std::string> arguments = Fixed({"-p", receiver.PortText(), "-"});
+    arguments.pop_back();  // no message: lines of standard input
+    SendProcess run(arguments, "", -1, ends[0]);
+    close(ends[0]);
+    for (const std::string line : {"first", "second", "third"}) {
+        ASSERT_EQ(write(ends[1], (line + "\n").data(), line.size() + 1), static_cast<ssize_t>(line.size() + 1));
+        const auto datagram = receiver.Receive(5s);
+        ASSERT_TRUE(datagram.has_value()) << line << " waits for more input";
+        EXPECT_EQ(datagram->bytes, "<13>Dec 14 09:03:07 ws01 " + line);
+    }
+    close(ends[1]);
+    EXPECT_EQ(run.Wait().status, 0);
+}
+
 TEST(SendProgram, TlsVerifiesTheReceiverAndInsecureSendsWithAWarning) {
     const testing::TestCertificates certificates;
     const testing::TlsServerFiles other = certificates.ServerOfOtherCa();
