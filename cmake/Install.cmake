@@ -7,7 +7,10 @@ set(pulsegram_long_description
 again at a fixed interval in milliseconds, to a host name or IPv4 address and
 UDP port. Facility and severity are picked by name, and every message that
 was sent is listed in a sortable log table. It is made for testing syslog
-servers, SIEMs and log pipelines.")
+servers, SIEMs and log pipelines. The command pulsegram-send sends the same
+messages from scripts and CI jobs, over UDP, TCP or TLS, in the layout of
+RFC 3164 or RFC 5424, numbered, at a set rate or as fast as the receiver
+takes them.")
 
 # The program looks for its clip at the fixed folder compiled into it. A folder under the
 # prefix is installed relative to it, so that DESTDIR and CPack stage it like everything else.

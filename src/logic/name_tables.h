@@ -3,14 +3,14 @@
 #include <array>
 #include <string_view>
 
-#include "syslog/syslog_message.h"
+#include "syslog/syslog_names.h"
 
 namespace pulsegram {
 
 // Facility names in the order the facility box lists them (not the order of the codes).
 extern const std::array<std::string_view, 24> kFacilityListNames;
 // Severity names in list order, which is also the order of the codes.
-extern const std::array<std::string_view, 8> kSeverityListNames;
+inline const std::array<std::string_view, 8>& kSeverityListNames = kSeverityNames;
 
 // Byte-exact lookups of a combo box text: no trimming, case matters. A text that names no
 // facility gives sfKernel; one that names no severity gives slDebug.

@@ -258,16 +258,24 @@ void TlsTransport::EndSession() {
 }
 
 std::size_t TlsTransport::WriteSome(std::string_view bytes) {
+    // With partial writes, each SSL_write_ex writes one record of at most 16 kB. Holding SIGPIPE
+    // back costs four system calls, so it is held once for every record the system takes now,
+    // not once a record.
+    std::size_t total = 0;
     while (true) {
-        ERR_clear_error();
-        errno = 0;
-        std::size_t written = 0;
         int result;
         {
             SigpipeHeldBack held;
-            result = SSL_write_ex(session_.get(), bytes.data(), bytes.size(), &written);
+            do {
+                ERR_clear_error();
+                errno = 0;
+                std::size_t written = 0;
+                result = SSL_write_ex(session_.get(), bytes.data() + total, bytes.size() - total, &written);
+                total += written;
+            } while (result == 1 && total < bytes.size());
         }
-        if (result == 1) return written;
+        // What was written counts; a failure after it comes again at the next write.
+        if (result == 1 || total > 0) return total;
         const int error = SSL_get_error(session_.get(), result);
         if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ)
             WaitForSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, Deadline::max());

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build tree with CPack, unpacks it and checks its files and
-# control fields, the desktop entry and the AppStream metainfo, and that the program looks for
-# its clip where the package puts it.
-# Usage: package_test.sh BUILD_DIR SCRATCH_DIR RES_DIR BIN_DIR DATA_DIR APP_ID VERSION HOMEPAGE
+# control fields, the desktop entry and the AppStream metainfo, that the program looks for its
+# clip where the package puts it, and that pulsegram-send and its manual page are there and run.
+# Usage: package_test.sh BUILD_DIR SCRATCH_DIR RES_DIR BIN_DIR DATA_DIR APP_ID VERSION HOMEPAGE MAN_DIR
 set -euo pipefail
-build=$1 scratch=$2 res=$3 bindir=$4 datadir=$5 app_id=$6 version=$7 homepage=$8
+build=$1 scratch=$2 res=$3 bindir=$4 datadir=$5 app_id=$6 version=$7 homepage=$8 mandir=$9
 
 failures=0
 fail() {
@@ -47,7 +47,7 @@ expect_field Homepage "$homepage"
 # dpkg-shlibdeps found the libraries the program links against.
 depends=$(field Depends)
 depended=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for package in libc6 libstdc++6 libssl3 libqt6core6 libqt6gui6 libqt6widgets6; do
   grep -Fqx "$package" <<<"$depended" || fail "Depends lacks $package: $depends"
 done
 
@@ -87,6 +87,28 @@ appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 || {
 }
 grep -Fq "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "$metainfo does not launch $app_id.desktop"
+
+# The companion runs from the unpacked tree, and its manual page is compressed and reads
+# without a warning from groff.
+send=$root$bindir/pulsegram-send
+if [ ! -x "$send" ]; then
+  fail "$send is missing or not executable"
+else
+  [ "$("$send" --version)" = "pulsegram-send $version" ] || fail "$send --version says '$("$send" --version)'"
+  "$send" --help >"$scratch/send-help.txt" || fail "$send --help ended with status $?"
+  grep -q -- '--transport' "$scratch/send-help.txt" || fail "$send --help does not list --transport"
+  [ "$("$send" --dry-run --hostname h --timestamp 2026-02-05T09:03:07Z -f local7 -s warning hi)" = "<188>Feb  5 09:03:07 h hi" ] ||
+    fail "$send --dry-run does not print the expected message"
+fi
+manual=$root$mandir/man1/pulsegram-send.1.gz
+if [ ! -f "$manual" ]; then
+  fail "$manual is missing"
+else
+  gzip -t "$manual" || fail "$manual is not gzip"
+  warnings=$(zcat "$manual" | groff -man -ww -z -Tutf8 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about $manual: $warnings"
+  zcat "$manual" | grep -Fq -- '\-\-rate' || fail "$manual does not describe --rate"
+fi
 
 # The unpacked program starts and is still running after its 5 s splash.
 status=0

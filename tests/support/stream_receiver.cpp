@@ -5,10 +5,12 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +82,10 @@ StreamReceiver::StreamReceiver(std::string address, const TlsServerFiles* tls)
         if (!context || SSL_CTX_use_certificate_chain_file(context, tls_->certificateFile.c_str()) != 1 ||
             SSL_CTX_use_PrivateKey_file(context, tls_->keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
             throw std::runtime_error("receiver TLS setup failed");
+        // Records are read in large blocks rather than a header and a body at a time, so that a
+        // receiver under load costs about what a plain one does beside it.
+        SSL_CTX_set_read_ahead(context, 1);
+        SSL_CTX_set_default_read_buffer_len(context, 256 * 1024);
         if (!tls_->clientCaFile.empty()) {
             SSL_CTX_load_verify_locations(context, tls_->clientCaFile.c_str(), nullptr);
             SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
@@ -126,13 +132,24 @@ std::size_t StreamReceiver::FailedHandshakes() {
 }
 
 void StreamReceiver::Run() {
+    // A TLS session writes too (its tickets after the handshake); a sender that has already
+    // ended must not take the receiving process down with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     std::vector<Connection> connections;
     std::vector<pollfd> watched;
     char buffer[65536];
     while (!stopping_) {
         watched.assign(1, pollfd{listener_, POLLIN, 0});
         for (const Connection& connection : connections) watched.push_back({connection.socket, POLLIN, 0});
-        if (poll(watched.data(), watched.size(), 20) <= 0) continue;
+        // Read ahead, a session may hold records that the socket no longer signals.
+        const auto buffered = [](const Connection& connection) {
+            return connection.session && SSL_has_pending(connection.session) == 1;
+        };
+        const bool anyBuffered = std::any_of(connections.begin(), connections.end(), buffered);
+        if (poll(watched.data(), watched.size(), anyBuffered ? 0 : 20) <= 0 && !anyBuffered) continue;
         if (watched[0].revents & POLLIN) {
             const int accepted = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (accepted >= 0) {
@@ -157,8 +174,8 @@ void StreamReceiver::Run() {
             }
         }
         for (std::size_t i = watched.size() - 1; i >= 1; --i) {
-            if (watched[i].revents == 0) continue;
             Connection& connection = connections[i - 1];
+            if (watched[i].revents == 0 && !buffered(connection)) continue;
             bool open = true;
             do {
                 const int received = connection.session
@@ -178,7 +195,7 @@ void StreamReceiver::Run() {
                     open = false;
                     break;
                 }
-            } while (connection.session && SSL_pending(connection.session) > 0);
+            } while (connection.session && SSL_has_pending(connection.session) == 1);
             if (!open) {
                 ERR_clear_error();
                 CloseConnection(connection);

@@ -5,10 +5,25 @@
 #include <cstring>
 
 #include "syslog/socket_layer.h"
+#include "syslog/syslog_names.h"
 #include "syslog/utf8_cut.h"
 
 namespace pulsegram {
 namespace {
+
+TEST(SyslogNames, EachNameStandsForItsCodeAndNearMissesForNone) {
+    for (std::size_t code = 0; code < kFacilityNames.size(); ++code)
+        EXPECT_EQ(FindFacilityName(kFacilityNames[code]), static_cast<TIdSyslogFacility>(code)) << code;
+    for (std::size_t code = 0; code < kSeverityNames.size(); ++code)
+        EXPECT_EQ(FindSeverityName(kSeverityNames[code]), static_cast<TIdSyslogSeverity>(code)) << code;
+    EXPECT_EQ(kFacilityNames[23], "Local Use Seven");
+    EXPECT_EQ(kSeverityNames[4], "Warning");
+    for (const char* text : {"", "local use seven", "Local Use Seven ", " Kernel", "LocalUseSeven", "23"}) {
+        EXPECT_FALSE(FindFacilityName(text).has_value()) << '"' << text << '"';
+        EXPECT_FALSE(FindSeverityName(text).has_value()) << '"' << text << '"';
+    }
+    EXPECT_FALSE(FindSeverityName("warning").has_value());
+}
 
 TEST(ParseDottedQuad, AcceptsFourDecimalPartsUpTo255) {
     const struct {

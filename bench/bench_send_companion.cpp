@@ -1,0 +1,317 @@
+// pulsegram-send against what people use today, in one run, on 127.0.0.1, with messages of the
+// same size (that of loggen's, 256 bytes):
+//   UDP  a raw sendto loop of the same bytes on one socket, logger reading the same lines from a
+//        pipe, and syslog-ng's loggen at its highest rate
+//   TCP  a raw write loop of the same framed bytes (one write per frame), and loggen -S
+//   TLS  our own TCP, and loggen -U (its TLS plugin, a stream of its own: loggen 3.38 refuses
+//        -S or -i beside it)
+// Each pair runs in alternating rounds, so load that comes and goes on the shared cores hits
+// both; every figure is the median over the rounds. pulsegram-send's figure is its own --json
+// rate, like loggen's own report; raw loops and logger are timed from outside.
+// loggen is unpacked beside the build at the first run (bench/fetch_loggen.sh); without it,
+// its comparisons are skipped with a message.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/stream_receiver.h"
+#include "syslog/framing.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using pulsegram::testing::StreamReceiver;
+
+constexpr int kRounds = 3;
+constexpr std::size_t kMessageBytes = 256;
+constexpr std::size_t kMessages = 1'000'000;
+constexpr std::size_t kLoggerMessages = 200'000;
+constexpr int kLoggenSeconds = 3;
+
+[[noreturn]] void Die(const std::string& what) {
+    std::perror(what.c_str());
+    std::exit(1);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Receives and discards UDP on 127.0.0.1 in a thread of its own.
+class UdpDrain {
+public:
+    UdpDrain() {
+        socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+        const int bufferBytes = 32 << 20;
+        setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address_;
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address_), sizeof address_) != 0 ||
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
+            Die("bind");
+        thread_ = std::thread([this] {
+            char buffer[2048];
+            while (!stop_.load(std::memory_order_relaxed)) recv(socket_, buffer, sizeof buffer, 0);
+        });
+    }
+    ~UdpDrain() {
+        stop_ = true;
+        shutdown(socket_, SHUT_RDWR);
+        thread_.join();
+        close(socket_);
+    }
+    const sockaddr_in& Address() const { return address_; }
+    std::string Port() const { return std::to_string(ntohs(address_.sin_port)); }
+
+private:
+    int socket_ = -1;
+    sockaddr_in address_{};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0;
+};
+
+// Runs a program with an extra environment and standard input from a file; its output is kept.
+Outcome Run(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {},
+            const std::string& inputFile = "/dev/null") {
+    const std::string out = "/tmp/pulsegram-bench-out", err = "/tmp/pulsegram-bench-err";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, inputFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    Outcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) Die("spawn " + arguments[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&files);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    outcome.out = read(out);
+    outcome.err = read(err);
+    return outcome;
+}
+
+double Number(const std::string& text, const std::string& pattern) {
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(pattern))) return 0;
+    return std::stod(match[1]);
+}
+
+// pulsegram-send's own rate from its --json summary.
+double SendRate(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {PULSEGRAM_SEND_BINARY, "--json", "-q"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const Outcome outcome = Run(command);
+    if (outcome.status != 0) {
+        std::fprintf(stderr, "pulsegram-send failed: %s\n", outcome.err.c_str());
+        std::exit(1);
+    }
+    return Number(outcome.out, "\"messages_per_second\":([0-9.]+)");
+}
+
+struct Loggen {
+    std::string program;
+    std::vector<std::string> environment;
+
+    // loggen's own average rate, at its highest rate for kLoggenSeconds.
+    double Rate(const std::vector<std::string>& mode, const std::string& port) const {
+        std::vector<std::string> command = {
+            program, "-r", "1000000000", "-s", std::to_string(kMessageBytes), "-I", std::to_string(kLoggenSeconds)};
+        command.insert(command.end(), mode.begin(), mode.end());
+        command.insert(command.end(), {"127.0.0.1", port});
+        const Outcome outcome = Run(command, environment);
+        const double rate = Number(outcome.err, "average rate = ([0-9.]+) msg/sec");
+        if (rate == 0) std::fprintf(stderr, "loggen said: %s\n", outcome.err.c_str());
+        return rate;
+    }
+};
+
+std::optional<Loggen> FindLoggen() {
+    const std::filesystem::path folder = std::filesystem::path(PULSEGRAM_BENCH_DIR) / "loggen";
+    const std::string fetch = std::string(PULSEGRAM_FETCH_LOGGEN) + " " + folder.string();
+    if (std::system(fetch.c_str()) != 0) {
+        std::printf("loggen comparisons skipped: syslog-ng-core could not be fetched and unpacked (%s)\n\n",
+                    fetch.c_str());
+        return std::nullopt;
+    }
+    const std::string usr = (folder / "usr").string();
+    return Loggen{usr + "/bin/loggen",
+                  {"SYSLOGNG_PREFIX=" + usr,
+                   "LD_LIBRARY_PATH=" + usr + "/lib/x86_64-linux-gnu:" + usr + "/lib/syslog-ng:" + usr + "/lib"}};
+}
+
+void Row(const char* name, double rate) { std::printf("  %-44s %10.0f messages/s\n", name, rate); }
+// target 0: a figure without a target.
+void Ratio(const char* what, double ours, double theirs, double target) {
+    std::printf("  ratio %-38s %6.2f", what, ours / theirs);
+    if (target > 0) std::printf("  (target at least %.1f)%s", target, ours / theirs >= target ? "" : "  BELOW TARGET");
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main() {
+    // An RFC 3164 message of kMessageBytes, as pulsegram-send makes it with these options.
+    const std::vector<std::string> fields = {"--hostname", "localhost", "--timestamp", "2026-12-14T09:03:07Z",
+                                             "-f",         "user",      "-s",          "warning"};
+    std::vector<std::string> dry = {PULSEGRAM_SEND_BINARY, "--dry-run"};
+    dry.insert(dry.end(), fields.begin(), fields.end());
+    dry.push_back("x");
+    const std::size_t header = Run(dry).out.size() - 2;  // less "x" and the line end
+    std::string text = "pulsegram-send: benchmark message over the loopback interface ";
+    while (header + text.size() < kMessageBytes) text += "PADD";
+    text.resize(kMessageBytes - header);
+    std::vector<std::string> withText = fields;
+    withText.push_back(text);
+    dry.back() = text;
+    const std::string packet = Run(dry).out.substr(0, kMessageBytes);
+    const std::optional<Loggen> loggen = FindLoggen();
+    std::printf(
+        "%d rounds, %zu-byte messages to 127.0.0.1; pulsegram-send sends %zu a run, logger %zu, loggen runs "
+        "%d s\n\n",
+        kRounds, packet.size(), kMessages, kLoggerMessages, kLoggenSeconds);
+
+    const auto arguments = [&](std::vector<std::string> more, std::size_t count) {
+        more.insert(more.end(), {"-n", std::to_string(count)});
+        more.insert(more.end(), withText.begin(), withText.end());
+        return more;
+    };
+
+    {
+        UdpDrain drain;
+        const std::string lines = "/tmp/pulsegram-bench-lines";
+        {
+            std::ofstream out(lines);
+            for (std::size_t i = 0; i < kLoggerMessages; ++i) out << text << '\n';
+        }
+        const int raw = socket(AF_INET, SOCK_DGRAM, 0);
+        std::vector<double> ours, rawRates, logger, loggenRates;
+        for (int round = 0; round < kRounds; ++round) {
+            ours.push_back(SendRate(arguments({"-p", drain.Port()}, kMessages)));
+            const auto start = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < kMessages; ++i)
+                if (sendto(raw, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&drain.Address()),
+                           sizeof(sockaddr_in)) < 0)
+                    Die("sendto");
+            rawRates.push_back(kMessages /
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const Outcome sent =
+                Run({"logger", "--udp", "-n", "127.0.0.1", "-P", drain.Port(), "--rfc3164", "-p", "user.warning"}, {},
+                    lines);
+            logger.push_back(kLoggerMessages / sent.seconds);
+            if (loggen) loggenRates.push_back(loggen->Rate({"-i", "-D"}, drain.Port()));
+        }
+        close(raw);
+        std::filesystem::remove(lines);
+        std::printf("UDP\n");
+        Row("pulsegram-send (connected, sendmmsg)", Median(ours));
+        Row("raw sendto loop, one socket", Median(rawRates));
+        Row("logger --udp, lines from a pipe", Median(logger));
+        if (loggen) Row("loggen -D at its highest rate", Median(loggenRates));
+        Ratio("pulsegram-send / raw sendto", Median(ours), Median(rawRates), 1.1);
+        Ratio("pulsegram-send / logger", Median(ours), Median(logger), 0);
+        if (loggen) Ratio("pulsegram-send / loggen", Median(ours), Median(loggenRates), 1.2);
+        std::printf("\n");
+    }
+
+    double ourTcp = 0;
+    {
+        StreamReceiver drain;
+        drain.Discard();
+        const std::string port = std::to_string(drain.Port());
+        std::string frame;
+        pulsegram::AppendFrame(frame, packet, pulsegram::Framing::NonTransparent);
+        std::vector<double> ours, rawRates, loggenRates;
+        for (int round = 0; round < kRounds; ++round) {
+            ours.push_back(SendRate(arguments({"-t", "tcp", "-p", port}, kMessages)));
+            const int raw = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(drain.Port());
+            if (connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Die("connect");
+            const auto start = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < kMessages; ++i)
+                for (std::size_t written = 0; written < frame.size();) {
+                    const ssize_t n = write(raw, frame.data() + written, frame.size() - written);
+                    if (n < 0) Die("write");
+                    written += static_cast<std::size_t>(n);
+                }
+            rawRates.push_back(kMessages /
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            close(raw);
+            if (loggen) loggenRates.push_back(loggen->Rate({"-i", "-S"}, port));
+        }
+        ourTcp = Median(ours);
+        std::printf("TCP (LF framing)\n");
+        Row("pulsegram-send -t tcp", ourTcp);
+        Row("raw write loop, one write per frame", Median(rawRates));
+        if (loggen) Row("loggen -S at its highest rate", Median(loggenRates));
+        Ratio("pulsegram-send / raw write", ourTcp, Median(rawRates), 1.0);
+        if (loggen) Ratio("pulsegram-send / loggen -S", ourTcp, Median(loggenRates), 1.0);
+        std::printf("\n");
+    }
+
+    {
+        const pulsegram::testing::TestCertificates certificates;
+        const pulsegram::testing::TlsServerFiles server = certificates.Server();
+        StreamReceiver drain("127.0.0.1", &server);
+        drain.Discard();
+        const std::string port = std::to_string(drain.Port());
+        std::vector<double> ours, loggenRates;
+        for (int round = 0; round < kRounds; ++round) {
+            ours.push_back(SendRate(arguments(
+                {"-t", "tls", "--ca-file", certificates.CaFile(), "--framing", "lf", "-p", port}, kMessages)));
+            if (loggen) loggenRates.push_back(loggen->Rate({"-U"}, port));
+        }
+        std::printf("TLS (LF framing, as loggen -U frames)\n");
+        Row("pulsegram-send -t tls", Median(ours));
+        Row("pulsegram-send -t tcp (above)", ourTcp);
+        if (loggen) Row("loggen -U at its highest rate", Median(loggenRates));
+        Ratio("pulsegram-send tls / our tcp", Median(ours), ourTcp, 0.5);
+        if (loggen) Ratio("pulsegram-send tls / loggen -U", Median(ours), Median(loggenRates), 1.0);
+    }
+    return 0;
+}

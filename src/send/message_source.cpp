@@ -1,0 +1,101 @@
+#include "send/message_source.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+
+namespace pulsegram {
+
+bool LineReader::Next(std::string& line) {
+    line.clear();
+    while (true) {
+        const char* const start = buffer_.data() + begin_;
+        const char* const lineEnd = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        if (lineEnd != nullptr) {
+            line.append(start, lineEnd);
+            begin_ += static_cast<std::size_t>(lineEnd - start) + 1;
+            return true;
+        }
+        line.append(start, end_ - begin_);
+        begin_ = end_ = 0;
+        if (!Fill()) return !line.empty();
+    }
+}
+
+bool LineReader::Fill() {
+    while (!ended_) {
+        const ssize_t got = read(descriptor_, buffer_.data(), buffer_.size());
+        if (got > 0) {
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) ended_ = true;
+        if (got < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("Cannot read the input: ") + std::strerror(errno));
+    }
+    return false;
+}
+
+bool LineReader::WouldWait() const {
+    if (ended_ || std::memchr(buffer_.data() + begin_, '\n', end_ - begin_) != nullptr) return false;
+    pollfd state{descriptor_, POLLIN, 0};
+    return poll(&state, 1, 0) == 0;
+}
+
+MessageSource::MessageSource(std::string text, std::uint64_t count, bool numbered)
+    : text_(std::move(text)), count_(count), numbered_(numbered) {}
+
+MessageSource::MessageSource(LineReader& lines, std::uint64_t count, bool numbered)
+    : lines_(&lines), count_(count), numbered_(numbered) {}
+
+void MessageSource::Compose(std::string& text, const std::string& body) {
+    ++produced_;
+    text.clear();
+    if (numbered_) {
+        char digits[24];
+        char* const end = std::to_chars(digits, digits + sizeof digits, produced_).ptr;
+        text.append(digits, static_cast<std::size_t>(end - digits));
+        text.push_back(' ');
+    }
+    text.append(body);
+}
+
+bool MessageSource::Next(std::string& text) {
+    if (lines_ == nullptr) {
+        if (produced_ >= count_) return false;
+        Compose(text, text_);
+        return true;
+    }
+    if (!inputEnded_) {
+        if (lines_->Next(line_)) {
+            if (count_ > 1) kept_.push_back(line_);
+            Compose(text, line_);
+            return true;
+        }
+        inputEnded_ = true;
+        round_ = 1;
+    }
+    if (kept_.empty() || round_ >= count_) return false;
+    Compose(text, kept_[nextKept_]);
+    if (++nextKept_ == kept_.size()) {
+        nextKept_ = 0;
+        ++round_;
+    }
+    return true;
+}
+
+bool MessageSource::WouldWait() const { return lines_ != nullptr && !inputEnded_ && lines_->WouldWait(); }
+
+std::optional<std::uint64_t> MessageSource::Remaining() const {
+    if (lines_ == nullptr) return count_ - produced_;
+    if (!inputEnded_) return std::nullopt;
+    if (kept_.empty() || round_ >= count_) return 0;
+    return (count_ - round_) * kept_.size() - nextKept_;
+}
+
+}  // namespace pulsegram

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pulsegram {
+
+// Reads lines from a file descriptor in large blocks. A line is the bytes before its LF (the LF
+// is not part of it, nothing else is taken off); a last line without LF counts as a line.
+class LineReader {
+public:
+    explicit LineReader(int descriptor) : descriptor_(descriptor) {}
+
+    bool Next(std::string& line);
+    // Whether the next line is not yet read and would have to be waited for (a pipe that
+    // has nothing more for now).
+    bool WouldWait() const;
+
+private:
+    bool Fill();
+
+    int descriptor_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 16);
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+};
+
+// The texts of a run's messages in order: one text count times, or the lines of an input in
+// turn, count times through all of them. With numbering, message k (from 1) is "k " + text.
+class MessageSource {
+public:
+    MessageSource(std::string text, std::uint64_t count, bool numbered);
+    // The lines are kept for the later rounds only when there are some (count above 1).
+    MessageSource(LineReader& lines, std::uint64_t count, bool numbered);
+
+    // The next text, into text (its storage is reused); false after the last.
+    bool Next(std::string& text);
+    bool WouldWait() const;
+    // How many texts are still to come, when that is known: always for a text, for lines once
+    // the input has been read to its end.
+    std::optional<std::uint64_t> Remaining() const;
+
+private:
+    void Compose(std::string& text, const std::string& body);
+
+    std::string text_;
+    LineReader* lines_ = nullptr;
+    std::uint64_t count_;
+    bool numbered_;
+    std::uint64_t produced_ = 0;
+    // Lines: the round now read (from 0), the lines kept, and the next of them to give.
+    std::uint64_t round_ = 0;
+    bool inputEnded_ = false;
+    std::vector<std::string> kept_;
+    std::size_t nextKept_ = 0;
+    std::string line_;
+};
+
+}  // namespace pulsegram

@@ -1,0 +1,286 @@
+#include "send/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+
+#include "config.h"
+#include "send/names.h"
+#include "syslog/id_exception.h"
+#include "syslog/socket_layer.h"
+#include "syslog/transport.h"
+
+namespace pulsegram {
+namespace {
+
+constexpr const char* kDescription =
+    "Sends syslog messages over UDP, TCP or TLS, in the RFC 3164 layout of the Pulsegram window or in that of "
+    "RFC 5424: one message given on the command line, or one per line of a file or of standard input; once, "
+    "N times, at a steady rate or as fast as the receiver takes them.";
+
+constexpr const char* kFooter =
+    "Exit status: 0 when every message was sent, 1 when any was not, 2 for a command line that cannot be run.";
+
+// Reads digits of a fixed count from text at position, or fails.
+bool ReadNumber(const std::string& text, std::size_t& position, std::size_t digits, int& value) {
+    if (position + digits > text.size()) return false;
+    value = 0;
+    for (std::size_t i = 0; i < digits; ++i, ++position) {
+        const char c = text[position];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool Take(const std::string& text, std::size_t& position, char c) {
+    if (position >= text.size() || text[position] != c) return false;
+    ++position;
+    return true;
+}
+
+void Refuse(const std::string& text) { throw EUsageError(text); }
+
+// CLI11's own number checks name the type's whole range in their message; these say the rule.
+CLI::Validator NumberFrom(double lowest, bool lowestAllowed) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            double value = 0;
+            if (!CLI::detail::lexical_cast(text, value) || std::isnan(value)) return "\"" + text + "\" is not a number";
+            if (value > lowest || (lowestAllowed && value == lowest)) return "";
+            return lowestAllowed ? "must be 0 or more" : "must be more than 0";
+        },
+        "");
+}
+
+const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
+
+}  // namespace
+
+std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
+    auto app = std::make_unique<CLI::App>(kDescription, "pulsegram-send");
+    app->footer(kFooter);
+    app->set_version_flag("-V,--version", std::string("pulsegram-send ") + config::kVersion);
+    app->get_formatter()->column_width(34);
+
+    auto* words = app->add_option("MESSAGE", o.words,
+                                  "The message text; several words are joined with single spaces. Without it, "
+                                  "every line of --input or of standard input is one message.");
+    app->add_option("-i,--input", o.input, "Read the messages from FILE, one per line, instead of standard input.")
+        ->type_name("FILE")
+        ->check(kExistingFile)
+        ->excludes(words);
+    app->add_option("-H,--host", o.host, "Destination: a host name, an IPv4 or an IPv6 address (default 127.0.0.1).")
+        ->type_name("HOST");
+    app->add_option("-p,--port", o.port, "Destination port (default 514, and 6514 for tls).")->type_name("PORT");
+    app->add_option("-t,--transport", o.transport, "udp, tcp or tls (default udp).")
+        ->type_name("KIND")
+        ->check(CLI::IsMember({"udp", "tcp", "tls"}));
+    app->add_option("-f,--facility", o.facility,
+                    "A number from 0 to 23, a name such as local7, user, kern, mail, daemon, auth or cron, or the "
+                    "window's name such as \"Local Use Seven\" (default user).")
+        ->type_name("FACILITY");
+    app->add_option("-s,--severity", o.severity,
+                    "A number from 0 to 7, one of emerg, alert, crit, err, warning, notice, info, debug, or the "
+                    "window's name such as \"Warning\" (default notice).")
+        ->type_name("SEVERITY");
+    app->add_option("--format", o.format,
+                    "rfc3164 (the window's layout, cut to 1024 bytes) or rfc5424 (default rfc3164).")
+        ->type_name("LAYOUT")
+        ->check(CLI::IsMember({"rfc3164", "rfc5424"}));
+    app->add_option("--hostname", o.hostname,
+                    "The HOSTNAME field instead of this machine's name (rfc3164: without spaces; rfc5424: printable "
+                    "US-ASCII).")
+        ->type_name("NAME");
+    app->add_option("--app-name", o.appName, "APP-NAME of rfc5424 (default -).")->type_name("NAME");
+    app->add_option("--procid", o.procId, "PROCID of rfc5424 (default -).")->type_name("ID");
+    app->add_option("--msgid", o.msgId, "MSGID of rfc5424 (default -).")->type_name("ID");
+    app->add_option("--sd", o.structuredData,
+                    "STRUCTURED-DATA of rfc5424, whole SD-ELEMENTs such as '[origin@32473 ip=\"127.0.0.1\"]' "
+                    "(default -).")
+        ->type_name("ELEMENTS");
+    app->add_flag("--bom", o.bom, "Start the MSG of rfc5424 with the UTF-8 byte order mark; MSG must be UTF-8.");
+    app->add_option("--max-size", o.maxSize,
+                    "Cut rfc5424 messages to BYTES without splitting a UTF-8 character (default: no cut).")
+        ->type_name("BYTES")
+        ->check(NumberFrom(0, false));
+    app->add_option("--timestamp", o.timestamp,
+                    "Stamp every message with this time, written as 2026-12-14T09:03:07.123456+01:00, instead of "
+                    "the clock (rfc3164 takes its local date and time).")
+        ->type_name("TIME");
+    app->add_option("--framing", o.framing,
+                    "lf or octet-counting, for tcp (default lf) and tls (default octet-counting).")
+        ->type_name("FRAMING")
+        ->check(CLI::IsMember({"lf", "octet-counting"}));
+    app->add_option("-n,--count", o.count,
+                    "Send the message N times; with input lines, go through all of them N times (default 1).")
+        ->type_name("N")
+        ->check(NumberFrom(0, false));
+    app->add_option("-r,--rate", o.rate,
+                    "Messages per second, held to a fixed schedule without drift (default 0: as fast as possible).")
+        ->type_name("R")
+        ->check(NumberFrom(0, true));
+    app->add_flag("--sequence", o.sequence,
+                  "Number the messages: message k (from 1) starts with k in decimal and a space.");
+    app->add_flag("--dry-run", o.dryRun,
+                  "Print the exact bytes each message would put on the wire, one message a line with C escapes, "
+                  "and send nothing.");
+    app->add_option("--connect-timeout", o.connectTimeout,
+                    "Seconds that a tcp or tls connection may take to be made (default 5).")
+        ->type_name("SECONDS")
+        ->check(NumberFrom(0, false));
+    app->add_option("--give-up", o.giveUp,
+                    "When every message for this many seconds has failed, the rest are not tried (default 10).")
+        ->type_name("SECONDS")
+        ->check(NumberFrom(0, false));
+    auto* caFile = app->add_option("--ca-file", o.caFile,
+                                   "tls: trust the CA certificates of this PEM file instead of the system's.")
+                       ->type_name("FILE")
+                       ->check(kExistingFile);
+    app->add_option("--cert", o.certificateFile, "tls: present this client certificate (PEM, with its chain).")
+        ->type_name("FILE")
+        ->check(kExistingFile);
+    app->add_option("--key", o.keyFile, "tls: the private key of --cert (PEM).")
+        ->type_name("FILE")
+        ->check(kExistingFile);
+    app->add_option("--key-password-file", o.keyPasswordFile,
+                    "tls: the password of an encrypted --key is the first line of FILE.")
+        ->type_name("FILE")
+        ->check(kExistingFile);
+    app->add_option("--server-name", o.serverName,
+                    "tls: the name the receiver's certificate must carry, when it differs from --host.")
+        ->type_name("NAME");
+    app->add_flag("--insecure", o.insecure, "tls: do not verify the receiver's certificate or name. Prints a warning.")
+        ->excludes(caFile);
+    app->add_flag("--json", o.json,
+                  "At the end, print one JSON object on standard output: sent, failed, seconds, "
+                  "messages_per_second.");
+    app->add_flag("-q,--quiet", o.quiet, "No progress line.");
+    return app;
+}
+
+PreciseDateTime ParseTimestamp(const std::string& text) {
+    PreciseDateTime t;
+    std::size_t p = 0;
+    bool ok = ReadNumber(text, p, 4, t.year) && Take(text, p, '-') && ReadNumber(text, p, 2, t.month) &&
+              Take(text, p, '-') && ReadNumber(text, p, 2, t.day) && Take(text, p, 'T') &&
+              ReadNumber(text, p, 2, t.hour) && Take(text, p, ':') && ReadNumber(text, p, 2, t.minute) &&
+              Take(text, p, ':') && ReadNumber(text, p, 2, t.second);
+    if (ok && Take(text, p, '.')) {
+        int digits = 0;
+        for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p, ++digits)
+            if (digits < 6) t.microsecond = t.microsecond * 10 + (text[p] - '0');
+        ok = digits >= 1 && digits <= 6;
+        for (; digits < 6; ++digits) t.microsecond *= 10;
+    }
+    if (ok && !Take(text, p, 'Z')) {
+        const bool negative = p < text.size() && text[p] == '-';
+        int hours = 0, minutes = 0;
+        ok = (Take(text, p, '+') || Take(text, p, '-')) && ReadNumber(text, p, 2, hours) && Take(text, p, ':') &&
+             ReadNumber(text, p, 2, minutes) && hours <= 23 && minutes <= 59;
+        t.utcOffsetMinutes = (negative ? -1 : 1) * (hours * 60 + minutes);
+    }
+    if (!ok || p != text.size())
+        Refuse("Invalid --timestamp \"" + text +
+               "\": write it as 2026-12-14T09:03:07.123456+01:00 (the fraction may be left out, Z stands for UTC).");
+    return t;
+}
+
+SendPlan MakePlan(const SendOptions& o) {
+    SendPlan plan;
+    if (!o.words.empty()) {
+        std::string text;
+        for (const std::string& word : o.words) {
+            if (&word != &o.words.front()) text.push_back(' ');
+            text += word;
+        }
+        plan.text = std::move(text);
+    }
+    plan.input = o.input;
+    plan.host = o.host;
+    plan.transport = o.transport == "tcp"   ? TransportKind::Tcp
+                     : o.transport == "tls" ? TransportKind::Tls
+                                            : TransportKind::Udp;
+    const bool stream = plan.transport != TransportKind::Udp;
+    const bool tls = plan.transport == TransportKind::Tls;
+    plan.port = o.port.value_or(tls ? kSyslogTlsPort : kSyslogPort);
+    try {
+        CheckedPort(plan.port);
+    } catch (const ERangeError& error) {
+        Refuse(std::string(error.what()) + ": the port " + std::to_string(plan.port) + " is outside 0 to 65535.");
+    }
+    if (!o.framing.empty() && !stream) Refuse("--framing applies to tcp and tls; UDP carries one message a datagram.");
+    plan.framing = o.framing.empty()   ? (tls ? Framing::OctetCounting : Framing::NonTransparent)
+                   : o.framing == "lf" ? Framing::NonTransparent
+                                       : Framing::OctetCounting;
+    if (o.connectTimeout && !stream) Refuse("--connect-timeout applies to tcp and tls.");
+    plan.connectTimeoutSeconds = o.connectTimeout.value_or(plan.connectTimeoutSeconds);
+    plan.giveUpSeconds = o.giveUp;
+
+    plan.facility = ParseFacility(o.facility);
+    plan.severity = ParseSeverity(o.severity);
+    plan.format = o.format == "rfc5424" ? MessageFormat::Rfc5424 : MessageFormat::Rfc3164;
+    if (plan.format == MessageFormat::Rfc3164) {
+        const std::pair<bool, const char*> rfc5424Only[] = {{!o.appName.empty(), "--app-name"},
+                                                            {!o.procId.empty(), "--procid"},
+                                                            {!o.msgId.empty(), "--msgid"},
+                                                            {!o.structuredData.empty(), "--sd"},
+                                                            {o.bom, "--bom"},
+                                                            {o.maxSize.has_value(), "--max-size"}};
+        for (const auto& [given, name] : rfc5424Only)
+            if (given)
+                Refuse(std::string(name) +
+                       " applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes.");
+    }
+    plan.hostname = o.hostname;
+    plan.appName = o.appName;
+    plan.procId = o.procId;
+    plan.msgId = o.msgId;
+    plan.structuredData = o.structuredData;
+    plan.bom = o.bom;
+    plan.maxSize = o.maxSize.value_or(0);
+    if (!o.timestamp.empty()) plan.timestamp = ParseTimestamp(o.timestamp);
+
+    plan.count = o.count;
+    if (!std::isfinite(o.rate)) Refuse("--rate: must be a number of messages per second.");
+    plan.rate = o.rate;
+    plan.sequence = o.sequence;
+    plan.dryRun = o.dryRun;
+
+    const std::pair<bool, const char*> tlsOnly[] = {{!o.caFile.empty(), "--ca-file"},
+                                                    {!o.certificateFile.empty(), "--cert"},
+                                                    {!o.keyFile.empty(), "--key"},
+                                                    {!o.keyPasswordFile.empty(), "--key-password-file"},
+                                                    {!o.serverName.empty(), "--server-name"},
+                                                    {o.insecure, "--insecure"}};
+    for (const auto& [given, name] : tlsOnly)
+        if (given && !tls) Refuse(std::string(name) + " applies to --transport tls.");
+    if (o.certificateFile.empty() != o.keyFile.empty())
+        Refuse("--cert and --key go together: a client certificate needs its private key.");
+    if (!o.keyPasswordFile.empty() && o.keyFile.empty()) Refuse("--key-password-file needs --key.");
+    plan.caFile = o.caFile;
+    plan.certificateFile = o.certificateFile;
+    plan.keyFile = o.keyFile;
+    plan.keyPasswordFile = o.keyPasswordFile;
+    plan.serverName = o.serverName;
+    plan.insecure = o.insecure;
+    plan.json = o.json;
+    plan.quiet = o.quiet;
+    return plan;
+}
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+    SendOptions options;
+    const std::unique_ptr<CLI::App> app = MakeCommandLine(options);
+    try {
+        app->parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return {std::nullopt, app->help()};
+    } catch (const CLI::CallForVersion& version) {
+        return {std::nullopt, std::string(version.what()) + "\n"};
+    } catch (const CLI::ParseError& error) {
+        throw EUsageError(error.what());
+    }
+    return {MakePlan(options), ""};
+}
+
+}  // namespace pulsegram

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "syslog/date_time.h"
+#include "syslog/framing.h"
+#include "syslog/syslog_message.h"
+
+namespace CLI {
+class App;
+}
+
+namespace pulsegram {
+
+// A command line that cannot be run: a bad option or value, or options that do not go
+// together. The program ends with status 2.
+class EUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TransportKind { Udp, Tcp, Tls };
+enum class MessageFormat { Rfc3164, Rfc5424 };
+
+// The options as the command line gives them, before they are checked.
+struct SendOptions {
+    std::vector<std::string> words;
+    std::string input;
+    std::string host = "127.0.0.1";
+    std::optional<std::int32_t> port;
+    std::string transport = "udp";
+    std::string facility = "user";
+    std::string severity = "notice";
+    std::string format = "rfc3164";
+    std::optional<std::string> hostname;
+    std::string appName;
+    std::string procId;
+    std::string msgId;
+    std::string structuredData;
+    bool bom = false;
+    std::optional<std::size_t> maxSize;
+    std::string timestamp;
+    std::string framing;
+    std::uint64_t count = 1;
+    double rate = 0;
+    bool sequence = false;
+    bool dryRun = false;
+    std::string caFile;
+    std::string certificateFile;
+    std::string keyFile;
+    std::string keyPasswordFile;
+    std::string serverName;
+    bool insecure = false;
+    std::optional<double> connectTimeout;
+    double giveUp = 10;
+    bool json = false;
+    bool quiet = false;
+};
+
+// What a run does, checked and in the library's terms.
+struct SendPlan {
+    // The message text, or none to read one message per line from input (empty: standard input).
+    std::optional<std::string> text;
+    std::string input;
+    std::string host;
+    std::int32_t port = 0;
+    TransportKind transport = TransportKind::Udp;
+    Framing framing = Framing::NonTransparent;
+    TIdSyslogFacility facility = TIdSyslogFacility::sfUserLevel;
+    TIdSyslogSeverity severity = TIdSyslogSeverity::slNotice;
+    MessageFormat format = MessageFormat::Rfc3164;
+    std::optional<std::string> hostname;
+    std::string appName;
+    std::string procId;
+    std::string msgId;
+    std::string structuredData;
+    bool bom = false;
+    std::size_t maxSize = 0;
+    std::optional<PreciseDateTime> timestamp;
+    std::uint64_t count = 1;
+    double rate = 0;
+    bool sequence = false;
+    bool dryRun = false;
+    std::string caFile;
+    std::string certificateFile;
+    std::string keyFile;
+    std::string keyPasswordFile;
+    std::string serverName;
+    bool insecure = false;
+    double connectTimeoutSeconds = 5;
+    double giveUpSeconds = 10;
+    bool json = false;
+    bool quiet = false;
+};
+
+// The command line's one table of options, bound to options; --help, the usage errors and the
+// manual page are all made from it.
+std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options);
+
+// Checks the options against each other and turns names into codes; EUsageError names the fault.
+SendPlan MakePlan(const SendOptions& options);
+
+// A time stamp in the layout of RFC 3339 as RFC 5424 writes it: 2026-12-14T09:03:07[.fraction]
+// followed by Z or an offset such as +01:00.
+PreciseDateTime ParseTimestamp(const std::string& text);
+
+// The outcome of reading a command line: a plan to run, or a text to print (help, version)
+// and end with status 0. A bad command line is an EUsageError.
+struct CommandLine {
+    std::optional<SendPlan> plan;
+    std::string output;
+};
+CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+}  // namespace pulsegram

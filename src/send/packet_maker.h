@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "send/options.h"
+#include "syslog/rfc5424_message.h"
+#include "syslog/syslog_message.h"
+
+namespace pulsegram {
+
+// Turns a message text into the bytes of one syslog message, stamped now or with the plan's
+// fixed time. RFC 3164 messages come from the window's own record, so they are the window's
+// bytes; RFC 5424 ones from the library's builder. The plan's fields are checked when it is
+// made: a value the layout refuses is an EInvalidSyslogMessage.
+class PacketMaker {
+public:
+    explicit PacketMaker(const SendPlan& plan);
+
+    // packet's storage is reused. A text the layout refuses (not UTF-8 after --bom) is an
+    // EInvalidSyslogMessage.
+    void Make(const std::string& text, std::string& packet);
+
+private:
+    MessageFormat format_;
+    std::optional<PreciseDateTime> fixed_;
+    std::optional<TIdSysLogMessage> record_;
+    std::optional<Rfc5424Message> message_;
+};
+
+}  // namespace pulsegram

@@ -1,0 +1,67 @@
+#include "send/report.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace pulsegram {
+
+std::string EscapeBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (const char c : bytes) {
+        switch (c) {
+            case '\\': out += "\\\\"; continue;
+            case '\a': out += "\\a"; continue;
+            case '\b': out += "\\b"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\v': out += "\\v"; continue;
+            case '\f': out += "\\f"; continue;
+            case '\r': out += "\\r"; continue;
+            default: break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                  static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};
+            out.append(octal, sizeof octal);
+        }
+    }
+    return out;
+}
+
+std::string OneLine(std::string_view text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        line.push_back(text[i] == '\n' || text[i] == '\r' ? ' ' : text[i]);
+    }
+    return line;
+}
+
+std::string JsonSummary(const RunSummary& summary) {
+    const double rate = summary.seconds > 0 ? static_cast<double>(summary.sent) / summary.seconds : 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"sent\":%llu,\"failed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f}",
+                  static_cast<unsigned long long>(summary.sent), static_cast<unsigned long long>(summary.failed),
+                  summary.seconds, rate);
+    return text;
+}
+
+std::string ProgressText(const RunSummary& sofar, std::optional<std::uint64_t> remaining) {
+    const double rate = sofar.seconds > 0 ? static_cast<double>(sofar.sent + sofar.failed) / sofar.seconds : 0;
+    char text[160];
+    int length =
+        std::snprintf(text, sizeof text, "sent %llu  failed %llu  %.0f/s", static_cast<unsigned long long>(sofar.sent),
+                      static_cast<unsigned long long>(sofar.failed), rate);
+    if (remaining && rate > 0) {
+        const auto seconds = static_cast<unsigned long long>(std::ceil(static_cast<double>(*remaining) / rate));
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "  left %llu:%02llu", seconds / 60,
+                      seconds % 60);
+    }
+    return text;
+}
+
+}  // namespace pulsegram

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pulsegram {
+
+struct RunSummary {
+    std::uint64_t sent = 0;
+    std::uint64_t failed = 0;
+    double seconds = 0;
+};
+
+// bytes as a C string literal's contents: printable ASCII as it is, backslash as \\, the
+// control characters that C names as \a \b \t \n \v \f \r, every other byte as three octal
+// digits (\033, \303), which no following digit can extend.
+std::string EscapeBytes(std::string_view bytes);
+
+// An error text as one line: the socket errors' CR LF and any other line break become a space.
+std::string OneLine(std::string_view text);
+
+// {"sent":N,"failed":N,"seconds":S,"messages_per_second":R}
+std::string JsonSummary(const RunSummary& summary);
+
+// "sent 120000  failed 0  98765/s  left 0:03": the time left only when the messages still to
+// come are known and some have gone.
+std::string ProgressText(const RunSummary& sofar, std::optional<std::uint64_t> remaining);
+
+}  // namespace pulsegram

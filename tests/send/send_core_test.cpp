@@ -1,0 +1,390 @@
+// The parts of pulsegram-send, each without the binary: names, the command line, message
+// texts, the schedule, the bytes of a message, and the reports.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "send/message_source.h"
+#include "send/names.h"
+#include "send/options.h"
+#include "send/pacer.h"
+#include "send/packet_maker.h"
+#include "send/report.h"
+#include "send/send_run.h"
+#include "support/udp_receiver.h"
+#include "syslog/stream_transport.h"
+#include "syslog/syslog_sender.h"
+
+namespace pulsegram {
+namespace {
+
+using F = TIdSyslogFacility;
+using S = TIdSyslogSeverity;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+SendPlan Plan(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "pulsegram-send");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    const CommandLine commandLine = ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+    if (!commandLine.plan) throw std::logic_error("no plan: " + commandLine.output);
+    return *commandLine.plan;
+}
+
+std::string UsageError(std::vector<std::string> arguments) {
+    try {
+        Plan(std::move(arguments));
+    } catch (const EUsageError& error) {
+        return error.what();
+    }
+    return "(accepted)";
+}
+
+TEST(Names, NumbersShortNamesAndTheWindowsNamesGiveTheirCodes) {
+    const struct {
+        const char* text;
+        F code;
+    } facilities[] = {{"0", F::sfKernel},
+                      {"23", F::sfLocalUseSeven},
+                      {"local7", F::sfLocalUseSeven},
+                      {"LOCAL0", F::sfLocalUseZero},
+                      {"kern", F::sfKernel},
+                      {"user", F::sfUserLevel},
+                      {"mail", F::sfMailSystem},
+                      {"daemon", F::sfSystemDaemon},
+                      {"auth", F::sfSecurityOne},
+                      {"syslog", F::sfSysLogInternal},
+                      {"lpr", F::sfLPR},
+                      {"news", F::sfNNTP},
+                      {"uucp", F::sfUUCP},
+                      {"cron", F::sfClockDaemonOne},
+                      {"authpriv", F::sfSecurityTwo},
+                      {"ftp", F::sfFTPDaemon},
+                      {"ntp", F::sfNTP},
+                      {"clock", F::sfClockDaemonTwo},
+                      {"Local Use Seven", F::sfLocalUseSeven},
+                      {"Syslogd", F::sfSysLogInternal}};
+    for (const auto& c : facilities) EXPECT_EQ(ParseFacility(c.text), c.code) << c.text;
+    const struct {
+        const char* text;
+        S code;
+    } severities[] = {{"0", S::slEmergency},
+                      {"7", S::slDebug},
+                      {"emerg", S::slEmergency},
+                      {"alert", S::slAlert},
+                      {"crit", S::slCritical},
+                      {"err", S::slError},
+                      {"warning", S::slWarning},
+                      {"Warn", S::slWarning},
+                      {"notice", S::slNotice},
+                      {"info", S::slInformational},
+                      {"debug", S::slDebug},
+                      {"Warning", S::slWarning},
+                      {"Informational", S::slInformational}};
+    for (const auto& c : severities) EXPECT_EQ(ParseSeverity(c.text), c.code) << c.text;
+}
+
+TEST(Names, AnythingElseIsAnErrorUnlikeInTheWindow) {
+    for (const char* text : {"24", "-1", "", "local8", "local use seven", " user", "1.0", "0x1"})
+        EXPECT_THROW(ParseFacility(text), EUsageError) << '"' << text << '"';
+    for (const char* text : {"8", "warnings", "", "Notice "}) EXPECT_THROW(ParseSeverity(text), EUsageError) << text;
+    try {
+        ParseFacility("local8");
+    } catch (const EUsageError& error) {
+        EXPECT_EQ(std::string(error.what()).substr(0, 28), "Unknown facility \"local8\": g");
+    }
+}
+
+TEST(CommandLine, DefaultsAndEachTransportsPortAndFraming) {
+    const SendPlan plain = Plan({"hello", "big", "world"});
+    EXPECT_EQ(plain.text, "hello big world");
+    EXPECT_EQ(plain.host, "127.0.0.1");
+    EXPECT_EQ(plain.port, 514);
+    EXPECT_EQ(plain.transport, TransportKind::Udp);
+    EXPECT_EQ(plain.facility, F::sfUserLevel);
+    EXPECT_EQ(plain.severity, S::slNotice);
+    EXPECT_EQ(plain.format, MessageFormat::Rfc3164);
+    EXPECT_EQ(plain.count, 1u);
+    EXPECT_EQ(plain.rate, 0);
+    EXPECT_FALSE(plain.timestamp.has_value());
+    EXPECT_FALSE(Plan({}).text.has_value());  // lines from standard input
+
+    const struct {
+        std::vector<std::string> arguments;
+        TransportKind transport;
+        std::int32_t port;
+        Framing framing;
+    } cases[] = {
+        {{"-t", "tcp", "x"}, TransportKind::Tcp, 514, Framing::NonTransparent},
+        {{"-t", "tls", "x"}, TransportKind::Tls, 6514, Framing::OctetCounting},
+        {{"-t", "tcp", "--framing", "octet-counting", "x"}, TransportKind::Tcp, 514, Framing::OctetCounting},
+        {{"-t", "tls", "--framing", "lf", "-p", "7000", "x"}, TransportKind::Tls, 7000, Framing::NonTransparent},
+        {{"--port", "0", "x"}, TransportKind::Udp, 0, Framing::NonTransparent},
+        {{"-p", "65535", "x"}, TransportKind::Udp, 65535, Framing::NonTransparent},
+    };
+    for (const auto& c : cases) {
+        const SendPlan plan = Plan(c.arguments);
+        EXPECT_EQ(plan.transport, c.transport) << c.arguments[1];
+        EXPECT_EQ(plan.port, c.port) << c.arguments[1];
+        EXPECT_EQ(plan.framing, c.framing) << c.arguments[1];
+    }
+}
+
+TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"-p", "65536", "x"}, "Range check error: the port 65536 is outside 0 to 65535."},
+        {{"-p", "-1", "x"}, "Range check error: the port -1 is outside 0 to 65535."},
+        {{"-t", "sctp", "x"}, "--transport: sctp not in {udp,tcp,tls}"},
+        {{"--framing", "lf", "x"}, "--framing applies to tcp and tls; UDP carries one message a datagram."},
+        {{"--connect-timeout", "1", "x"}, "--connect-timeout applies to tcp and tls."},
+        {{"--app-name", "a", "x"},
+         "--app-name applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
+        {{"--max-size", "100", "x"},
+         "--max-size applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
+        {{"--ca-file", "/dev/null", "x"}, "--ca-file applies to --transport tls."},
+        {{"-t", "tls", "--cert", "/dev/null", "x"},
+         "--cert and --key go together: a client certificate needs its private key."},
+        {{"-t", "tls", "--insecure", "--ca-file", "/dev/null", "x"}, "--ca-file excludes --insecure"},
+        {{"-n", "0", "x"}, "--count: must be more than 0"},
+        {{"-r", "-5", "x"}, "--rate: must be 0 or more"},
+        {{"--input", "/no/such/file"}, "--input: File does not exist: /no/such/file"},
+        {{"--input", "/dev/null", "x"}, "MESSAGE excludes --input"},
+        {{"--timestamp", "2026-12-14 09:03:07", "x"},
+         "Invalid --timestamp \"2026-12-14 09:03:07\": write it as 2026-12-14T09:03:07.123456+01:00 (the fraction may "
+         "be left out, Z stands for UTC)."},
+        {{"--no-such-option", "x"}, "The following argument was not expected: --no-such-option"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UsageError(c.arguments), c.error) << c.arguments[0];
+}
+
+TEST(CommandLine, TimestampsInTheLayoutOfRfc3339) {
+    const struct {
+        const char* text;
+        PreciseDateTime time;
+    } cases[] = {
+        {"2026-12-14T09:03:07.123456+01:00", {2026, 12, 14, 9, 3, 7, 123456, 60}},
+        {"2026-02-05T23:59:59Z", {2026, 2, 5, 23, 59, 59, 0, 0}},
+        {"2026-02-05T00:00:00.5-05:30", {2026, 2, 5, 0, 0, 0, 500000, -330}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseTimestamp(c.text), c.time) << c.text;
+    for (const char* text : {"2026-02-05T00:00:00", "2026-02-05T00:00:00.1234567Z", "2026-2-05T00:00:00Z",
+                             "2026-02-05T00:00:00+1:00", "2026-02-05T00:00:00Z ", "2026-02-05T00:00:00.Z"})
+        EXPECT_THROW(ParseTimestamp(text), EUsageError) << text;
+}
+
+TEST(MessageSource, OneTextCountTimesNumberedFromOne) {
+    MessageSource source("hello", 3, true);
+    std::string text;
+    std::vector<std::string> texts;
+    EXPECT_EQ(source.Remaining(), 3u);
+    while (source.Next(text)) texts.push_back(text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1 hello", "2 hello", "3 hello"}));
+    EXPECT_EQ(source.Remaining(), 0u);
+}
+
+// The input's lines from a file, read as standard input would be.
+class InputLines : public ::testing::Test {
+protected:
+    void Write(const std::string& bytes) {
+        file = std::tmpfile();
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fflush(file);
+        std::rewind(file);
+    }
+    void TearDown() override { std::fclose(file); }
+
+    std::vector<std::string> Texts(std::uint64_t count, bool numbered) {
+        reader = std::make_unique<LineReader>(fileno(file));
+        MessageSource source(*reader, count, numbered);
+        std::vector<std::string> texts;
+        std::string text;
+        while (source.Next(text)) {
+            texts.push_back(text);
+            if (texts.size() == 1) firstRemaining = source.Remaining();
+        }
+        return texts;
+    }
+
+    std::FILE* file = nullptr;
+    std::unique_ptr<LineReader> reader;
+    std::optional<std::uint64_t> firstRemaining;
+};
+
+TEST_F(InputLines, EachLineOnceWithItsBytesAndTheLastLineWithoutLineFeed) {
+    Write("first\r\n\nthird \tline\nlast");
+    EXPECT_EQ(Texts(1, false), (std::vector<std::string>{"first\r", "", "third \tline", "last"}));
+    EXPECT_FALSE(firstRemaining.has_value());  // the input's end was not read yet
+}
+
+TEST_F(InputLines, CountGoesThroughAllLinesInTurnAndNumbersRunOn) {
+    Write("a\nb\n");
+    EXPECT_EQ(Texts(3, true), (std::vector<std::string>{"1 a", "2 b", "3 a", "4 b", "5 a", "6 b"}));
+}
+
+TEST_F(InputLines, LinesLongerThanTheReadBlockStayWhole) {
+    const std::string longLine(200000, 'x');
+    Write(longLine + "\nshort\n");
+    EXPECT_EQ(Texts(1, false), (std::vector<std::string>{longLine, "short"}));
+}
+
+TEST_F(InputLines, AnEmptyInputHasNoMessages) {
+    Write("");
+    EXPECT_TRUE(Texts(5, false).empty());
+}
+
+TEST(Pacer, MessagesAreDueOnAFixedScheduleFromTheStart) {
+    const auto start = Pacer::Clock::time_point(10s);
+    const Pacer pacer(1000, start);
+    EXPECT_EQ(pacer.DueCount(0, start - 1ms), 0u);
+    EXPECT_EQ(pacer.DueCount(0, start), 1u);
+    EXPECT_EQ(pacer.DueCount(1, start + 999us), 0u);
+    EXPECT_EQ(pacer.DueCount(1, start + 1ms), 1u);
+    // Late by half a second: the 500 messages due by then go at once, the schedule stays.
+    EXPECT_EQ(pacer.DueCount(2, start + 501ms), 500u);
+    EXPECT_EQ(pacer.DueTime(1000), start + 1s);
+    EXPECT_EQ(pacer.DueTime(1'000'000), start + 1000s);  // no drift over a long run
+    const Pacer unpaced(0, start);
+    EXPECT_GT(unpaced.DueCount(12345, start), 1u << 30);
+}
+
+TEST(PacketMaker, Rfc3164IsTheWindowsRecordByteForByte) {
+    const int year = CurrentLocalDateTime().year;
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-02-05T09:03:07.250+01:00", year);
+    const SendPlan plan = Plan({"-f", "Local Use Three", "-s", "warning", "--timestamp", stamp, "x"});
+    PacketMaker maker(plan);
+    const std::string euro = "\xE2\x82\xAC";
+    // "<155>Feb  5 09:03:07 HOST " leaves room for this many bytes of text in 1024.
+    const std::size_t room = 1024 - 22 - testing::SystemHostName().size();
+    const std::string texts[] = {"hello", "", "with % and\r\nbreaks", std::string(room - 1, 'a') + euro + "tail"};
+    TIdSysLog window([year] { return DateTime{year, 2, 5, 9, 3, 7, 250}; });
+    testing::UdpReceiver receiver;
+    window.SetHost("127.0.0.1");
+    window.SetPort(receiver.Port());
+    for (const std::string& text : texts) {
+        std::string packet;
+        maker.Make(text, packet);
+        window.SendText(text, F::sfLocalUseThree, S::slWarning);
+        const auto datagram = receiver.Receive();
+        ASSERT_TRUE(datagram.has_value());
+        EXPECT_EQ(packet, datagram->bytes);
+        EXPECT_LE(packet.size(), 1024u);
+    }
+    std::string packet;
+    maker.Make(texts[3], packet);
+    EXPECT_EQ(packet.size(), 1023u) << "the euro sign across the cut goes whole";
+}
+
+TEST(PacketMaker, Rfc5424FieldsAndARefusedFieldNamesItself) {
+    PacketMaker maker(Plan({"--format",
+                            "rfc5424",
+                            "-f",
+                            "local7",
+                            "-s",
+                            "err",
+                            "--hostname",
+                            "ws01",
+                            "--app-name",
+                            "app",
+                            "--procid",
+                            "42",
+                            "--msgid",
+                            "ID7",
+                            "--sd",
+                            "[a@1 b=\"c\"]",
+                            "--bom",
+                            "--timestamp",
+                            "2026-12-14T09:03:07.123456+01:00",
+                            "x"}));
+    std::string packet;
+    maker.Make("caf\xC3\xA9", packet);
+    EXPECT_EQ(packet,
+              "<187>1 2026-12-14T09:03:07.123456+01:00 ws01 app 42 ID7 [a@1 b=\"c\"] \xEF\xBB\xBF"
+              "caf\xC3\xA9");
+    EXPECT_THROW(maker.Make("\xFF", packet), EInvalidSyslogMessage);
+    EXPECT_THROW(PacketMaker(Plan({"--format", "rfc5424", "--sd", "[broken", "x"})), EInvalidSyslogMessage);
+    EXPECT_THROW(PacketMaker(Plan({"--hostname", "two words", "x"})), EInvalidSyslogMessage);
+}
+
+TEST(Report, EscapesAreCsAndUnambiguous) {
+    EXPECT_EQ(EscapeBytes(std::string("a\\b\"c\t\n\r\a\b\v\f\0"
+                                      "1\x1B[\xC3\xA9\x7F ~",
+                                      21)),
+              "a\\\\b\"c\\t\\n\\r\\a\\b\\v\\f\\0001\\033[\\303\\251\\177 ~");
+    EXPECT_EQ(OneLine("Socket Error # 11001\r\nHost not found."), "Socket Error # 11001 Host not found.");
+    EXPECT_EQ(OneLine("a\nb\rc"), "a b c");
+}
+
+TEST(Report, JsonSummaryAndProgressText) {
+    EXPECT_EQ(JsonSummary({1000, 2, 0.5}),
+              "{\"sent\":1000,\"failed\":2,\"seconds\":0.500000,\"messages_per_second\":2000.0}");
+    EXPECT_EQ(JsonSummary({0, 0, 0}), "{\"sent\":0,\"failed\":0,\"seconds\":0.000000,\"messages_per_second\":0.0}");
+    EXPECT_EQ(ProgressText({19000, 1000, 2}, 95000), "sent 19000  failed 1000  10000/s  left 0:10");
+    EXPECT_EQ(ProgressText({600000, 0, 1}, 36000000), "sent 600000  failed 0  600000/s  left 1:00");
+    EXPECT_EQ(ProgressText({5, 0, 1}, std::nullopt), "sent 5  failed 0  5/s");
+}
+
+// Collects what a run tells.
+struct Recorder : RunObserver {
+    void Failed(const std::string& text) override { failures.push_back(text); }
+    void Progress(const RunSummary&, std::optional<std::uint64_t>) override { ++progress; }
+    std::vector<std::string> failures;
+    int progress = 0;
+};
+
+TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
+    std::FILE* out = std::tmpfile();
+    PrintTransport print(out, Framing::NonTransparent);
+    MessageSource source("line\nbreak", 1, false);
+    std::string lines = "ok\nline\nbreak\nok\n";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    close(ends[1]);
+    LineReader reader(ends[0]);
+    MessageSource fromLines(reader, 1, true);
+    PacketMaker maker(Plan({"--format", "rfc5424", "--timestamp", "2026-12-14T09:03:07Z", "--hostname", "h", "x"}));
+    Recorder recorder;
+    const RunSummary first = RunSend(source, maker, print, {}, recorder);
+    const RunSummary second = RunSend(fromLines, maker, print, {}, recorder);
+    close(ends[0]);
+    EXPECT_EQ(first.sent, 0u);
+    EXPECT_EQ(first.failed, 1u);
+    EXPECT_EQ(second.sent, 4u);
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_EQ(recorder.failures[0].substr(0, 47), "A message with a line feed cannot be sent with ");
+    std::rewind(out);
+    char buffer[512] = {};
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buffer, got),
+              "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - 1 ok\\n\n"
+              "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - 2 line\\n\n"
+              "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - 3 break\\n\n"
+              "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - 4 ok\\n\n");
+}
+
+TEST(RunSend, GivesUpWhenEveryMessageHasFailedForTheGiveUpTime) {
+    StreamTransport refused(Framing::OctetCounting);
+    refused.SetHost("127.0.0.1");
+    refused.SetPort(testing::UdpReceiver().Port());  // no TCP listener there
+    MessageSource source("x", 1000, false);
+    PacketMaker maker(Plan({"x"}));
+    Recorder recorder;
+    const auto start = std::chrono::steady_clock::now();
+    const RunSummary summary = RunSend(source, maker, refused, {0, 250ms}, recorder);
+    EXPECT_EQ(summary.sent, 0u);
+    EXPECT_EQ(summary.failed, 1000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    ASSERT_FALSE(recorder.failures.empty());
+    EXPECT_EQ(recorder.failures[0], "Socket Error # 111\r\nConnection refused");
+}
+
+}  // namespace
+}  // namespace pulsegram

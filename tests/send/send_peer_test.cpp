@@ -1,0 +1,150 @@
+// rsyslog as the receiving peer of the pulsegram-send binary: 100,000 numbered messages over
+// imtcp in both framings and over TLS arrive once each, in order, with the fields rsyslog parsed
+// from them equal to what was sent.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "send_process.h"
+#include "support/rsyslog_peer.h"
+#include "support/stream_receiver.h"
+
+namespace pulsegram {
+namespace {
+
+using testing::RsyslogPeer;
+using testing::SendResult;
+using testing::Split;
+
+constexpr std::size_t kMessages = 100000;
+constexpr const char* kStamp = "2026-12-14T09:03:07.123456+01:00";
+
+const std::vector<std::string> kParsedRfc5424 = {"19", "4", "ws01", kStamp, "pulsegram-send", "4242", "LOAD", "-"};
+
+class SendToRsyslog : public ::testing::Test {
+protected:
+    template <typename... Input>
+    void StartPeer(const Input&... input) {
+        const std::string program = testing::FindRsyslogd();
+        ASSERT_FALSE(program.empty()) << "rsyslogd not found (Debian package rsyslog)";
+        port = sizeof...(input) == 0 || !IsStream(input...) ? testing::FreeUdpPort() : testing::FreeTcpPort();
+        peer = std::make_unique<RsyslogPeer>(program, port, input...);
+        ASSERT_TRUE(peer->WaitUntilListening()) << peer->Diagnostics();
+    }
+
+    // Runs of kMessages numbered messages, one after the other: in every run each number from 1 on
+    // once and in order, and every line's fields as sent.
+    void ExpectNumberedRfc5424(std::size_t runs) {
+        const std::vector<std::string> lines = peer->WaitForLines(runs * kMessages, std::chrono::seconds(60));
+        ASSERT_EQ(lines.size(), runs * kMessages) << peer->Diagnostics();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::vector<std::string> fields = Split(lines[i], '|');
+            ASSERT_EQ(fields.size(), 9u) << lines[i];
+            for (std::size_t f = 0; f < kParsedRfc5424.size(); ++f) ASSERT_EQ(fields[f], kParsedRfc5424[f]) << lines[i];
+            ASSERT_EQ(fields[8], std::to_string(i % kMessages + 1) + " peer message") << "line " << i + 1;
+        }
+    }
+
+    std::uint16_t port = 0;
+    std::unique_ptr<RsyslogPeer> peer;
+
+private:
+    static bool IsStream(std::size_t) { return false; }
+    static bool IsStream(const testing::StreamPeerInput&) { return true; }
+};
+
+std::vector<std::string> NumberedRfc5424(const std::string& transport, std::uint16_t port) {
+    return {"-t",
+            transport,
+            "-p",
+            std::to_string(port),
+            "--format",
+            "rfc5424",
+            "-f",
+            "local3",
+            "-s",
+            "warning",
+            "--hostname",
+            "ws01",
+            "--app-name",
+            "pulsegram-send",
+            "--procid",
+            "4242",
+            "--msgid",
+            "LOAD",
+            "--timestamp",
+            kStamp,
+            "--sequence",
+            "-n",
+            std::to_string(kMessages),
+            "--json",
+            "peer message"};
+}
+
+TEST_F(SendToRsyslog, HundredThousandOverImtcpInBothFramings) {
+    StartPeer(testing::StreamPeerInput{});
+    std::size_t total = 0;
+    for (const char* framing : {"lf", "octet-counting"}) {
+        std::vector<std::string> arguments = NumberedRfc5424("tcp", port);
+        arguments.insert(arguments.begin(), {"--framing", framing});
+        const SendResult result = testing::RunSend(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out.substr(0, 28), "{\"sent\":100000,\"failed\":0,\"s");
+        total += kMessages;
+        ASSERT_EQ(peer->WaitForLines(total, std::chrono::seconds(60)).size(), total) << peer->Diagnostics();
+    }
+    ExpectNumberedRfc5424(2);
+}
+
+// A CA that did not sign the receiver fails; --insecure sends all the same.
+TEST_F(SendToRsyslog, HundredThousandOverTls) {
+    const testing::TestCertificates certificates;
+    const testing::TlsServerFiles server = certificates.Server();
+    StartPeer(testing::StreamPeerInput{true, certificates.CaFile(), server.certificateFile, server.keyFile});
+    std::vector<std::string> arguments = NumberedRfc5424("tls", port);
+    arguments.insert(arguments.begin(), {"--ca-file", certificates.CaFile()});
+    const SendResult result = testing::RunSend(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ExpectNumberedRfc5424(1);
+
+    const SendResult wrongCa =
+        testing::RunSend({"-t", "tls", "-p", std::to_string(port), "--ca-file", certificates.OtherCaFile(), "x"});
+    // rsyslog presents its chain with the CA, which the other CA does not sign.
+    EXPECT_EQ(wrongCa.status, 1);
+    EXPECT_EQ(wrongCa.err.substr(0, wrongCa.err.find('\n')),
+              "pulsegram-send: TLS handshake failed: certificate verify failed: self-signed certificate in certificate "
+              "chain");
+    const SendResult insecure =
+        testing::RunSend({"-t", "tls", "-p", std::to_string(port), "--insecure", "--hostname", "ws01", "-f", "local3",
+                          "-s", "warning", "--sequence", "peer message"});
+    EXPECT_EQ(insecure.status, 0) << insecure.err;
+    const std::vector<std::string> lines = peer->WaitForLines(kMessages + 1);
+    ASSERT_EQ(lines.size(), kMessages + 1) << peer->Diagnostics();
+    const std::vector<std::string> fields = Split(lines.back(), '|');
+    ASSERT_EQ(fields.size(), 9u) << lines.back();
+    EXPECT_EQ(fields[0] + "|" + fields[1] + "|" + fields[2], "19|4|ws01");
+    EXPECT_EQ(fields[4] + fields[8], "1 peer message") << lines.back();
+}
+
+// UDP has no flow control and rsyslog drops what its socket cannot hold, so the run is smaller
+// and paced. RFC 3164 as the window sends it: rsyslog takes the number for the tag.
+TEST_F(SendToRsyslog, NumberedRfc3164OverUdp) {
+    StartPeer(std::size_t{8 << 20});
+    const SendResult result =
+        testing::RunSend({"-p", std::to_string(port), "-f", "Local Use Seven", "-s", "Warning", "--hostname", "ws01",
+                          "--sequence", "-n", "5000", "-r", "20000", "peer message"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = peer->WaitForLines(5000);
+    ASSERT_EQ(lines.size(), 5000u) << peer->Diagnostics();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], '|');
+        ASSERT_EQ(fields.size(), 6u) << lines[i];
+        EXPECT_EQ(fields[0], "23");
+        EXPECT_EQ(fields[1], "4");
+        EXPECT_EQ(fields[2], "ws01");
+        ASSERT_EQ(fields[4] + fields[5], std::to_string(i + 1) + " peer message") << lines[i];
+    }
+}
+
+}  // namespace
+}  // namespace pulsegram

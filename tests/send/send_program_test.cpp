@@ -1,0 +1,369 @@
+// pulsegram-send as a user runs it: the built binary against receivers on the loopback
+// interface, read byte for byte.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+
+#include <regex>
+
+#include "send/report.h"
+#include "send_process.h"
+#include "support/stream_receiver.h"
+#include "support/udp_receiver.h"
+
+namespace pulsegram {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RunSend;
+using testing::SendProcess;
+using testing::SendResult;
+using testing::StreamReceiver;
+using testing::UdpReceiver;
+
+const std::string kStamp = "2026-12-14T09:03:07.123456+01:00";
+
+std::vector<std::string> Fixed(std::vector<std::string> arguments) {
+    for (const char* argument : {"--hostname", "ws01", "--timestamp", kStamp.c_str()})
+        arguments.insert(arguments.end() - 1, argument);
+    return arguments;
+}
+
+std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+    arguments.insert(arguments.begin(), more.begin(), more.end());
+    return arguments;
+}
+
+// The bytes of the frames as --dry-run prints them.
+std::string DryRunLines(const std::vector<std::string>& frames) {
+    std::string lines;
+    for (const std::string& frame : frames) lines += EscapeBytes(frame) + "\n";
+    return lines;
+}
+
+TEST(SendProgram, DatagramsOfBothLayoutsAreExactAndTheDryRunPrintsTheSameBytes) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> datagrams;
+    } cases[] = {
+        {Fixed({"-f", "local4", "-s", "notice", "hello world"}), {"<165>Dec 14 09:03:07 ws01 hello world"}},
+        {Fixed({"-f", "Local Use Seven", "-s", "Debug", "-n", "2", "--sequence", "caf\xC3\xA9\t100%"}),
+         {"<191>Dec 14 09:03:07 ws01 1 caf\xC3\xA9\t100%", "<191>Dec 14 09:03:07 ws01 2 caf\xC3\xA9\t100%"}},
+        {Fixed({"--format", "rfc5424", "-f", "0", "-s", "0", "--app-name", "app", "--procid", "42", "--msgid", "M1",
+                "--sd", "[x@1 k=\"v\"]", "--bom", "two\nlines"}),
+         {"<0>1 2026-12-14T09:03:07.123456+01:00 ws01 app 42 M1 [x@1 k=\"v\"] \xEF\xBB\xBFtwo\nlines"}},
+        {Fixed({"--format", "rfc5424", "--max-size", "60", "a long message that is cut at sixty bytes"}),
+         {"<13>1 2026-12-14T09:03:07.123456+01:00 ws01 - - - - a long m"}},
+    };
+    for (const char* address : {"127.0.0.1", "::1"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(address) + " " + c.arguments.back());
+            UdpReceiver receiver(address);
+            const SendResult sent = RunSend(With(c.arguments, {"-H", address, "-p", receiver.PortText()}));
+            EXPECT_EQ(sent.status, 0) << sent.err;
+            EXPECT_EQ(sent.err, "");
+            EXPECT_EQ(sent.out, "");
+            for (const std::string& expected : c.datagrams) {
+                const auto datagram = receiver.Receive();
+                ASSERT_TRUE(datagram.has_value());
+                EXPECT_EQ(datagram->bytes, expected);
+            }
+            const SendResult dry = RunSend(With(c.arguments, {"--dry-run", "-H", address, "-p", "1"}));
+            EXPECT_EQ(dry.status, 0);
+            EXPECT_EQ(dry.out, DryRunLines(c.datagrams));
+            EXPECT_FALSE(receiver.Receive(100ms).has_value()) << "the dry run sent something";
+        }
+    }
+}
+
+TEST(SendProgram, StreamFramesOfBothFramingsAreExactAndTheDryRunPrintsTheSameBytes) {
+    const testing::TestCertificates certificates;
+    const testing::TlsServerFiles server = certificates.Server();
+    const std::string message = "<14>Dec 14 09:03:07 ws01 ";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> frames;
+        bool tls;
+    } cases[] = {
+        {Fixed({"-t", "tcp", "-s", "info", "-n", "2", "--sequence", "x"}),
+         {message + "1 x\n", message + "2 x\n"},
+         false},
+        {Fixed({"-t", "tcp", "--framing", "octet-counting", "-s", "info", "-n", "2", "--sequence", "x"}),
+         {"28 " + message + "1 x", "28 " + message + "2 x"},
+         false},
+        {Fixed({"-t", "tcp", "--framing", "octet-counting", "--format", "rfc5424", "a\nb"}),
+         {"55 <13>1 2026-12-14T09:03:07.123456+01:00 ws01 - - - - a\nb"},
+         false},
+        {Fixed({"-t", "tls", "--ca-file", certificates.CaFile(), "-s", "info", "x"}), {"26 " + message + "x"}, true},
+        {Fixed({"-t", "tls", "--ca-file", certificates.CaFile(), "--framing", "lf", "-s", "info", "x"}),
+         {message + "x\n"},
+         true},
+    };
+    for (const char* address : {"127.0.0.1", "::1"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(address) + " " + c.arguments[1] + " " + c.frames[0]);
+            StreamReceiver receiver(address, c.tls ? &server : nullptr);
+            const std::vector<std::string> aim = {"-H", address, "-p", std::to_string(receiver.Port())};
+            const SendResult sent = RunSend(With(c.arguments, aim));
+            EXPECT_EQ(sent.status, 0) << sent.err;
+            EXPECT_EQ(sent.err, "");
+            std::string expected;
+            for (const std::string& frame : c.frames) expected += frame;
+            EXPECT_EQ(receiver.WaitForBytes(expected.size()), expected);
+            const SendResult dry = RunSend(With(c.arguments, With(aim, {"--dry-run"})));
+            EXPECT_EQ(dry.out, DryRunLines(c.frames));
+            EXPECT_EQ(receiver.Connections(), 1u) << "the dry run connected";
+        }
+    }
+}
+
+TEST(SendProgram, LinesOfStandardInputOrOfAFileGoInTurnCountTimes) {
+    UdpReceiver receiver;
+    const std::string input = "first line\n\nthird";
+    char file[] = "/tmp/pulsegram-send-input-XXXXXX";
+    const int descriptor = mkstemp(file);
+    ASSERT_EQ(write(descriptor, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(descriptor);
+    for (const bool fromFile : {false, true}) {
+        std::vector<std::string> arguments = Fixed({"-p", receiver.PortText(), "-n", "2", "--json", "--sequence", "-"});
+        arguments.pop_back();
+        if (fromFile) arguments.insert(arguments.end(), {"--input", file});
+        const SendResult sent = RunSend(arguments, fromFile ? "" : input);
+        EXPECT_EQ(sent.status, 0) << sent.err;
+        EXPECT_TRUE(std::regex_match(
+            sent.out,
+            std::regex(R"(\{"sent":6,"failed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9]\}\n)")))
+            << sent.out;
+        for (const char* text : {"1 first line", "2 ", "3 third", "4 first line", "5 ", "6 third"}) {
+            const auto datagram = receiver.Receive();
+            ASSERT_TRUE(datagram.has_value()) << text;
+            EXPECT_EQ(datagram->bytes, std::string("<13>Dec 14 09:03:07 ws01 ") + text);
+        }
+    }
+    unlink(file);
+}
+
+TEST(SendProgram, LinesFromAPipeGoOutAsTheyArrive) {
+    UdpReceiver receiver;
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);  // the program must not hold the writing end itself
+    std::vector<std::string> arguments = Fixed({"-p", receiver.PortText(), "-"});
+    arguments.pop_back();  // no message: lines of standard input
+    SendProcess run(arguments, "", -1, ends[0]);
+    close(ends[0]);
+    for (const std::string line : {"first", "second", "third"}) {
+        ASSERT_EQ(write(ends[1], (line + "\n").data(), line.size() + 1), static_cast<ssize_t>(line.size() + 1));
+        const auto datagram = receiver.Receive(5s);
+        ASSERT_TRUE(datagram.has_value()) << line << " waits for more input";
+        EXPECT_EQ(datagram->bytes, "<13>Dec 14 09:03:07 ws01 " + line);
+    }
+    close(ends[1]);
+    EXPECT_EQ(run.Wait().status, 0);
+}
+
+TEST(SendProgram, TlsVerifiesTheReceiverAndInsecureSendsWithAWarning) {
+    const testing::TestCertificates certificates;
+    const testing::TlsServerFiles other = certificates.ServerOfOtherCa();
+    StreamReceiver receiver("127.0.0.1", &other);
+    const std::vector<std::string> aim = {"-t", "tls", "-p", std::to_string(receiver.Port()), "--hostname", "h"};
+    const SendResult refused = RunSend(With({"--ca-file", certificates.CaFile(), "--json", "x"}, aim));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(
+        refused.err,
+        "pulsegram-send: TLS handshake failed: certificate verify failed: unable to get local issuer certificate\n"
+        "pulsegram-send: 1 of 1 messages were not sent.\n");
+    EXPECT_EQ(refused.out.substr(0, 21), "{\"sent\":0,\"failed\":1,");
+    EXPECT_EQ(receiver.Connections(), 0u);
+
+    const SendResult insecure = RunSend(With({"--insecure", "-q", "x"}, aim));
+    EXPECT_EQ(insecure.status, 0);
+    EXPECT_EQ(insecure.err,
+              "pulsegram-send: warning: --insecure: the receiver's certificate and name are not checked, so anyone "
+              "between here and there can read and change the messages.\n");
+    EXPECT_TRUE(receiver.WaitForBytes(1).ends_with(" h x")) << receiver.WaitForBytes(1);
+}
+
+TEST(SendProgram, ClientCertificateWithAnEncryptedKeyWhosePasswordIsNeverShown) {
+    const testing::TestCertificates certificates;
+    const testing::TlsServerFiles server = certificates.ServerAskingForClients();
+    StreamReceiver receiver("127.0.0.1", &server);
+    char file[] = "/tmp/pulsegram-send-password-XXXXXX";
+    const int descriptor = mkstemp(file);
+    const std::string password = testing::TestCertificates::Password() + "\n";
+    ASSERT_EQ(write(descriptor, password.data(), password.size()), static_cast<ssize_t>(password.size()));
+    close(descriptor);
+    const std::vector<std::string> arguments = {"-t",         "tls",
+                                                "-p",         std::to_string(receiver.Port()),
+                                                "--ca-file",  certificates.CaFile(),
+                                                "--cert",     certificates.ClientCertificate(),
+                                                "--key",      certificates.EncryptedClientKey(),
+                                                "--hostname", "h"};
+    const SendResult sent = RunSend(With({"--key-password-file", file, "mutual"}, arguments));
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_TRUE(receiver.WaitForBytes(1).ends_with(" h mutual"));
+
+    const SendResult withoutPassword = RunSend(With({"x"}, arguments));
+    EXPECT_EQ(withoutPassword.status, 1);
+    EXPECT_EQ(withoutPassword.err,
+              "pulsegram-send: Cannot load the private key file \"" + certificates.EncryptedClientKey() +
+                  "\": its password is missing or wrong.\npulsegram-send: 1 of 1 messages were not "
+                  "sent.\n");
+    for (const SendResult* result : {&sent, &withoutPassword})
+        EXPECT_EQ((result->out + result->err).find(testing::TestCertificates::Password()), std::string::npos);
+    unlink(file);
+}
+
+TEST(SendProgram, FailuresAreOneLineWithTheLibrarysTextsAndStatusOne) {
+    StreamReceiver closed;
+    const std::string closedPort = std::to_string(closed.Port());
+    closed.Stop();
+    // "<13>1 2026-12-14T09:03:07.123456+01:00 ws01 - - - - " is 52 bytes.
+    const std::string bigMessage(65508 - 52, 'x');
+    const struct {
+        std::vector<std::string> arguments;
+        const char* err;
+    } cases[] = {
+        {{"-t", "tcp", "-p", closedPort, "x"},
+         "pulsegram-send: Socket Error # 111 Connection refused\npulsegram-send: 1 of 1 messages were not sent.\n"},
+        {{"-H", "no-such-host.invalid", "x"},
+         "pulsegram-send: Socket Error # 11001 Host not found.\npulsegram-send: 1 of 1 messages were not sent.\n"},
+        {Fixed({"--format", "rfc5424", "-n", "2", bigMessage}),
+         "pulsegram-send: A message of 65508 bytes does not fit in one UDP datagram (at most 65507 bytes).\n"
+         "pulsegram-send: 2 of 2 messages were not sent.\n"},
+        {Fixed({"-t", "tcp", "-p", closedPort, "--give-up", "0.3", "-n", "100000", "x"}),
+         "pulsegram-send: Socket Error # 111 Connection refused\n"
+         "pulsegram-send: 100000 of 100000 messages were not sent.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const SendResult result = RunSend(c.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+    }
+    UdpReceiver receiver;
+    const SendResult largest = RunSend(Fixed({"-p", receiver.PortText(), "--format", "rfc5424", bigMessage.substr(1)}));
+    EXPECT_EQ(largest.status, 0) << largest.err;
+    const auto datagram = receiver.Receive();
+    ASSERT_TRUE(datagram.has_value());
+    EXPECT_EQ(datagram->bytes.size(), 65507u);
+}
+
+TEST(SendProgram, BadCommandLinesEndWithStatusTwoAndOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* err;
+    } cases[] = {
+        {{"-f", "local8", "x"},
+         "pulsegram-send: Unknown facility \"local8\": give a number from 0 to 23, a name such as local7, user or "
+         "kern, or the window's name such as \"Local Use Seven\". (see pulsegram-send --help)\n"},
+        {{"-p", "65536", "x"},
+         "pulsegram-send: Range check error: the port 65536 is outside 0 to 65535. (see pulsegram-send --help)\n"},
+        {{"--hostname", "two words", "x"},
+         "pulsegram-send: Invalid host name. A SYSLOG host name cannot contain any space (\"two words\")+ (see "
+         "pulsegram-send --help)\n"},
+        {{"--count"}, "pulsegram-send: --count: 1 required N missing (see pulsegram-send --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const SendResult result = RunSend(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    const SendResult help = RunSend({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("-r,--rate R"), std::string::npos);
+    const SendResult version = RunSend({"--version"});
+    EXPECT_EQ(version.out, "pulsegram-send " PULSEGRAM_VERSION "\n");
+}
+
+// A listener whose backlog is full drops new connection requests, so they are never answered.
+TEST(SendProgram, AHostThatNeverAnswersFailsAtTheConnectTimeout) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::this_thread::sleep_for(50ms);
+
+    const auto start = std::chrono::steady_clock::now();
+    const SendResult result =
+        RunSend({"-t", "tcp", "-p", std::to_string(ntohs(address.sin_port)), "--connect-timeout", "0.3", "x"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.err,
+        "pulsegram-send: Socket Error # 110 Connection timed out\npulsegram-send: 1 of 1 messages were not sent.\n");
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 5s);
+    close(filler);
+    close(listener);
+}
+
+std::uint64_t JsonField(const std::string& json, const std::string& name) {
+    const std::size_t at = json.find("\"" + name + "\":");
+    return at == std::string::npos ? 0 : std::stoull(json.substr(at + name.size() + 3));
+}
+
+TEST(SendProgram, AReceiverThatStopsAndComesBackGetsTheRestAfterTheReconnect) {
+    StreamReceiver receiver;
+    SendProcess run(Fixed(
+        {"-t", "tcp", "-p", std::to_string(receiver.Port()), "-n", "3000", "-r", "2000", "--sequence", "--json", "x"}));
+    receiver.WaitForBytes(200 * 30, 5s);
+    receiver.Stop();
+    std::this_thread::sleep_for(400ms);
+    receiver.Start();
+    const SendResult result = run.Wait();
+    EXPECT_EQ(result.status, 1);
+    const std::uint64_t sent = JsonField(result.out, "sent"), failed = JsonField(result.out, "failed");
+    EXPECT_GE(failed, 1u) << result.out;
+    EXPECT_EQ(sent + failed, 3000u) << result.out;
+    EXPECT_NE(result.err.find("pulsegram-send: " + std::to_string(failed) + " of 3000 messages were not sent.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_GE(receiver.Connections(), 1u);
+    // What arrived is in order, without duplicates, and goes on to the last message.
+    const std::string bytes = receiver.WaitForBytes(0, 0ms);
+    std::istringstream lines(bytes);
+    std::uint64_t previous = 0, received = 0;
+    for (std::string line; std::getline(lines, line); ++received) {
+        const std::uint64_t number = std::stoull(line.substr(std::string("<13>Dec 14 09:03:07 ws01 ").size()));
+        EXPECT_GT(number, previous);
+        previous = number;
+    }
+    EXPECT_EQ(previous, 3000u);
+    EXPECT_LE(received, sent);
+}
+
+TEST(SendProgram, ProgressLineOnATerminalOnly) {
+    UdpReceiver receiver;
+    int terminal = -1, side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    SendProcess run({"-p", receiver.PortText(), "-n", "1200", "-r", "1000", "x"}, "", side);
+    close(side);
+    std::string shown;
+    char buffer[4096];
+    pollfd state{terminal, POLLIN, 0};
+    while (poll(&state, 1, 3000) > 0) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(run.Wait().status, 0);
+    close(terminal);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\rsent [0-9]+  failed 0  [0-9]+/s  left 0:0[0-9]\033\\[K")))
+        << EscapeBytes(shown);
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << "the line is cleared at the end";
+
+    const SendResult quiet = RunSend({"-p", receiver.PortText(), "-n", "1200", "-r", "1000", "x"});
+    EXPECT_EQ(quiet.err, "") << "no terminal, no progress";
+}
+
+}  // namespace
+}  // namespace pulsegram
