@@ -256,7 +256,6 @@ int main() {
         std::printf("\n");
     }
 
-    double ourTcp = 0;
     {
         StreamReceiver drain;
         drain.Discard();
@@ -284,7 +283,7 @@ int main() {
             close(raw);
             if (loggen) loggenRates.push_back(loggen->Rate({"-i", "-S"}, port));
         }
-        ourTcp = Median(ours);
+        const double ourTcp = Median(ours);
         std::printf("TCP (LF framing)\n");
         Row("pulsegram-send -t tcp", ourTcp);
         Row("raw write loop, one write per frame", Median(rawRates));
@@ -297,20 +296,22 @@ int main() {
     {
         const pulsegram::testing::TestCertificates certificates;
         const pulsegram::testing::TlsServerFiles server = certificates.Server();
-        StreamReceiver drain("127.0.0.1", &server);
+        StreamReceiver drain("127.0.0.1", &server), tcpDrain;
         drain.Discard();
-        const std::string port = std::to_string(drain.Port());
-        std::vector<double> ours, loggenRates;
+        tcpDrain.Discard();
+        const std::string port = std::to_string(drain.Port()), tcpPort = std::to_string(tcpDrain.Port());
+        std::vector<double> ours, ourTcp, loggenRates;
         for (int round = 0; round < kRounds; ++round) {
             ours.push_back(SendRate(arguments(
                 {"-t", "tls", "--ca-file", certificates.CaFile(), "--framing", "lf", "-p", port}, kMessages)));
+            ourTcp.push_back(SendRate(arguments({"-t", "tcp", "-p", tcpPort}, kMessages)));
             if (loggen) loggenRates.push_back(loggen->Rate({"-U"}, port));
         }
         std::printf("TLS (LF framing, as loggen -U frames)\n");
         Row("pulsegram-send -t tls", Median(ours));
-        Row("pulsegram-send -t tcp (above)", ourTcp);
+        Row("pulsegram-send -t tcp, in the same rounds", Median(ourTcp));
         if (loggen) Row("loggen -U at its highest rate", Median(loggenRates));
-        Ratio("pulsegram-send tls / our tcp", Median(ours), ourTcp, 0.5);
+        Ratio("pulsegram-send tls / our tcp", Median(ours), Median(ourTcp), 0.5);
         if (loggen) Ratio("pulsegram-send tls / loggen -U", Median(ours), Median(loggenRates), 1.0);
     }
     return 0;

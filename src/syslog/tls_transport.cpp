@@ -9,47 +9,18 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <poll.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "syslog/id_exception.h"
 #include "syslog/socket_layer.h"
+#include "syslog/tls_socket_bio.h"
 
 namespace pulsegram {
 namespace {
-
-// OpenSSL writes to the socket with plain write(), which raises SIGPIPE on a connection the
-// receiver has reset. The signal is held back on this thread for the length of one call and
-// a SIGPIPE that the call raised is taken back, so the process never sees it.
-class SigpipeHeldBack {
-public:
-    SigpipeHeldBack() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~SigpipeHeldBack() {
-        sigset_t pending;
-        if (!pendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec noWait{};
-            sigtimedwait(&pipe_, nullptr, &noWait);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
-    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
-
-private:
-    sigset_t pipe_;
-    sigset_t previous_;
-    bool pendingBefore_ = false;
-};
 
 std::string ReasonOf(unsigned long error) {
     if (error == 0) return "unknown error";
@@ -152,6 +123,12 @@ ssl_ctx_st* TlsTransport::Context() {
     std::unique_ptr<ssl_ctx_st, ContextFree> context(SSL_CTX_new(TLS_client_method()));
     if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1)
         throw EIdException("Cannot set up TLS: " + OpenSslReason() + ".");
+    // TLS 1.3's suites, AES-128 first: every one of them is strong, and on processors with AES
+    // instructions the shorter key seals a load a quarter faster.
+    if (SSL_CTX_set_ciphersuites(context.get(),
+                                 "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:"
+                                 "TLS_CHACHA20_POLY1305_SHA256") != 1)
+        throw EIdException("Cannot set up TLS: " + OpenSslReason() + ".");
     SSL_CTX_set_mode(context.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (verifyPeer_) {
         SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
@@ -184,8 +161,9 @@ void TlsTransport::PrepareConnect() { Context(); }
 
 void TlsTransport::StartSession(Deadline deadline) {
     session_.reset(SSL_new(Context()));
-    if (!session_ || SSL_set_fd(session_.get(), Socket()) != 1)
-        throw EIdException("Cannot set up TLS: " + OpenSslReason() + ".");
+    bio_st* channel = session_ ? NewSocketBio(Socket()) : nullptr;
+    if (!channel) throw EIdException("Cannot set up TLS: " + OpenSslReason() + ".");
+    SSL_set_bio(session_.get(), channel, channel);
     const std::string& name = serverName_.empty() ? Host() : serverName_;
     const bool nameIsAddress = IsIpAddress(name);
     // Server name indication carries host names only.
@@ -199,11 +177,7 @@ void TlsTransport::StartSession(Deadline deadline) {
     while (true) {
         ERR_clear_error();
         errno = 0;
-        int result;
-        {
-            SigpipeHeldBack held;
-            result = SSL_connect(session_.get());
-        }
+        const int result = SSL_connect(session_.get());
         if (result == 1) break;
         const int error = SSL_get_error(session_.get(), result);
         if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
@@ -249,39 +223,60 @@ void TlsTransport::FailSession(int result, const std::string& what) {
 void TlsTransport::EndSession() {
     if (session_ && sessionUsable_) {
         // One try at the closing alert, without waiting for the receiver's.
-        SigpipeHeldBack held;
         SSL_shutdown(session_.get());
     }
     session_.reset();
     sessionUsable_ = false;
+    sealed_.clear();
+    sealedEnds_.clear();
+    brokenAfterSending_ = nullptr;
     ERR_clear_error();
 }
 
 std::size_t TlsTransport::WriteSome(std::string_view bytes) {
-    // With partial writes, each SSL_write_ex writes one record of at most 16 kB. Holding SIGPIPE
-    // back costs four system calls, so it is held once for every record the system takes now,
-    // not once a record.
-    std::size_t total = 0;
+    if (brokenAfterSending_) std::rethrow_exception(std::exchange(brokenAfterSending_, nullptr));
     while (true) {
-        int result;
-        {
-            SigpipeHeldBack held;
-            do {
-                ERR_clear_error();
-                errno = 0;
-                std::size_t written = 0;
-                result = SSL_write_ex(session_.get(), bytes.data() + total, bytes.size() - total, &written);
-                total += written;
-            } while (result == 1 && total < bytes.size());
-        }
-        // What was written counts; a failure after it comes again at the next write.
-        if (result == 1 || total > 0) return total;
+        // With partial writes, each SSL_write_ex seals one record of at most 16 kB. They are
+        // gathered and leave together, as plain TCP's frames do.
+        std::size_t total = 0;
+        int result = 1;
+        GatherWrites(SSL_get_wbio(session_.get()), &sealed_);
+        do {
+            ERR_clear_error();
+            errno = 0;
+            std::size_t written = 0;
+            result = SSL_write_ex(session_.get(), bytes.data() + total, bytes.size() - total, &written);
+            total += written;
+            if (written > 0) sealedEnds_.push_back({sealed_.size(), total});
+        } while (result == 1 && total < bytes.size());
+        GatherWrites(SSL_get_wbio(session_.get()), nullptr);
+        // What was sealed counts once it is sent; a failure after it comes again at the next write.
+        if (total > 0) return SendSealed();
         const int error = SSL_get_error(session_.get(), result);
-        if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ)
-            WaitForSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, Deadline::max());
-        else
-            FailSession(result, "");
+        if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ) FailSession(result, "");
+        SendSealed();  // what the session wrote for itself before it has to wait
+        WaitForSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, Deadline::max());
     }
+}
+
+std::size_t TlsTransport::SendSealed() {
+    std::size_t sent = 0;
+    std::exception_ptr failure;
+    try {
+        while (sent < sealed_.size()) sent += StreamTransport::WriteSome(std::string_view(sealed_).substr(sent));
+    } catch (const EIdException&) {
+        failure = std::current_exception();
+        sessionUsable_ = false;
+    }
+    // The caller's bytes in the records that left whole.
+    std::size_t carried = 0;
+    for (const SealedEnd& end : sealedEnds_)
+        if (end.sealed <= sent) carried = end.carried;
+    sealed_.clear();
+    sealedEnds_.clear();
+    if (failure && carried == 0) std::rethrow_exception(failure);
+    brokenAfterSending_ = failure;
+    return carried;
 }
 
 void TlsTransport::CheckConnection() {
@@ -294,11 +289,7 @@ void TlsTransport::CheckConnection() {
         ERR_clear_error();
         errno = 0;
         std::size_t received = 0;
-        int result;
-        {
-            SigpipeHeldBack held;
-            result = SSL_read_ex(session_.get(), unused, sizeof unused, &received);
-        }
+        const int result = SSL_read_ex(session_.get(), unused, sizeof unused, &received);
         if (result == 1) continue;
         const int error = SSL_get_error(session_.get(), result);
         if (error == SSL_ERROR_WANT_READ && (state.revents & (POLLRDHUP | POLLHUP)) == 0) return;

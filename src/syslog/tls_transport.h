@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "syslog/stream_transport.h"
 
@@ -52,8 +54,16 @@ private:
         void operator()(ssl_st* session) const;
     };
 
+    // Where a sealed record ends, and how many of the caller's bytes it and those before it carry.
+    struct SealedEnd {
+        std::size_t sealed;
+        std::size_t carried;
+    };
+
     ssl_ctx_st* Context();
     [[noreturn]] void FailSession(int result, const std::string& what);
+    // Sends the sealed records and returns the caller's bytes in those that left whole.
+    std::size_t SendSealed();
 
     std::string caFile_;
     bool verifyPeer_ = true;
@@ -65,6 +75,10 @@ private:
     std::unique_ptr<ssl_st, SessionFree> session_;
     // The session may send its closing alert: no fatal error happened on it.
     bool sessionUsable_ = false;
+    std::string sealed_;
+    std::vector<SealedEnd> sealedEnds_;
+    // The connection broke after some records were sent; the next write reports it.
+    std::exception_ptr brokenAfterSending_;
 };
 
 }  // namespace pulsegram
