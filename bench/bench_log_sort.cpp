@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "log_rows.h"
 #include "logic/log_sort.h"
 
 using namespace pulsegram;
+using bench::Median;
 
 namespace {
 
@@ -35,11 +37,6 @@ std::string RandomMessage(std::mt19937& random) {
     while ((static_cast<unsigned char>(text.back()) & 0xC0) == 0x80 || static_cast<unsigned char>(text.back()) >= 0xC0)
         text.pop_back();  // no broken character at the end
     return text;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +28,9 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/stream_receiver.h"
 #include "syslog/framing.h"
 
@@ -40,6 +39,9 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+using pulsegram::bench::Die;
+using pulsegram::bench::Median;
+using pulsegram::bench::UdpDrain;
 using pulsegram::testing::StreamReceiver;
 
 constexpr int kRounds = 3;
@@ -47,50 +49,6 @@ constexpr std::size_t kMessageBytes = 256;
 constexpr std::size_t kMessages = 1'000'000;
 constexpr std::size_t kLoggerMessages = 200'000;
 constexpr int kLoggenSeconds = 3;
-
-[[noreturn]] void Die(const std::string& what) {
-    std::perror(what.c_str());
-    std::exit(1);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Receives and discards UDP on 127.0.0.1 in a thread of its own.
-class UdpDrain {
-public:
-    UdpDrain() {
-        socket_ = socket(AF_INET, SOCK_DGRAM, 0);
-        const int bufferBytes = 32 << 20;
-        setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes);
-        address_.sin_family = AF_INET;
-        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address_;
-        if (bind(socket_, reinterpret_cast<sockaddr*>(&address_), sizeof address_) != 0 ||
-            getsockname(socket_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
-            Die("bind");
-        thread_ = std::thread([this] {
-            char buffer[2048];
-            while (!stop_.load(std::memory_order_relaxed)) recv(socket_, buffer, sizeof buffer, 0);
-        });
-    }
-    ~UdpDrain() {
-        stop_ = true;
-        shutdown(socket_, SHUT_RDWR);
-        thread_.join();
-        close(socket_);
-    }
-    const sockaddr_in& Address() const { return address_; }
-    std::string Port() const { return std::to_string(ntohs(address_.sin_port)); }
-
-private:
-    int socket_ = -1;
-    sockaddr_in address_{};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 struct Outcome {
     int status = -1;

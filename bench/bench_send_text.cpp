@@ -10,16 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "syslog/syslog_sender.h"
 
 namespace {
@@ -28,48 +26,13 @@ using pulsegram::TIdSysLog;
 using pulsegram::TIdSyslogFacility;
 using pulsegram::TIdSysLogMessage;
 using pulsegram::TIdSyslogSeverity;
+using pulsegram::bench::Median;
 
 constexpr TIdSyslogFacility kFacility = TIdSyslogFacility::sfLocalUseZero;
 constexpr TIdSyslogSeverity kSeverity = TIdSyslogSeverity::slInformational;
 const std::string kText = "pulsegram: benchmark message sent over the loopback interface, 42 of 100";
 constexpr int kRounds = 600;
 constexpr int kMessagesPerBlock = 400;
-
-// Receives and discards on 127.0.0.1, so the datagrams are delivered, not dropped at a full buffer.
-class Drain {
-public:
-    Drain() {
-        socket_ = socket(AF_INET, SOCK_DGRAM, 0);
-        if (socket_ < 0) throw std::runtime_error("cannot make the receiver");
-        const int bufferBytes = 8 << 20;
-        setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-        address_.sin_family = AF_INET;
-        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address_;
-        if (bind(socket_, reinterpret_cast<sockaddr*>(&address_), sizeof address_) != 0 ||
-            getsockname(socket_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
-            throw std::runtime_error("cannot bind the receiver");
-        thread_ = std::thread([this] {
-            char buffer[2048];
-            while (!stop_.load(std::memory_order_relaxed)) recv(socket_, buffer, sizeof buffer, 0);
-        });
-    }
-
-    ~Drain() {
-        stop_ = true;
-        shutdown(socket_, SHUT_RDWR);  // wakes the blocked recv
-        thread_.join();
-        close(socket_);
-    }
-
-    const sockaddr_in& Address() const { return address_; }
-
-private:
-    int socket_ = -1;
-    sockaddr_in address_{};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 struct Cost {
     double wallNanoseconds;  // per message
@@ -91,15 +54,10 @@ Cost MeasureBlock(SendOne sendOne) {
     return {wall.count() / kMessagesPerBlock, (ThreadCpuNanoseconds() - cpuStart) / kMessagesPerBlock};
 }
 
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
-    Drain drain;
+    pulsegram::bench::UdpDrain drain;
 
     TIdSysLog sender;
     sender.SetHost("127.0.0.1");

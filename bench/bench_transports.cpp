@@ -12,15 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/stream_receiver.h"
 #include "syslog/datagram_transport.h"
 #include "syslog/rfc5424_message.h"
@@ -30,59 +28,19 @@
 namespace {
 
 using namespace pulsegram;
+using bench::Die;
+using bench::Median;
+using bench::UdpDrain;
 using testing::StreamReceiver;
 
 constexpr std::size_t kBatch = 1024;
 constexpr int kRounds = 150;
-
-[[noreturn]] void Die(const char* what) {
-    std::perror(what);
-    std::exit(1);
-}
-
-// Receives and discards UDP on 127.0.0.1.
-class UdpDrain {
-public:
-    UdpDrain() {
-        socket_ = socket(AF_INET, SOCK_DGRAM, 0);
-        const int bufferBytes = 32 << 20;
-        setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes);
-        address_.sin_family = AF_INET;
-        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address_;
-        if (bind(socket_, reinterpret_cast<sockaddr*>(&address_), sizeof address_) != 0 ||
-            getsockname(socket_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
-            Die("bind");
-        thread_ = std::thread([this] {
-            char buffer[2048];
-            while (!stop_.load(std::memory_order_relaxed)) recv(socket_, buffer, sizeof buffer, 0);
-        });
-    }
-    ~UdpDrain() {
-        stop_ = true;
-        shutdown(socket_, SHUT_RDWR);
-        thread_.join();
-        close(socket_);
-    }
-    const sockaddr_in& Address() const { return address_; }
-
-private:
-    int socket_ = -1;
-    sockaddr_in address_{};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 double NanosecondsPerMessage(const std::function<void()>& sendBlock) {
     const auto start = std::chrono::steady_clock::now();
     sendBlock();
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     return took.count() / kBatch;
-}
-
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
 }
 
 // Runs the two blocks alternately and prints messages per second of each and their ratio.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -7,8 +8,13 @@
 
 namespace pulsegram {
 
-// Facility names in the order the facility box lists them (not the order of the codes).
-extern const std::array<std::string_view, 24> kFacilityListNames;
+// Facility names in the order the facility box lists them: user level and mail before kernel,
+// the rest in the order of the codes.
+inline constexpr std::array<std::string_view, 24> kFacilityListNames = [] {
+    std::array<std::string_view, 24> names = kFacilityNames;
+    std::rotate(names.begin(), names.begin() + 1, names.begin() + 3);
+    return names;
+}();
 // Severity names in list order, which is also the order of the codes.
 inline const std::array<std::string_view, 8>& kSeverityListNames = kSeverityNames;
 

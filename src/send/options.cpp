@@ -91,14 +91,15 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
                     "The HOSTNAME field instead of this machine's name (rfc3164: without spaces; rfc5424: printable "
                     "US-ASCII).")
         ->type_name("NAME");
-    app->add_option("--app-name", o.appName, "APP-NAME of rfc5424 (default -).")->type_name("NAME");
-    app->add_option("--procid", o.procId, "PROCID of rfc5424 (default -).")->type_name("ID");
-    app->add_option("--msgid", o.msgId, "MSGID of rfc5424 (default -).")->type_name("ID");
-    app->add_option("--sd", o.structuredData,
+    app->add_option("--app-name", o.rfc5424.appName, "APP-NAME of rfc5424 (default -).")->type_name("NAME");
+    app->add_option("--procid", o.rfc5424.procId, "PROCID of rfc5424 (default -).")->type_name("ID");
+    app->add_option("--msgid", o.rfc5424.msgId, "MSGID of rfc5424 (default -).")->type_name("ID");
+    app->add_option("--sd", o.rfc5424.structuredData,
                     "STRUCTURED-DATA of rfc5424, whole SD-ELEMENTs such as '[origin@32473 ip=\"127.0.0.1\"]' "
                     "(default -).")
         ->type_name("ELEMENTS");
-    app->add_flag("--bom", o.bom, "Start the MSG of rfc5424 with the UTF-8 byte order mark; MSG must be UTF-8.");
+    app->add_flag("--bom", o.rfc5424.bom,
+                  "Start the MSG of rfc5424 with the UTF-8 byte order mark; MSG must be UTF-8.");
     app->add_option("--max-size", o.maxSize,
                     "Cut rfc5424 messages to BYTES without splitting a UTF-8 character (default: no cut).")
         ->type_name("BYTES")
@@ -132,24 +133,25 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
                     "When every message for this many seconds has failed, the rest are not tried (default 10).")
         ->type_name("SECONDS")
         ->check(NumberFrom(0, false));
-    auto* caFile = app->add_option("--ca-file", o.caFile,
+    auto* caFile = app->add_option("--ca-file", o.tls.caFile,
                                    "tls: trust the CA certificates of this PEM file instead of the system's.")
                        ->type_name("FILE")
                        ->check(kExistingFile);
-    app->add_option("--cert", o.certificateFile, "tls: present this client certificate (PEM, with its chain).")
+    app->add_option("--cert", o.tls.certificateFile, "tls: present this client certificate (PEM, with its chain).")
         ->type_name("FILE")
         ->check(kExistingFile);
-    app->add_option("--key", o.keyFile, "tls: the private key of --cert (PEM).")
+    app->add_option("--key", o.tls.keyFile, "tls: the private key of --cert (PEM).")
         ->type_name("FILE")
         ->check(kExistingFile);
-    app->add_option("--key-password-file", o.keyPasswordFile,
+    app->add_option("--key-password-file", o.tls.keyPasswordFile,
                     "tls: the password of an encrypted --key is the first line of FILE.")
         ->type_name("FILE")
         ->check(kExistingFile);
-    app->add_option("--server-name", o.serverName,
+    app->add_option("--server-name", o.tls.serverName,
                     "tls: the name the receiver's certificate must carry, when it differs from --host.")
         ->type_name("NAME");
-    app->add_flag("--insecure", o.insecure, "tls: do not verify the receiver's certificate or name. Prints a warning.")
+    app->add_flag("--insecure", o.tls.insecure,
+                  "tls: do not verify the receiver's certificate or name. Prints a warning.")
         ->excludes(caFile);
     app->add_flag("--json", o.json,
                   "At the end, print one JSON object on standard output: sent, failed, seconds, "
@@ -220,11 +222,11 @@ SendPlan MakePlan(const SendOptions& o) {
     plan.severity = ParseSeverity(o.severity);
     plan.format = o.format == "rfc5424" ? MessageFormat::Rfc5424 : MessageFormat::Rfc3164;
     if (plan.format == MessageFormat::Rfc3164) {
-        const std::pair<bool, const char*> rfc5424Only[] = {{!o.appName.empty(), "--app-name"},
-                                                            {!o.procId.empty(), "--procid"},
-                                                            {!o.msgId.empty(), "--msgid"},
-                                                            {!o.structuredData.empty(), "--sd"},
-                                                            {o.bom, "--bom"},
+        const std::pair<bool, const char*> rfc5424Only[] = {{!o.rfc5424.appName.empty(), "--app-name"},
+                                                            {!o.rfc5424.procId.empty(), "--procid"},
+                                                            {!o.rfc5424.msgId.empty(), "--msgid"},
+                                                            {!o.rfc5424.structuredData.empty(), "--sd"},
+                                                            {o.rfc5424.bom, "--bom"},
                                                             {o.maxSize.has_value(), "--max-size"}};
         for (const auto& [given, name] : rfc5424Only)
             if (given)
@@ -232,11 +234,7 @@ SendPlan MakePlan(const SendOptions& o) {
                        " applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes.");
     }
     plan.hostname = o.hostname;
-    plan.appName = o.appName;
-    plan.procId = o.procId;
-    plan.msgId = o.msgId;
-    plan.structuredData = o.structuredData;
-    plan.bom = o.bom;
+    plan.rfc5424 = o.rfc5424;
     plan.maxSize = o.maxSize.value_or(0);
     if (!o.timestamp.empty()) plan.timestamp = ParseTimestamp(o.timestamp);
 
@@ -246,23 +244,18 @@ SendPlan MakePlan(const SendOptions& o) {
     plan.sequence = o.sequence;
     plan.dryRun = o.dryRun;
 
-    const std::pair<bool, const char*> tlsOnly[] = {{!o.caFile.empty(), "--ca-file"},
-                                                    {!o.certificateFile.empty(), "--cert"},
-                                                    {!o.keyFile.empty(), "--key"},
-                                                    {!o.keyPasswordFile.empty(), "--key-password-file"},
-                                                    {!o.serverName.empty(), "--server-name"},
-                                                    {o.insecure, "--insecure"}};
+    const std::pair<bool, const char*> tlsOnly[] = {{!o.tls.caFile.empty(), "--ca-file"},
+                                                    {!o.tls.certificateFile.empty(), "--cert"},
+                                                    {!o.tls.keyFile.empty(), "--key"},
+                                                    {!o.tls.keyPasswordFile.empty(), "--key-password-file"},
+                                                    {!o.tls.serverName.empty(), "--server-name"},
+                                                    {o.tls.insecure, "--insecure"}};
     for (const auto& [given, name] : tlsOnly)
         if (given && !tls) Refuse(std::string(name) + " applies to --transport tls.");
-    if (o.certificateFile.empty() != o.keyFile.empty())
+    if (o.tls.certificateFile.empty() != o.tls.keyFile.empty())
         Refuse("--cert and --key go together: a client certificate needs its private key.");
-    if (!o.keyPasswordFile.empty() && o.keyFile.empty()) Refuse("--key-password-file needs --key.");
-    plan.caFile = o.caFile;
-    plan.certificateFile = o.certificateFile;
-    plan.keyFile = o.keyFile;
-    plan.keyPasswordFile = o.keyPasswordFile;
-    plan.serverName = o.serverName;
-    plan.insecure = o.insecure;
+    if (!o.tls.keyPasswordFile.empty() && o.tls.keyFile.empty()) Refuse("--key-password-file needs --key.");
+    plan.tls = o.tls;
     plan.json = o.json;
     plan.quiet = o.quiet;
     return plan;

@@ -26,6 +26,25 @@ public:
 enum class TransportKind { Udp, Tcp, Tls };
 enum class MessageFormat { Rfc3164, Rfc5424 };
 
+// RFC 5424's own fields, which the plan takes as they are given; the message checks them.
+struct Rfc5424Fields {
+    std::string appName;
+    std::string procId;
+    std::string msgId;
+    std::string structuredData;
+    bool bom = false;
+};
+
+// TLS settings, which the plan takes as they are given once they go together.
+struct TlsSettings {
+    std::string caFile;
+    std::string certificateFile;
+    std::string keyFile;
+    std::string keyPasswordFile;
+    std::string serverName;
+    bool insecure = false;
+};
+
 // The options as the command line gives them, before they are checked.
 struct SendOptions {
     std::vector<std::string> words;
@@ -37,11 +56,7 @@ struct SendOptions {
     std::string severity = "notice";
     std::string format = "rfc3164";
     std::optional<std::string> hostname;
-    std::string appName;
-    std::string procId;
-    std::string msgId;
-    std::string structuredData;
-    bool bom = false;
+    Rfc5424Fields rfc5424;
     std::optional<std::size_t> maxSize;
     std::string timestamp;
     std::string framing;
@@ -49,12 +64,7 @@ struct SendOptions {
     double rate = 0;
     bool sequence = false;
     bool dryRun = false;
-    std::string caFile;
-    std::string certificateFile;
-    std::string keyFile;
-    std::string keyPasswordFile;
-    std::string serverName;
-    bool insecure = false;
+    TlsSettings tls;
     std::optional<double> connectTimeout;
     double giveUp = 10;
     bool json = false;
@@ -74,23 +84,14 @@ struct SendPlan {
     TIdSyslogSeverity severity = TIdSyslogSeverity::slNotice;
     MessageFormat format = MessageFormat::Rfc3164;
     std::optional<std::string> hostname;
-    std::string appName;
-    std::string procId;
-    std::string msgId;
-    std::string structuredData;
-    bool bom = false;
+    Rfc5424Fields rfc5424;
     std::size_t maxSize = 0;
     std::optional<PreciseDateTime> timestamp;
     std::uint64_t count = 1;
     double rate = 0;
     bool sequence = false;
     bool dryRun = false;
-    std::string caFile;
-    std::string certificateFile;
-    std::string keyFile;
-    std::string keyPasswordFile;
-    std::string serverName;
-    bool insecure = false;
+    TlsSettings tls;
     double connectTimeoutSeconds = 5;
     double giveUpSeconds = 10;
     bool json = false;

@@ -26,11 +26,11 @@ PacketMaker::PacketMaker(const SendPlan& plan) : format_(plan.format), fixed_(pl
     message_->SetFacility(plan.facility);
     message_->SetSeverity(plan.severity);
     if (plan.hostname) message_->SetHostname(*plan.hostname);
-    message_->SetAppName(plan.appName);
-    message_->SetProcId(plan.procId);
-    message_->SetMsgId(plan.msgId);
-    message_->SetStructuredData(plan.structuredData);
-    message_->SetBom(plan.bom);
+    message_->SetAppName(plan.rfc5424.appName);
+    message_->SetProcId(plan.rfc5424.procId);
+    message_->SetMsgId(plan.rfc5424.msgId);
+    message_->SetStructuredData(plan.rfc5424.structuredData);
+    message_->SetBom(plan.rfc5424.bom);
     message_->SetMaxSize(plan.maxSize);
     if (fixed_) message_->SetTimeStamp(*fixed_);
 }

@@ -43,13 +43,13 @@ std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out) {
         std::unique_ptr<StreamTransport> connection;
         if (plan.transport == TransportKind::Tls) {
             auto tls = std::make_unique<TlsTransport>();
-            tls->SetCaFile(plan.caFile);
-            tls->SetVerifyPeer(!plan.insecure);
-            tls->SetServerName(plan.serverName);
-            tls->SetCertificateFile(plan.certificateFile);
-            tls->SetPrivateKeyFile(plan.keyFile);
-            if (!plan.keyPasswordFile.empty()) {
-                std::string password = ReadPassword(plan.keyPasswordFile);
+            tls->SetCaFile(plan.tls.caFile);
+            tls->SetVerifyPeer(!plan.tls.insecure);
+            tls->SetServerName(plan.tls.serverName);
+            tls->SetCertificateFile(plan.tls.certificateFile);
+            tls->SetPrivateKeyFile(plan.tls.keyFile);
+            if (!plan.tls.keyPasswordFile.empty()) {
+                std::string password = ReadPassword(plan.tls.keyPasswordFile);
                 tls->SetPrivateKeyPassword(password);
                 explicit_bzero(password.data(), password.size());
             }
@@ -68,7 +68,7 @@ std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out) {
 }
 
 int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    if (plan.insecure)
+    if (plan.tls.insecure)
         std::fputs(
             "pulsegram-send: warning: --insecure: the receiver's certificate and name are not checked, so anyone "
             "between here and there can read and change the messages.\n",

@@ -2,34 +2,6 @@
 
 namespace pulsegram {
 
-const std::array<std::string_view, 24> kFacilityNames = {"Kernel",
-                                                         "User Level",
-                                                         "Mail System",
-                                                         "System Daemon",
-                                                         "Security One",
-                                                         "Syslogd",
-                                                         "LPR",
-                                                         "NNTP",
-                                                         "UUCP",
-                                                         "Clock Daemon One",
-                                                         "Security Two",
-                                                         "FTP Daemon",
-                                                         "NTP",
-                                                         "Log Audit",
-                                                         "Log Alert",
-                                                         "Clock Daemon Two",
-                                                         "Local Use Zero",
-                                                         "Local Use One",
-                                                         "Local Use Two",
-                                                         "Local Use Three",
-                                                         "Local Use Four",
-                                                         "Local Use Five",
-                                                         "Local Use Six",
-                                                         "Local Use Seven"};
-
-const std::array<std::string_view, 8> kSeverityNames = {"Emergency", "Alert",  "Critical",      "Error",
-                                                        "Warning",   "Notice", "Informational", "Debug"};
-
 namespace {
 
 template <typename Code, std::size_t size>

@@ -9,8 +9,33 @@
 namespace pulsegram {
 
 // The names the window gives the facilities and severities, indexed by code.
-extern const std::array<std::string_view, 24> kFacilityNames;
-extern const std::array<std::string_view, 8> kSeverityNames;
+inline constexpr std::array<std::string_view, 24> kFacilityNames = {"Kernel",
+                                                                    "User Level",
+                                                                    "Mail System",
+                                                                    "System Daemon",
+                                                                    "Security One",
+                                                                    "Syslogd",
+                                                                    "LPR",
+                                                                    "NNTP",
+                                                                    "UUCP",
+                                                                    "Clock Daemon One",
+                                                                    "Security Two",
+                                                                    "FTP Daemon",
+                                                                    "NTP",
+                                                                    "Log Audit",
+                                                                    "Log Alert",
+                                                                    "Clock Daemon Two",
+                                                                    "Local Use Zero",
+                                                                    "Local Use One",
+                                                                    "Local Use Two",
+                                                                    "Local Use Three",
+                                                                    "Local Use Four",
+                                                                    "Local Use Five",
+                                                                    "Local Use Six",
+                                                                    "Local Use Seven"};
+
+inline constexpr std::array<std::string_view, 8> kSeverityNames = {"Emergency", "Alert",  "Critical",      "Error",
+                                                                   "Warning",   "Notice", "Informational", "Debug"};
 
 // The code that a name of those tables stands for, byte for byte (no trimming, case matters),
 // or nothing when it names none.

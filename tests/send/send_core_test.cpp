@@ -13,6 +13,7 @@
 #include "send/packet_maker.h"
 #include "send/report.h"
 #include "send/send_run.h"
+#include "support/failure_of.h"
 #include "support/udp_receiver.h"
 #include "syslog/stream_transport.h"
 #include "syslog/syslog_sender.h"
@@ -34,13 +35,8 @@ SendPlan Plan(std::vector<std::string> arguments) {
     return *commandLine.plan;
 }
 
-std::string UsageError(std::vector<std::string> arguments) {
-    try {
-        Plan(std::move(arguments));
-    } catch (const EUsageError& error) {
-        return error.what();
-    }
-    return "(accepted)";
+std::string UsageError(const std::vector<std::string>& arguments) {
+    return testing::FailureOf<EUsageError>([&] { Plan(arguments); });
 }
 
 TEST(Names, NumbersShortNamesAndTheWindowsNamesGiveTheirCodes) {

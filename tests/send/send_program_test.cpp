@@ -278,23 +278,11 @@ TEST(SendProgram, BadCommandLinesEndWithStatusTwoAndOneLine) {
     EXPECT_EQ(version.out, "pulsegram-send " PULSEGRAM_VERSION "\n");
 }
 
-// A listener whose backlog is full drops new connection requests, so they are never answered.
 TEST(SendProgram, AHostThatNeverAnswersFailsAtTheConnectTimeout) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::this_thread::sleep_for(50ms);
-
+    const testing::SilentListener silent;
     const auto start = std::chrono::steady_clock::now();
     const SendResult result =
-        RunSend({"-t", "tcp", "-p", std::to_string(ntohs(address.sin_port)), "--connect-timeout", "0.3", "x"});
+        RunSend({"-t", "tcp", "-p", std::to_string(silent.Port()), "--connect-timeout", "0.3", "x"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(
@@ -302,8 +290,6 @@ TEST(SendProgram, AHostThatNeverAnswersFailsAtTheConnectTimeout) {
         "pulsegram-send: Socket Error # 110 Connection timed out\npulsegram-send: 1 of 1 messages were not sent.\n");
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 5s);
-    close(filler);
-    close(listener);
 }
 
 std::uint64_t JsonField(const std::string& json, const std::string& name) {

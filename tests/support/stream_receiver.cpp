@@ -36,7 +36,7 @@ void CloseConnection(const Connection& connection) {
 }
 
 // Makes the listening socket, on the given port or (0) an ephemeral one.
-int Listen(const std::string& address, std::uint16_t& port) {
+int Listen(const std::string& address, std::uint16_t& port, int backlog = 16) {
     const bool v6 = address.find(':') != std::string::npos;
     const int listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) Fail("receiver socket");
@@ -57,7 +57,7 @@ int Listen(const std::string& address, std::uint16_t& port) {
         inet_pton(AF_INET, address.c_str(), &in4->sin_addr);
         length = sizeof *in4;
     }
-    if (bind(listener, reinterpret_cast<sockaddr*>(&local), length) != 0 || listen(listener, 16) != 0) {
+    if (bind(listener, reinterpret_cast<sockaddr*>(&local), length) != 0 || listen(listener, backlog) != 0) {
         const int error = errno;
         close(listener);
         errno = error;
@@ -243,6 +243,22 @@ std::uint16_t FreeTcpPort() {
     std::uint16_t port = 0;
     close(Listen("127.0.0.1", port));
     return port;
+}
+
+SilentListener::SilentListener() {
+    listener_ = Listen("127.0.0.1", port_, 0);
+    filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port_);
+    if (connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Fail("fill the backlog");
+    std::this_thread::sleep_for(50ms);  // the filler's handshake completes in the listener's queue
+}
+
+SilentListener::~SilentListener() {
+    close(filler_);
+    close(listener_);
 }
 
 }  // namespace pulsegram::testing

@@ -95,4 +95,21 @@ private:
 // A TCP port on 127.0.0.1 that was free a moment ago.
 std::uint16_t FreeTcpPort();
 
+// A listener on 127.0.0.1 whose backlog is full: the system drops new connection requests to
+// it, so a connect there is never answered.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    std::uint16_t port_ = 0;
+};
+
 }  // namespace pulsegram::testing

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "support/failure_of.h"
 #include "support/udp_receiver.h"
 #include "syslog/id_exception.h"
 #include "syslog/rfc5424_message.h"
@@ -28,14 +29,7 @@ Rfc5424Message Known() {
     return message;
 }
 
-std::string Refusal(const std::function<void()>& change) {
-    try {
-        change();
-    } catch (const EInvalidSyslogMessage& error) {
-        return error.what();
-    }
-    return "(accepted)";
-}
+std::string Refusal(const std::function<void()>& change) { return testing::FailureOf<EInvalidSyslogMessage>(change); }
 
 TEST(Rfc5424Message, StartsAsUserNoticeFromThisHostStampedNowWithNilFields) {
     const Rfc5424Message message;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "support/failure_of.h"
 #include "support/udp_receiver.h"
 #include "syslog/id_exception.h"
 #include "syslog/syslog_sender.h"
@@ -43,13 +44,8 @@ protected:
     }
 
     template <typename Error>
-    std::string FailureText(const std::string& text = "x") {
-        try {
-            sender.SendText(text, F::sfUserLevel, S::slNotice);
-        } catch (const Error& error) {
-            return error.what();
-        }
-        return "(no failure)";
+    std::string FailureText() {
+        return testing::FailureOf<Error>([&] { sender.SendText("x", F::sfUserLevel, S::slNotice); });
     }
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "support/failure_of.h"
 #include "support/stream_receiver.h"
 #include "syslog/id_exception.h"
 #include "syslog/tls_transport.h"
@@ -19,18 +20,10 @@ namespace pulsegram {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FailureOf;
 using testing::StreamReceiver;
 using testing::TestCertificates;
 using SteadyClock = std::chrono::steady_clock;
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
 
 std::vector<std::string> Numbered(std::size_t count, const std::string& prefix = "message ") {
     std::vector<std::string> messages;
@@ -228,24 +221,11 @@ TEST(StreamTransport, RefusedConnectsAreRetriedAfterADoublingBackOff) {
     EXPECT_GE(waits[3], 395ms);
 }
 
-// A listener whose backlog is full drops new connection requests, so a connect to it never
-// gets an answer.
 TEST(StreamTransport, ConnectToAHostThatNeverAnswersEndsAtTheConnectTimeout) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::this_thread::sleep_for(50ms);  // the filler's handshake completes in the listener's queue
-
+    const testing::SilentListener silent;
     StreamTransport transport(Framing::OctetCounting);
     transport.SetHost("127.0.0.1");
-    transport.SetPort(ntohs(address.sin_port));
+    transport.SetPort(silent.Port());
     transport.SetConnectTimeout(300ms);
     const auto start = SteadyClock::now();
     EXPECT_EQ(FailureOf([&] { transport.Send("<13>1 - - - - - x"); }), "Socket Error # 110\r\nConnection timed out");
@@ -253,8 +233,6 @@ TEST(StreamTransport, ConnectToAHostThatNeverAnswersEndsAtTheConnectTimeout) {
     EXPECT_GE(waited, 295ms);
     EXPECT_LT(waited, 3s);  // the connect timeout, not the system's minutes of retries
     EXPECT_FALSE(transport.Active());
-    close(filler);
-    close(listener);
 }
 
 TEST(StreamTransport, NewDestinationTakesANewConnection) {

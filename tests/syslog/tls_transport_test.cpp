@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "support/failure_of.h"
 #include "support/stream_receiver.h"
 #include "syslog/id_exception.h"
 
@@ -13,21 +14,13 @@ namespace pulsegram {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FailureOf;
 using testing::StreamReceiver;
 using testing::TestCertificates;
 using testing::TlsServerFiles;
 
 const std::string kMessage = "<13>1 - - - - - secured";
 const std::string kFrame = std::to_string(kMessage.size()) + " " + kMessage;
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
 
 class Tls : public ::testing::Test {
 protected:
