@@ -9,17 +9,17 @@ DateTime LocalPart(const PreciseDateTime& t) {
 
 }  // namespace
 
-PacketMaker::PacketMaker(const SendPlan& plan) : format_(plan.format), fixed_(plan.timestamp) {
-    if (format_ == MessageFormat::Rfc3164) {
-        // The record restamps a time stamp that is not of the clock's year; a fixed time is its
-        // own clock, so it stays as given.
-        Clock clock = CurrentLocalDateTime;
-        if (fixed_) clock = [moment = LocalPart(*fixed_)] { return moment; };
-        record_.emplace(std::move(clock));
+PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp) {
+    if (plan.format == MessageFormat::Rfc3164) {
+        // The record restamps a time stamp that is not of its clock's year as it builds. Its
+        // clock is the moment the message is stamped with, so the time is read once a message,
+        // and a fixed time stays as given.
+        if (fixed_) stamp_ = LocalPart(*fixed_);
+        record_.emplace([this] { return stamp_; });
         record_->SetFacility(plan.facility);
         record_->SetSeverity(plan.severity);
         if (plan.hostname) record_->SetHostname(*plan.hostname);
-        if (fixed_) record_->SetTimeStamp(LocalPart(*fixed_));
+        if (fixed_) record_->SetTimeStamp(stamp_);
         return;
     }
     message_.emplace();
@@ -37,7 +37,10 @@ PacketMaker::PacketMaker(const SendPlan& plan) : format_(plan.format), fixed_(pl
 
 void PacketMaker::Make(const std::string& text, std::string& packet) {
     if (record_) {
-        if (!fixed_) record_->SetTimeStamp(CurrentLocalDateTime());
+        if (!fixed_) {
+            stamp_ = CurrentLocalDateTime();
+            record_->SetTimeStamp(stamp_);
+        }
         record_->Msg().SetText(text);
         packet = record_->BuildPacket();
         return;

@@ -17,14 +17,16 @@ namespace pulsegram {
 class PacketMaker {
 public:
     explicit PacketMaker(const SendPlan& plan);
+    PacketMaker(const PacketMaker&) = delete;  // the record's clock reads this maker's stamp
+    PacketMaker& operator=(const PacketMaker&) = delete;
 
     // packet's storage is reused. A text the layout refuses (not UTF-8 after --bom) is an
     // EInvalidSyslogMessage.
     void Make(const std::string& text, std::string& packet);
 
 private:
-    MessageFormat format_;
     std::optional<PreciseDateTime> fixed_;
+    DateTime stamp_{};
     std::optional<TIdSysLogMessage> record_;
     std::optional<Rfc5424Message> message_;
 };
