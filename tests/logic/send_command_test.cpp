@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <optional>
 
 #include "support/udp_receiver.h"
 
@@ -96,6 +97,8 @@ TEST_F(SendCommand, FailureGivesTheErrorTextNoRowAndNoDatagram) {
         {Fields("514 "), "Sending SysLog Error : '514 ' is not a valid integer value"},
         {Fields("65536"), "Sending SysLog Error : Range check error"},
         {Fields("-1"), "Sending SysLog Error : Range check error"},
+        // Port 0 is no error of the window's own: the system refuses it.
+        {Fields("0"), "Sending SysLog Error : Socket Error # 10022\r\nInvalid argument."},
         {{"no-such-host.invalid", receiver.PortText(), "Syslogd", "Debug", "x"},
          "Sending SysLog Error : Socket Error # 11001\r\nHost not found."},
     };
@@ -118,10 +121,33 @@ TEST_F(SendCommand, FailureAtThePortLeavesTheNewHostAndTheOldPort) {
     EXPECT_EQ(sender.Port(), receiver.Port());
 }
 
+// The sender is activated before the fields are read, so even a send that then fails on its
+// port text leaves it active.
 TEST_F(SendCommand, InactiveSenderIsActivated) {
-    sender.SetActive(false);
-    ExpectRow(Send(Fields(receiver.PortText())), "06/15/26 10:20:31", Fields(receiver.PortText()));
-    EXPECT_TRUE(sender.Active());
+    const struct {
+        std::string port;
+        bool sent;
+    } cases[] = {{receiver.PortText(), true}, {"abc", false}};
+    for (const auto& c : cases) {
+        sender.SetActive(false);
+        const SendOutcome outcome = Send(Fields(c.port));
+        EXPECT_EQ(outcome.row.has_value(), c.sent) << c.port;
+        EXPECT_TRUE(sender.Active()) << c.port;
+    }
+}
+
+// The row's clock takes the datagram off the receiver. Read before the send, which runs on this
+// same thread, it would wait in vain.
+TEST_F(SendCommand, RowTimeIsTakenAfterTheSendReturned) {
+    std::optional<testing::Datagram> arrivedBeforeTheRowTime;
+    const MessageFields fields = Fields(receiver.PortText());
+    const SendOutcome outcome = SendCurrentMessage(fields, sender, [&] {
+        arrivedBeforeTheRowTime = receiver.Receive();
+        return kRowTime;
+    });
+    ExpectRow(outcome, "06/15/26 10:20:31", fields);
+    ASSERT_TRUE(arrivedBeforeTheRowTime) << "the row's time was taken before the datagram left";
+    EXPECT_EQ(arrivedBeforeTheRowTime->bytes, "<47>Jun 15 10:20:30 " + host + " hello");
 }
 
 }  // namespace

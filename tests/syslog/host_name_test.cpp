@@ -150,16 +150,18 @@ TEST(LocalHostName, IsReadOnceWhenTheSocketLayerStarts) {
               "");
 }
 
-// A private hosts file that lists localhost elsewhere shows which destinations are looked up.
+// A private hosts file that lists localhost elsewhere shows which destinations are looked up:
+// localhost in any case is not, and names that merely begin with it are.
 // (glibc's lookup refuses a numeric text such as 1.2.3.256 without asking the hosts file.)
-TEST(HostResolution, LocalhostIsNotLookedUpAndOtherNamesAre) {
+TEST(HostResolution, LocalhostInAnyCaseIsNotLookedUpAndOtherNamesAre) {
     EXPECT_EQ(
         InChild(CLONE_NEWNS,
                 [] {
                     char hostsPath[] = "/tmp/pulsegram-hosts-XXXXXX";
                     const int file = mkstemp(hostsPath);
                     if (file < 0) return std::string("mkstemp failed");
-                    const std::string hosts = "127.0.0.2 localhost LocalHost\n127.0.0.3 peer.test\n";
+                    const std::string hosts =
+                        "127.0.0.2 localhost LocalHost\n127.0.0.3 peer.test localhost.test LOCALHOSTX\n";
                     const bool written = write(file, hosts.data(), hosts.size()) == static_cast<ssize_t>(hosts.size());
                     close(file);
                     const bool mounted = written && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
@@ -176,7 +178,10 @@ TEST(HostResolution, LocalhostIsNotLookedUpAndOtherNamesAre) {
                     const struct {
                         const char* host;
                         UdpReceiver& expectedAt;
-                    } cases[] = {{"LocalHost", loopback}, {"localhost", loopback}, {"peer.test", listedForPeer}};
+                    } cases[] = {{"LocalHost", loopback},      {"localhost", loopback},
+                                 {"LOCALHOST", loopback},      {"lOcAlHoSt", loopback},
+                                 {"peer.test", listedForPeer}, {"localhost.test", listedForPeer},
+                                 {"LOCALHOSTX", listedForPeer}};
                     for (const auto& c : cases) {
                         sender.SetHost(c.host);
                         sender.SendText(c.host, F::sfUserLevel, S::slNotice);

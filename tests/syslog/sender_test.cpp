@@ -71,7 +71,8 @@ TEST_F(Sender, SendsToDifferentHostsFromTheSameSourcePort) {
     EXPECT_EQ(first.sourcePort, third.sourcePort);
 }
 
-TEST_F(Sender, LocalhostInAnyCaseSendsToTheLoopbackAddress) {
+// That no lookup is made for these spellings shows in HostResolution, under a private hosts file.
+TEST_F(Sender, LocalhostInAnyCaseArrivesAtAReceiverOnTheLoopbackAddress) {
     for (const char* host : {"localhost", "LOCALHOST", "LocalHost", "lOcAlHoSt"}) {
         const Datagram datagram = SendTo(host, receiver, host);
         EXPECT_TRUE(datagram.bytes.ends_with(std::string(" ") + host)) << host;
@@ -108,6 +109,15 @@ TEST_F(Sender, PortOutsideTheRangeIsRefusedAndNothingIsSent) {
         EXPECT_EQ(sender.Port(), port);
     }
     ExpectNothingSentBefore("127.0.0.1", top);
+    ExpectNothingSentBefore("127.0.0.1", receiver);
+}
+
+// The sender adds no check of its own: port 0 goes to the system, which refuses it.
+TEST_F(Sender, PortZeroIsHandedToTheSystem) {
+    sender.SetPort(0);
+    sender.SetHost("127.0.0.1");
+    EXPECT_EQ(FailureText<EIdSocketError>(), "Socket Error # 10022\r\nInvalid argument.");
+    EXPECT_EQ(sender.Port(), 0);
     ExpectNothingSentBefore("127.0.0.1", receiver);
 }
 

@@ -474,7 +474,7 @@ TEST_F(FormSenderTest, EnterAndReturnPressTheFocusedButtonAndNoOtherControl) {
 // Runs as started and again at QT_SCALE_FACTOR=2, where the images are those drawn for it.
 TEST(ImageActionListTest, HoldsEightImagesOf16PixelsWithTransparency) {
     const ImageActionList images;
-    ASSERT_EQ(images.Pixmaps().size(), kActionImageCount);
+    ASSERT_EQ(images.Pixmaps().size(), 8);
     for (const QPixmap& image : images.Pixmaps()) {
         EXPECT_EQ(image.deviceIndependentSize(), QSizeF(16, 16));
         EXPECT_EQ(image.devicePixelRatio(), testing::StartedScaleFactor());
