@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "e2e/program_on_screen.h"
 #include "support/udp_receiver.h"
@@ -18,13 +17,11 @@ TEST_F(KeyboardSendTest, TypedFieldsLeaveAsOneDatagram) {
     testing::UdpReceiver receiver;
     const std::string window = WaitForMainWindow();
     ASSERT_FALSE(window.empty()) << "the main window did not appear";
+    // Once the window holds the focus, the server hands the keys to the program in the order
+    // they were typed, so no pause is needed between them.
     ASSERT_EQ(Run("xdotool windowfocus --sync " + window), 0);
-    std::this_thread::sleep_for(300ms);
 
-    const auto run = [&](const std::string& arguments) {
-        ASSERT_EQ(Run("xdotool " + arguments), 0) << arguments;
-        std::this_thread::sleep_for(100ms);
-    };
+    const auto run = [&](const std::string& arguments) { ASSERT_EQ(Run("xdotool " + arguments), 0) << arguments; };
     run("key --clearmodifiers ctrl+a");
     run("type --delay 20 '127.0.0.1'");
     run("key Tab ctrl+a");

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,12 +70,20 @@ private:
 class ProgramOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        xvfb_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-            std::vector<std::string>{});
+        // Xvfb picks a free display itself and writes its number to the pipe once it accepts
+        // clients, so screens of tests that run side by side never meet.
+        int channel[2];
+        ASSERT_EQ(pipe2(channel, O_CLOEXEC), 0) << std::strerror(errno);
+        fcntl(channel[1], F_SETFD, 0);
+        xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(channel[1]),
+                                                                 "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                        std::vector<std::string>{});
+        close(channel[1]);
+        const std::string display = ReadLine(channel[0], std::chrono::seconds(30));
+        close(channel[0]);
         ASSERT_TRUE(xvfb_->Started()) << "Xvfb is not installed";
-        for (int attempt = 0; attempt < 100 && Run("xdpyinfo >/dev/null 2>&1") != 0; ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_FALSE(display.empty()) << "Xvfb ended or gave no display within 30 s; its messages are above";
+        display_ = ":" + display;
         program_ = std::make_unique<Child>(std::vector<std::string>{PULSEGRAM_BINARY},
                                            std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"});
         ASSERT_TRUE(program_->Started());
@@ -109,7 +121,25 @@ protected:
     Child& Program() { return *program_; }
 
 private:
-    const std::string display_ = ":" + std::to_string(90 + getpid() % 50);
+    // The first line that arrives on descriptor within the timeout, without its line break; empty
+    // when the writer closes its end or the time is up first.
+    static std::string ReadLine(int descriptor, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd waiting{descriptor, POLLIN, 0};
+            if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return {};
+            char buffer[64];
+            const ssize_t received = read(descriptor, buffer, sizeof buffer);
+            if (received <= 0) return {};
+            line.append(buffer, static_cast<std::size_t>(received));
+        }
+        return line.substr(0, line.find('\n'));
+    }
+
+    std::string display_;
     std::unique_ptr<Child> xvfb_;
     std::unique_ptr<Child> program_;
 };
