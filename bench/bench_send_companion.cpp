@@ -13,9 +13,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,10 +29,9 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "support/child_process.h"
 #include "support/stream_receiver.h"
 #include "syslog/framing.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,6 +39,8 @@ using namespace std::chrono_literals;
 using pulsegram::bench::Die;
 using pulsegram::bench::Median;
 using pulsegram::bench::UdpDrain;
+using pulsegram::testing::ChildProcess;
+using pulsegram::testing::StandardStreams;
 using pulsegram::testing::StreamReceiver;
 
 constexpr int kRounds = 3;
@@ -61,27 +60,16 @@ struct Outcome {
 Outcome Run(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {},
             const std::string& inputFile = "/dev/null") {
     const std::string out = "/tmp/pulsegram-bench-out", err = "/tmp/pulsegram-bench-err";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, inputFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
-    std::vector<char*> argv, envp;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
+    const StandardStreams streams{open(inputFile.c_str(), O_RDONLY | O_CLOEXEC),
+                                  open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                                  open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) Die("spawn " + arguments[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    ChildProcess process(arguments, extraEnvironment, streams);
+    for (const int stream : {streams.input, streams.output, streams.error}) close(stream);
+    if (!process.Started()) Die("spawn " + arguments[0]);
+    outcome.status = process.Finish(std::chrono::hours(1));
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&files);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const auto read = [](const std::string& path) {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,73 +15,30 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.h"
 
 namespace pulsegram::testing {
-
-// A child process started with an extra environment, ended when the owner goes.
-class Child {
-public:
-    Child(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment) {
-        std::vector<std::string> environment(extraEnvironment);
-        for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
-        std::vector<char*> argv, envp;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        for (auto& variable : environment) envp.push_back(variable.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    }
-    ~Child() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Started() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
-    // The exit code, or -1 when the process has not ended within the timeout.
-    int WaitForExit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
 
 // The program on a private Xvfb screen of its own, without a window manager, driven and read
 // from outside with the X tools, as a desktop would.
 class ProgramOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Xvfb picks a free display itself and writes its number to the pipe once it accepts
-        // clients, so screens of tests that run side by side never meet.
+        // Xvfb picks a free display itself and writes its number to its standard output once it
+        // accepts clients, so screens of tests that run side by side never meet.
         int channel[2];
         ASSERT_EQ(pipe2(channel, O_CLOEXEC), 0) << std::strerror(errno);
-        fcntl(channel[1], F_SETFD, 0);
-        xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(channel[1]),
-                                                                 "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                        std::vector<std::string>{});
+        xvfb_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            std::vector<std::string>{}, StandardStreams{.output = channel[1]});
         close(channel[1]);
         const std::string display = ReadLine(channel[0], std::chrono::seconds(30));
         close(channel[0]);
         ASSERT_TRUE(xvfb_->Started()) << "Xvfb is not installed";
         ASSERT_FALSE(display.empty()) << "Xvfb ended or gave no display within 30 s; its messages are above";
         display_ = ":" + display;
-        program_ = std::make_unique<Child>(std::vector<std::string>{PULSEGRAM_BINARY},
+        program_ =
+            std::make_unique<ChildProcess>(std::vector<std::string>{PULSEGRAM_BINARY},
                                            std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"});
         ASSERT_TRUE(program_->Started());
     }
@@ -118,7 +72,7 @@ protected:
     // The main window appears once the five-second splash has gone.
     std::string WaitForMainWindow() const { return WaitForWindow("--onlyvisible --name '^Velmora Pulsegram v2\\.0$'"); }
 
-    Child& Program() { return *program_; }
+    ChildProcess& Program() { return *program_; }
 
 private:
     // The first line that arrives on descriptor within the timeout, without its line break; empty
@@ -140,8 +94,8 @@ private:
     }
 
     std::string display_;
-    std::unique_ptr<Child> xvfb_;
-    std::unique_ptr<Child> program_;
+    std::unique_ptr<ChildProcess> xvfb_;
+    std::unique_ptr<ChildProcess> program_;
 };
 
 }  // namespace pulsegram::testing

@@ -1,18 +1,17 @@
 #pragma once
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/child_process.h"
 
 namespace pulsegram::testing {
 
@@ -33,28 +32,20 @@ public:
         char folder[] = "/tmp/pulsegram-send-test-XXXXXX";
         if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
         folder_ = folder;
-        std::ofstream(folder_ + "/in", std::ios::binary) << input;
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int in = inputPipe >= 0 ? inputPipe : open((folder_ + "/in").c_str(), O_RDONLY);
-            const int out = open((folder_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = errorTerminal >= 0 ? errorTerminal
-                                               : open((folder_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(in, STDIN_FILENO);
-            dup2(out, STDOUT_FILENO);
-            dup2(err, STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(PULSEGRAM_SEND_BINARY)};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        std::ofstream(Path("in"), std::ios::binary) << input;
+        const int in = inputPipe >= 0 ? inputPipe : open(Path("in").c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = open(Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = errorTerminal >= 0 ? errorTerminal
+                                           : open(Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::vector<std::string> command{PULSEGRAM_SEND_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        process_ = std::make_unique<ChildProcess>(command, std::vector<std::string>{}, StandardStreams{in, out, err});
+        if (inputPipe < 0) close(in);
+        close(out);
+        if (errorTerminal < 0) close(err);
     }
     ~SendProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        process_.reset();
         std::system(("rm -rf " + folder_).c_str());
     }
     SendProcess(const SendProcess&) = delete;
@@ -62,32 +53,20 @@ public:
 
     // Waits for the end (killing the process after the limit) and reads what it wrote.
     SendResult Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
-        SendResult result;
-        int status = 0;
-        for (auto deadline = std::chrono::steady_clock::now() + limit;;) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) break;
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        pid_ = -1;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = Read("out");
-        result.err = Read("err");
-        return result;
+        const int status = process_->Finish(limit);
+        return SendResult{status, Read("out"), Read("err")};
     }
 
 private:
+    std::string Path(const char* name) const { return folder_ + "/" + name; }
+
     std::string Read(const char* name) const {
-        std::ifstream in(folder_ + "/" + name, std::ios::binary);
+        std::ifstream in(Path(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     std::string folder_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 inline SendResult RunSend(const std::vector<std::string>& arguments, const std::string& input = "") {
