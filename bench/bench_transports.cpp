@@ -2,7 +2,7 @@
 // bytes, and TLS against our TCP:
 //   UDP  DatagramTransport::SendBatch (connected socket, sendmmsg) vs a sendto per datagram
 //   TCP  StreamTransport::SendBatch (frames gathered into large writes) vs a write per frame
-//   TLS  TlsTransport::SendBatch vs StreamTransport::SendBatch, both octet counting
+//   TLS  StreamTransport::SendBatch with TLS vs without, both octet counting
 // Every receiver is on the loopback interface and drains what it gets in a thread of its own.
 // The two sides of each pair run in alternating blocks of the same messages, so load that
 // comes and goes on the shared cores hits both; figures are medians over all rounds.
@@ -23,7 +23,7 @@
 #include "syslog/datagram_transport.h"
 #include "syslog/rfc5424_message.h"
 #include "syslog/stream_transport.h"
-#include "syslog/tls_transport.h"
+#include "syslog/tls_context.h"
 
 namespace {
 
@@ -35,6 +35,13 @@ using testing::StreamReceiver;
 
 constexpr std::size_t kBatch = 1024;
 constexpr int kRounds = 150;
+
+// A batch of the transport, which must go whole.
+std::function<void()> SendWhole(Transport& transport, const std::vector<std::string_view>& views) {
+    return [&transport, &views] {
+        if (transport.SendBatch(views).completed != views.size()) Die("a batch did not go whole");
+    };
+}
 
 double NanosecondsPerMessage(const std::function<void()>& sendBlock) {
     const auto start = std::chrono::steady_clock::now();
@@ -103,37 +110,30 @@ int main() {
         udp.SetPort(ntohs(drain.Address().sin_port));
         const int raw = socket(AF_INET, SOCK_DGRAM, 0);
         const auto* destination = reinterpret_cast<const sockaddr*>(&drain.Address());
-        Compare(
-            "UDP", "SendBatch (sendmmsg)", [&] { udp.SendBatch(views); }, "raw sendto per datagram",
-            [&] {
-                for (const std::string& packet : packets)
-                    if (sendto(raw, packet.data(), packet.size(), 0, destination, sizeof(sockaddr_in)) < 0)
-                        Die("sendto");
-            });
+        Compare("UDP", "SendBatch (sendmmsg)", SendWhole(udp, views), "raw sendto per datagram", [&] {
+            for (const std::string& packet : packets)
+                if (sendto(raw, packet.data(), packet.size(), 0, destination, sizeof(sockaddr_in)) < 0) Die("sendto");
+        });
         close(raw);
     }
     {
         StreamReceiver drain;
         drain.Discard();
-        StreamTransport tcp(Framing::OctetCounting);
-        tcp.SetHost("127.0.0.1");
-        tcp.SetPort(drain.Port());
+        StreamTransport tcp({"127.0.0.1", drain.Port(), Framing::OctetCounting});
         std::vector<std::string> frames;
         for (const std::string& packet : packets) {
             frames.emplace_back();
             AppendFrame(frames.back(), packet, Framing::OctetCounting);
         }
         const int raw = ConnectTcp(drain.Port());
-        Compare(
-            "TCP", "SendBatch (large writes)", [&] { tcp.SendBatch(views); }, "raw write per frame",
-            [&] {
-                for (const std::string& frame : frames)
-                    for (std::size_t written = 0; written < frame.size();) {
-                        const ssize_t n = write(raw, frame.data() + written, frame.size() - written);
-                        if (n < 0) Die("write");
-                        written += static_cast<std::size_t>(n);
-                    }
-            });
+        Compare("TCP", "SendBatch (large writes)", SendWhole(tcp, views), "raw write per frame", [&] {
+            for (const std::string& frame : frames)
+                for (std::size_t written = 0; written < frame.size();) {
+                    const ssize_t n = write(raw, frame.data() + written, frame.size() - written);
+                    if (n < 0) Die("write");
+                    written += static_cast<std::size_t>(n);
+                }
+        });
         close(raw);
     }
     {
@@ -143,15 +143,13 @@ int main() {
         StreamReceiver tcpDrain;
         tlsDrain.Discard();
         tcpDrain.Discard();
-        TlsTransport tls;
-        tls.SetCaFile(certificates.CaFile());
-        tls.SetHost("127.0.0.1");
-        tls.SetPort(tlsDrain.Port());
-        StreamTransport tcp(Framing::OctetCounting);
-        tcp.SetHost("127.0.0.1");
-        tcp.SetPort(tcpDrain.Port());
-        Compare(
-            "TLS", "TLS SendBatch", [&] { tls.SendBatch(views); }, "TCP SendBatch", [&] { tcp.SendBatch(views); });
+        TlsSettings trusting;
+        trusting.caFile = certificates.CaFile();
+        StreamSettings secured("127.0.0.1", tlsDrain.Port(), Framing::OctetCounting);
+        secured.tls = std::make_shared<const TlsClientContext>(trusting);
+        StreamTransport tls(secured);
+        StreamTransport tcp({"127.0.0.1", tcpDrain.Port(), Framing::OctetCounting});
+        Compare("TLS", "TLS SendBatch", SendWhole(tls, views), "TCP SendBatch", SendWhole(tcp, views));
     }
     return 0;
 }

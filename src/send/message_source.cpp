@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <stdexcept>
 
 namespace pulsegram {
 
@@ -36,7 +35,7 @@ bool LineReader::Fill() {
         }
         if (got == 0) ended_ = true;
         if (got < 0 && errno != EINTR)
-            throw std::runtime_error(std::string("Cannot read the input: ") + std::strerror(errno));
+            throw EInputError(std::string("Cannot read the input: ") + std::strerror(errno) + ".");
     }
     return false;
 }

@@ -2,10 +2,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace pulsegram {
+
+// The input could not be read; what was read before it stands.
+class EInputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Reads lines from a file descriptor in large blocks. A line is the bytes before its LF (the LF
 // is not part of it, nothing else is taken off); a last line without LF counts as a line.

@@ -9,6 +9,7 @@
 #include "syslog/date_time.h"
 #include "syslog/framing.h"
 #include "syslog/syslog_message.h"
+#include "syslog/tls_context.h"
 
 namespace CLI {
 class App;
@@ -33,16 +34,6 @@ struct Rfc5424Fields {
     std::string msgId;
     std::string structuredData;
     bool bom = false;
-};
-
-// TLS settings, which the plan takes as they are given once they go together.
-struct TlsSettings {
-    std::string caFile;
-    std::string certificateFile;
-    std::string keyFile;
-    std::string keyPasswordFile;
-    std::string serverName;
-    bool insecure = false;
 };
 
 // The options as the command line gives them, before they are checked.

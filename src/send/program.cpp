@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "send/message_source.h"
@@ -16,7 +17,6 @@
 #include "syslog/datagram_transport.h"
 #include "syslog/id_exception.h"
 #include "syslog/stream_transport.h"
-#include "syslog/tls_transport.h"
 
 namespace pulsegram {
 namespace {
@@ -25,46 +25,26 @@ constexpr int kAllSent = 0;
 constexpr int kSomeNotSent = 1;
 constexpr int kBadCommandLine = 2;
 
-std::string ReadPassword(const std::string& path) {
-    std::ifstream in(path);
-    std::string password;
-    std::getline(in, password);
-    if (!in && !in.eof()) throw EUsageError("Cannot read the key password file \"" + path + "\".");
-    return password;
+// Whole milliseconds, at most a day, so that no number a user gives overflows a clock.
+std::chrono::milliseconds ToMilliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 86400.0) * 1000)));
 }
 
 std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out) {
     const bool stream = plan.transport != TransportKind::Udp;
     if (plan.dryRun) return std::make_unique<PrintTransport>(out, stream ? std::optional(plan.framing) : std::nullopt);
-    std::unique_ptr<Transport> transport;
-    if (plan.transport == TransportKind::Udp) {
-        transport = std::make_unique<DatagramTransport>(DatagramRules::Connected);
-    } else {
-        std::unique_ptr<StreamTransport> connection;
-        if (plan.transport == TransportKind::Tls) {
-            auto tls = std::make_unique<TlsTransport>();
-            tls->SetCaFile(plan.tls.caFile);
-            tls->SetVerifyPeer(!plan.tls.insecure);
-            tls->SetServerName(plan.tls.serverName);
-            tls->SetCertificateFile(plan.tls.certificateFile);
-            tls->SetPrivateKeyFile(plan.tls.keyFile);
-            if (!plan.tls.keyPasswordFile.empty()) {
-                std::string password = ReadPassword(plan.tls.keyPasswordFile);
-                tls->SetPrivateKeyPassword(password);
-                explicit_bzero(password.data(), password.size());
-            }
-            connection = std::move(tls);
-        } else {
-            connection = std::make_unique<StreamTransport>(plan.framing);
-        }
-        connection->SetFraming(plan.framing);
-        connection->SetConnectTimeout(
-            std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(plan.connectTimeoutSeconds)));
-        transport = std::move(connection);
+    if (!stream) {
+        auto datagram = std::make_unique<DatagramTransport>(DatagramRules::Connected);
+        datagram->SetHost(plan.host);
+        datagram->SetPort(plan.port);
+        return datagram;
     }
-    transport->SetHost(plan.host);
-    transport->SetPort(plan.port);
-    return transport;
+    StreamSettings settings(plan.host, plan.port, plan.framing);
+    settings.connectTimeout = ToMilliseconds(plan.connectTimeoutSeconds);
+    // A receiver that takes nothing for the give-up time is given up, as one that refuses is.
+    settings.stallTimeout = ToMilliseconds(plan.giveUpSeconds);
+    if (plan.transport == TransportKind::Tls) settings.tls = std::make_shared<const TlsClientContext>(plan.tls);
+    return std::make_unique<StreamTransport>(std::move(settings));
 }
 
 int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTerminal) {
@@ -90,19 +70,26 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
                                      : MessageSource(lines, plan.count, plan.sequence);
     const std::unique_ptr<Transport> transport = MakeTransport(plan, out);
 
-    RunSummary summary;
+    RunResult result;
     {
         TerminalReport report(err, errIsTerminal && !plan.quiet && !plan.dryRun);
-        const RunSettings settings{plan.dryRun ? 0 : plan.rate, std::chrono::duration<double>(plan.giveUpSeconds)};
-        summary = RunSend(source, *maker, *transport, settings, report);
+        const RunSettings settings{plan.dryRun ? 0 : plan.rate, std::chrono::duration<double>(plan.giveUpSeconds),
+                                   std::chrono::duration<double>(plan.connectTimeoutSeconds)};
+        result = RunSend(source, *maker, *transport, settings, report);
     }
     if (descriptor != STDIN_FILENO) close(descriptor);
+    const RunSummary& summary = result.summary;
     if (summary.failed > 0)
         std::fprintf(err, "pulsegram-send: %llu of %llu messages were not sent.\n",
                      static_cast<unsigned long long>(summary.failed),
                      static_cast<unsigned long long>(summary.sent + summary.failed));
+    if (summary.unconfirmed > 0)
+        std::fprintf(
+            err, "pulsegram-send: %llu of the messages sent may not have arrived: the receiver did not confirm them.\n",
+            static_cast<unsigned long long>(summary.unconfirmed));
     if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
-    return summary.failed == 0 ? kAllSent : kSomeNotSent;
+    const bool whole = summary.failed == 0 && summary.unconfirmed == 0 && !result.inputError;
+    return whole ? kAllSent : kSomeNotSent;
 }
 
 }  // namespace
@@ -117,6 +104,10 @@ int SendMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, 
         return Send(*commandLine.plan, out, err, errIsTerminal);
     } catch (const EUsageError& error) {
         std::fprintf(err, "pulsegram-send: %s (see pulsegram-send --help)\n", OneLine(error.what()).c_str());
+        return kBadCommandLine;
+    } catch (const ETlsSettingsError& error) {
+        // A file that no retry could mend: the run cannot be made, like a bad command line.
+        std::fprintf(err, "pulsegram-send: %s\n", OneLine(error.what()).c_str());
         return kBadCommandLine;
     } catch (const std::exception& error) {
         std::fprintf(err, "pulsegram-send: %s\n", OneLine(error.what()).c_str());

@@ -43,10 +43,11 @@ std::string OneLine(std::string_view text) {
 
 std::string JsonSummary(const RunSummary& summary) {
     const double rate = summary.seconds > 0 ? static_cast<double>(summary.sent) / summary.seconds : 0;
-    char text[160];
-    std::snprintf(text, sizeof text, "{\"sent\":%llu,\"failed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f}",
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "{\"sent\":%llu,\"failed\":%llu,\"unconfirmed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f}",
                   static_cast<unsigned long long>(summary.sent), static_cast<unsigned long long>(summary.failed),
-                  summary.seconds, rate);
+                  static_cast<unsigned long long>(summary.unconfirmed), summary.seconds, rate);
     return text;
 }
 

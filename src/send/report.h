@@ -11,6 +11,9 @@ struct RunSummary {
     std::uint64_t sent = 0;
     std::uint64_t failed = 0;
     double seconds = 0;
+    // Of the sent, those on a connection that ended without the receiver confirming that it
+    // read them (a reset, a stall, a close that did not come in time).
+    std::uint64_t unconfirmed = 0;
 };
 
 // bytes as a C string literal's contents: printable ASCII as it is, backslash as \\, the
@@ -21,7 +24,7 @@ std::string EscapeBytes(std::string_view bytes);
 // An error text as one line: the socket errors' CR LF and any other line break become a space.
 std::string OneLine(std::string_view text);
 
-// {"sent":N,"failed":N,"seconds":S,"messages_per_second":R}
+// {"sent":N,"failed":N,"unconfirmed":N,"seconds":S,"messages_per_second":R}
 std::string JsonSummary(const RunSummary& summary);
 
 // "sent 120000  failed 0  98765/s  left 0:03": the time left only when the messages still to

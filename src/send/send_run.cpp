@@ -10,107 +10,218 @@
 namespace pulsegram {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 // As many datagrams as one sendmmsg call takes; on a stream, frames enough for large writes.
 constexpr std::size_t kBatch = 1024;
+// The longest a wait goes without telling the progress.
+constexpr std::chrono::milliseconds kProgressSlice{250};
 
-}  // namespace
+class SendRun {
+public:
+    SendRun(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
+            RunObserver& observer)
+        : source_(source),
+          maker_(maker),
+          transport_(transport),
+          settings_(settings),
+          observer_(observer),
+          pacer_(settings.rate, start_),
+          packets_(kBatch) {}
 
-RunSummary RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
-                   RunObserver& observer) {
-    const auto start = SteadyClock::now();
-    const Pacer pacer(settings.rate, start);
-    std::vector<std::string> packets(kBatch);
-    std::vector<std::string_view> views;
-    std::string text;
-    RunSummary summary;
-    std::uint64_t taken = 0;
-    auto failingSince = SteadyClock::time_point::max();
-    bool ended = false;
-    bool givenUp = false;
-
-    const auto secondsSoFar = [&] { return std::chrono::duration<double>(SteadyClock::now() - start).count(); };
-    const auto fail = [&](const std::string& reason) {
-        ++summary.failed;
-        observer.Failed(reason);
-        const auto now = SteadyClock::now();
-        failingSince = std::min(failingSince, now);
-        givenUp = now - failingSince >= settings.giveUp;
-    };
-
-    while (!ended && !givenUp) {
-        std::size_t limit = kBatch;
-        if (settings.rate > 0) {
-            const std::uint64_t due = pacer.DueCount(taken, SteadyClock::now());
-            if (due == 0) {
-                summary.seconds = secondsSoFar();
-                observer.Progress(summary, source.Remaining());
-                std::this_thread::sleep_until(pacer.DueTime(taken));
+    RunResult Run() {
+        while (!Ended()) {
+            if (pending_ == made_) {
+                TakeBatch();
                 continue;
+            }
+            const Deadline ready = transport_.ReadyAt();
+            if (SteadyClock::now() < ready)
+                WaitUntil(std::min(ready, GiveUpAt()));
+            else
+                SendPending();
+            if (SteadyClock::now() >= GiveUpAt()) GiveUp();
+        }
+        Finish();
+        Tell();
+        return result_;
+    }
+
+private:
+    bool Ended() const { return givenUp_ || (inputEnded_ && pending_ == made_); }
+
+    // Makes the packets of the messages that are due, at most a batch; waits for the schedule
+    // when none is.
+    void TakeBatch() {
+        pending_ = made_ = 0;
+        std::size_t limit = kBatch;
+        if (settings_.rate > 0) {
+            const std::uint64_t due = pacer_.DueCount(taken_, SteadyClock::now());
+            if (due == 0) {
+                // The last message went: no wait for a next one that will not come.
+                if (source_.Remaining() == std::optional<std::uint64_t>(0))
+                    inputEnded_ = true;
+                else
+                    WaitUntil(pacer_.DueTime(taken_));
+                return;
             }
             limit = static_cast<std::size_t>(std::min<std::uint64_t>(limit, due));
         }
-        std::size_t made = 0;
-        std::optional<std::string> refused;
-        while (made < limit && !refused) {
+        while (made_ < limit) {
             // A pipe that has nothing more for now does not hold back what is ready.
-            if (made > 0 && source.WouldWait()) break;
-            if (!source.Next(text)) {
-                ended = true;
+            if (made_ > 0 && source_.WouldWait()) break;
+            if (!NextText()) {
+                inputEnded_ = true;
                 break;
             }
-            ++taken;
+            ++taken_;
             try {
-                maker.Make(text, packets[made]);
-                ++made;
-            } catch (const EIdException& error) {
-                refused = error.what();
+                maker_.Make(text_, packets_[made_]);
+                ++made_;
+            } catch (const EIdException& refusal) {
+                Fail(refusal.what());
             }
         }
-        views.assign(packets.begin(), packets.begin() + static_cast<std::ptrdiff_t>(made));
-        for (std::size_t offset = 0; offset < made && !givenUp;) {
-            try {
-                transport.SendBatch(std::span(views).subspan(offset));
-                summary.sent += made - offset;
-                offset = made;
-                failingSince = SteadyClock::time_point::max();
-            } catch (const EBatchSendError& error) {
-                summary.sent += error.Sent();
-                if (error.Sent() > 0) failingSince = SteadyClock::time_point::max();
-                offset += error.Sent() + 1;
-                fail(error.what());
-                if (givenUp) summary.failed += made - offset;
-            }
-        }
-        if (refused) {
-            if (givenUp)
-                ++summary.failed;
-            else
-                fail(*refused);
-        }
-        summary.seconds = secondsSoFar();
-        observer.Progress(summary, source.Remaining());
+        views_.assign(packets_.begin(), packets_.begin() + static_cast<std::ptrdiff_t>(made_));
     }
-    if (givenUp) summary.failed += source.Remaining().value_or(0);
-    summary.seconds = secondsSoFar();
-    return summary;
+
+    bool NextText() {
+        try {
+            return source_.Next(text_);
+        } catch (const EInputError& error) {
+            result_.inputError = error.what();
+            observer_.Failed(error.what());
+            return false;
+        }
+    }
+
+    void SendPending() {
+        const Deadline batchStart = SteadyClock::now();
+        const BatchOutcome outcome = transport_.SendBatch(std::span(views_).subspan(pending_, made_ - pending_));
+        pending_ += outcome.completed;
+        Summary().sent += outcome.completed;
+        Unconfirmed(outcome);
+        switch (outcome.fault) {
+            case SendFault::None:
+            case SendFault::Refused:
+                if (outcome.completed > 0 || outcome.fault == SendFault::None) failingSince_ = Deadline::max();
+                break;
+            case SendFault::Lost:
+            case SendFault::NotWritten:
+                // A batch that broke off counts as failing from its start: a receiver that takes a
+                // buffer's worth on each new connection and then stalls must not keep a run alive.
+                failingSince_ = std::min(failingSince_, batchStart);
+                break;
+        }
+        const bool failedOne = outcome.fault == SendFault::Refused || outcome.fault == SendFault::Lost;
+        // A fault that a transport reports past the batch's end costs no message.
+        if (failedOne && pending_ < made_) {
+            ++pending_;
+            Fail(outcome.Text());
+        } else if (outcome.fault != SendFault::None) {
+            observer_.Failed(outcome.Text());
+        }
+        Tell();
+    }
+
+    void Unconfirmed(const BatchOutcome& outcome) {
+        if (outcome.unconfirmed == 0) return;
+        Summary().unconfirmed += outcome.unconfirmed;
+        observer_.Failed(std::to_string(outcome.unconfirmed) +
+                         " messages sent on a connection that ended without the receiver confirming them (" +
+                         outcome.Text() + ")");
+    }
+
+    void Fail(const std::string& text) {
+        ++Summary().failed;
+        observer_.Failed(text);
+    }
+
+    Deadline GiveUpAt() const {
+        if (failingSince_ == Deadline::max()) return Deadline::max();
+        return DeadlineAfter(settings_.giveUp, failingSince_);
+    }
+
+    // What is pending and what the source knows is still to come fail untried.
+    void GiveUp() {
+        givenUp_ = true;
+        Summary().failed += made_ - pending_ + (inputEnded_ ? 0 : source_.Remaining().value_or(0));
+        pending_ = made_;
+    }
+
+    void WaitUntil(Deadline until) {
+        while (SteadyClock::now() < until) {
+            Tell();
+            std::this_thread::sleep_until(std::min(until, SteadyClock::now() + kProgressSlice));
+        }
+    }
+
+    void Finish() {
+        const BatchOutcome outcome = transport_.Finish(DeadlineAfter(settings_.closeTimeout));
+        Unconfirmed(outcome);
+    }
+
+    void Tell() {
+        Summary().seconds = std::chrono::duration<double>(SteadyClock::now() - start_).count();
+        std::optional<std::uint64_t> remaining = source_.Remaining();
+        if (remaining) *remaining += made_ - pending_;
+        observer_.Progress(Summary(), remaining);
+    }
+
+    RunSummary& Summary() { return result_.summary; }
+
+    MessageSource& source_;
+    PacketMaker& maker_;
+    Transport& transport_;
+    const RunSettings& settings_;
+    RunObserver& observer_;
+    const Deadline start_ = SteadyClock::now();
+    const Pacer pacer_;
+    RunResult result_;
+    // The batch: packets made from the source, and views of them; those from pending_ on are
+    // still to be sent.
+    std::vector<std::string> packets_;
+    std::vector<std::string_view> views_;
+    std::size_t made_ = 0;
+    std::size_t pending_ = 0;
+    std::string text_;
+    std::uint64_t taken_ = 0;
+    bool inputEnded_ = false;
+    // Since when the transport has failed without a batch going through whole.
+    Deadline failingSince_ = Deadline::max();
+    bool givenUp_ = false;
+};
+
+}  // namespace
+
+RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
+                  RunObserver& observer) {
+    return SendRun(source, maker, transport, settings, observer).Run();
 }
 
-void PrintTransport::Deliver(std::span<const std::string_view> messages, std::size_t& sent) {
+BatchOutcome PrintTransport::SendBatch(std::span<const std::string_view> messages) {
+    BatchOutcome outcome;
     for (const std::string_view message : messages) {
         std::string_view bytes = message;
-        if (framing_) {
-            frame_.clear();
-            AppendFrame(frame_, message, *framing_);
-            bytes = frame_;
+        try {
+            if (framing_) {
+                frame_.clear();
+                AppendFrame(frame_, message, *framing_);
+                bytes = frame_;
+            }
+        } catch (const EMessageRefused&) {
+            outcome.fault = SendFault::Refused;
+            outcome.cause = std::current_exception();
+            return outcome;
         }
         line_ = EscapeBytes(bytes);
         line_.push_back('\n');
-        if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size())
-            throw EIdException("Cannot write to standard output.");
-        ++sent;
+        if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) {
+            outcome.fault = SendFault::Lost;
+            outcome.cause = std::make_exception_ptr(EIdException("Cannot write to standard output."));
+            return outcome;
+        }
+        ++outcome.completed;
     }
+    return outcome;
 }
 
 }  // namespace pulsegram

@@ -18,24 +18,35 @@ namespace pulsegram {
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    // A message was not sent, for the reason in text (the library's words).
+    // Something went wrong, in text (the library's words): a message refused or lost, a
+    // connection that failed or broke, a close that was not confirmed, the input unreadable.
     virtual void Failed(const std::string& text) = 0;
-    // Called after every batch and while waiting for the schedule.
+    // Called after every batch and while waiting for the schedule or a reconnect.
     virtual void Progress(const RunSummary& sofar, std::optional<std::uint64_t> remaining) = 0;
 };
 
 struct RunSettings {
     double rate = 0;
     std::chrono::duration<double> giveUp{10};
+    // How long the receiver has at the end to confirm the close.
+    std::chrono::duration<double> closeTimeout{5};
+};
+
+struct RunResult {
+    RunSummary summary;
+    // Why the input stopped early, if it did.
+    std::optional<std::string> inputError;
 };
 
 // Sends every text of source through transport, in batches as large as the schedule allows,
-// and counts what was sent and what failed. A failed message is counted and the run goes on with
-// the next one (a stream reconnects first, after its back-off). When every message for the
-// give-up time has failed, the messages still to come that the source knows of are counted as
-// failed without being tried.
-RunSummary RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
-                   RunObserver& observer);
+// and counts what was sent and what failed. A message the transport refuses or loses is counted
+// as failed and the run goes on; a message that was not written waits, with those after it,
+// until the transport is ready again (a stream reconnects after its back-off). When the
+// transport has failed for the give-up time without a batch going through whole, the messages
+// not yet sent that the source knows of are counted as failed without being tried. At the end
+// the transport's Finish confirms what it can.
+RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
+                  RunObserver& observer);
 
 // Sends nothing: writes each message as the wire would carry it (the datagram, or the frame of
 // the stream's framing) to out, escaped as by EscapeBytes, one message a line.
@@ -45,9 +56,7 @@ public:
 
     bool Active() const override { return true; }
     void SetActive(bool) override {}
-
-protected:
-    void Deliver(std::span<const std::string_view> messages, std::size_t& sent) override;
+    BatchOutcome SendBatch(std::span<const std::string_view> messages) override;
 
 private:
     std::FILE* out_;

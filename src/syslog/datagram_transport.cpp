@@ -1,7 +1,6 @@
 #include "syslog/datagram_transport.h"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,9 +18,9 @@ constexpr auto kBufferShortageWait = std::chrono::seconds(10);
 
 void CheckDatagramSize(std::string_view payload) {
     if (payload.size() > kMaxDatagramBytes)
-        throw EIdException("A message of " + std::to_string(payload.size()) +
-                           " bytes does not fit in one UDP datagram (at most " + std::to_string(kMaxDatagramBytes) +
-                           " bytes).");
+        throw EMessageRefused("A message of " + std::to_string(payload.size()) +
+                              " bytes does not fit in one UDP datagram (at most " + std::to_string(kMaxDatagramBytes) +
+                              " bytes).");
 }
 
 }  // namespace
@@ -33,10 +32,9 @@ DatagramTransport::~DatagramTransport() { SetActive(false); }
 void DatagramTransport::SetActive(bool active) {
     if (active == Active()) return;
     if (!active) {
-        Stack().CloseSocket(socket_);
-        socket_ = -1;
+        socket_.Reset();
     } else if (rules_ == DatagramRules::Window) {
-        socket_ = Stack().NewDatagramSocket(broadcastEnabled_);
+        socket_ = FileDescriptor(Stack().NewDatagramSocket(broadcastEnabled_));
     } else {
         MakeConnectedSocket();
     }
@@ -44,31 +42,36 @@ void DatagramTransport::SetActive(bool active) {
 
 void DatagramTransport::SetBroadcastEnabled(bool enabled) {
     broadcastEnabled_ = enabled;
-    if (Active()) Stack().SetBroadcast(socket_, enabled);
+    if (Active()) Stack().SetBroadcast(socket_.Get(), enabled);
 }
 
 void DatagramTransport::MakeConnectedSocket() {
     const std::uint16_t port = CheckedPort(Port());
     const SocketAddress destination = Stack().ResolveAddresses(Host(), port, SOCK_DGRAM).front();
-    const int socketHandle = Stack().NewSocket(destination.Family(), SOCK_DGRAM);
-    try {
-        Stack().SetBroadcast(socketHandle, broadcastEnabled_);
-        if (connect(socketHandle, destination.Get(), destination.length) != 0) ThrowSocketError(errno);
-    } catch (...) {
-        Stack().CloseSocket(socketHandle);
-        throw;
-    }
-    socket_ = socketHandle;
+    FileDescriptor made(Stack().NewSocket(destination.Family(), SOCK_DGRAM));
+    Stack().SetBroadcast(made.Get(), broadcastEnabled_);
+    if (connect(made.Get(), destination.Get(), destination.length) != 0) ThrowSocketError(errno);
+    socket_ = std::move(made);
     connectedHost_ = Host();
     connectedPort_ = Port();
 }
 
-void DatagramTransport::Deliver(std::span<const std::string_view> messages, std::size_t& sent) {
-    if (rules_ == DatagramRules::Connected) return DeliverConnected(messages, sent);
-    for (const std::string_view message : messages) {
-        SendTo(message);
-        ++sent;
+BatchOutcome DatagramTransport::SendBatch(std::span<const std::string_view> messages) {
+    BatchOutcome outcome;
+    try {
+        if (rules_ == DatagramRules::Connected) {
+            SendConnected(messages, outcome.completed);
+        } else {
+            for (; outcome.completed < messages.size(); ++outcome.completed) SendTo(messages[outcome.completed]);
+        }
+    } catch (const EMessageRefused&) {
+        outcome.fault = SendFault::Refused;
+        outcome.cause = std::current_exception();
+    } catch (const EIdException&) {
+        outcome.fault = SendFault::Lost;
+        outcome.cause = std::current_exception();
     }
+    return outcome;
 }
 
 void DatagramTransport::SendTo(std::string_view payload) {
@@ -76,10 +79,10 @@ void DatagramTransport::SendTo(std::string_view payload) {
     const std::uint32_t address = Stack().ResolveHost(Host());
     SetActive(true);
     const std::uint16_t port = CheckedPort(Port());
-    if (Stack().SendTo(socket_, payload, address, port) != payload.size()) throw EIdNotAllBytesSent();
+    if (Stack().SendTo(socket_.Get(), payload, address, port) != payload.size()) throw EIdNotAllBytesSent();
 }
 
-void DatagramTransport::DeliverConnected(std::span<const std::string_view> messages, std::size_t& sent) {
+void DatagramTransport::SendConnected(std::span<const std::string_view> messages, std::size_t& sent) {
     if (Active() && (Host() != connectedHost_ || Port() != connectedPort_)) SetActive(false);
     SetActive(true);
     auto shortageSince = std::chrono::steady_clock::time_point::max();
@@ -97,7 +100,7 @@ void DatagramTransport::DeliverConnected(std::span<const std::string_view> messa
             headers_[count].msg_hdr.msg_iovlen = 1;
         }
         if (count == 0) CheckDatagramSize(messages[sent]);
-        const int accepted = sendmmsg(socket_, headers_.data(), static_cast<unsigned>(count), 0);
+        const int accepted = sendmmsg(socket_.Get(), headers_.data(), static_cast<unsigned>(count), 0);
         if (accepted >= 0) {
             sent += static_cast<std::size_t>(accepted);
             shortageSince = std::chrono::steady_clock::time_point::max();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "syslog/file_descriptor.h"
 #include "syslog/transport.h"
 
 namespace pulsegram {
@@ -32,22 +33,27 @@ public:
     ~DatagramTransport() override;
 
     DatagramRules Rules() const { return rules_; }
-    bool Active() const override { return socket_ >= 0; }
+    // The destination is only stored; it is taken at the next send.
+    void SetHost(std::string host) { SetDestination(std::move(host), Port()); }
+    void SetPort(std::int32_t port) { SetDestination(Host(), port); }
+
+    bool Active() const override { return socket_.Valid(); }
     // Under the Connected rules, activation resolves Host and connects the new socket.
     void SetActive(bool active) override;
     bool BroadcastEnabled() const { return broadcastEnabled_; }
     void SetBroadcastEnabled(bool enabled);
 
-protected:
-    void Deliver(std::span<const std::string_view> messages, std::size_t& sent) override;
+    // A message is Refused when it does not fit in a datagram, and Lost when the system did
+    // not take it.
+    BatchOutcome SendBatch(std::span<const std::string_view> messages) override;
 
 private:
     void SendTo(std::string_view payload);
-    void DeliverConnected(std::span<const std::string_view> messages, std::size_t& sent);
+    void SendConnected(std::span<const std::string_view> messages, std::size_t& sent);
     void MakeConnectedSocket();
 
     DatagramRules rules_;
-    int socket_ = -1;
+    FileDescriptor socket_;
     bool broadcastEnabled_ = false;
     // Under the Connected rules: the destination the socket is connected to.
     std::string connectedHost_;

@@ -9,10 +9,10 @@ namespace pulsegram {
 void AppendFrame(std::string& out, std::string_view message, Framing framing) {
     // A receiver would take an empty frame for no message at all, and octet counting has no
     // length 0.
-    if (message.empty()) throw EIdException("An empty message cannot be sent on a stream.");
+    if (message.empty()) throw EMessageRefused("An empty message cannot be sent on a stream.");
     if (framing == Framing::NonTransparent) {
         if (message.find('\n') != std::string_view::npos)
-            throw EIdException(
+            throw EMessageRefused(
                 "A message with a line feed cannot be sent with LF framing, where the line feed ends the message; "
                 "use octet counting.");
         out.append(message);

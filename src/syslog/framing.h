@@ -14,7 +14,7 @@ enum class Framing {
 };
 
 // Appends message as one frame to out. A message that the framing cannot carry (an empty one,
-// or one with an LF under non-transparent framing) is refused with an EIdException, and out
+// or one with an LF under non-transparent framing) is refused with an EMessageRefused, and out
 // is left as it was.
 void AppendFrame(std::string& out, std::string_view message, Framing framing);
 

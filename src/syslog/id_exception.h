@@ -17,6 +17,13 @@ public:
     using EIdException::EIdException;
 };
 
+// A message that a transport cannot carry by its rules (too large for a datagram, a line feed
+// under LF framing): that message is not sent, and the transport stays as it was.
+class EMessageRefused : public EIdException {
+public:
+    using EIdException::EIdException;
+};
+
 // A failure of the system's socket interface, carried with its Windows Sockets style code.
 class EIdSocketError : public EIdException {
 public:

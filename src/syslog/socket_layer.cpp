@@ -52,7 +52,9 @@ EIdSocketError::EIdSocketError(int code, const std::string& text)
 
 SocketLayer::Use::Use() {
     std::lock_guard lock(layerMutex);
-    if (layerUseCount++ == 0) layerInstance = new SocketLayer();
+    // Counted only once made: a layer that failed to start leaves no count behind.
+    if (layerUseCount == 0) layerInstance = new SocketLayer();
+    ++layerUseCount;
     layer_ = layerInstance;
 }
 

@@ -1,197 +1,149 @@
 #include "syslog/stream_transport.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <exception>
-#include <thread>
-
-#include "syslog/id_exception.h"
+#include "syslog/plain_channel.h"
 #include "syslog/socket_layer.h"
+#include "syslog/tls_channel.h"
 
 namespace pulsegram {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-constexpr std::chrono::milliseconds kFirstBackoff{100};
-constexpr std::chrono::milliseconds kLongestBackoff{3200};
 // Frames are gathered into writes of about this size.
 constexpr std::size_t kWriteBytes = 256 * 1024;
 
-int MillisecondsUntil(SteadyClock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
-}
-
 }  // namespace
 
-StreamTransport::StreamTransport(pulsegram::Framing framing) : framing_(framing) {}
+StreamTransport::StreamTransport(StreamSettings settings)
+    : settings_(std::move(settings)),
+      connection_(settings_.host, CheckedPort(settings_.port), settings_.connectTimeout) {
+    SetDestination(settings_.host, settings_.port);
+}
 
-StreamTransport::~StreamTransport() { Disconnect(); }
+StreamTransport::~StreamTransport() { SetActive(false); }
 
 void StreamTransport::SetActive(bool active) {
     if (active == Active()) return;
-    if (active)
+    if (active) {
         Connect();
-    else
-        Disconnect();
-}
-
-void StreamTransport::Deliver(std::span<const std::string_view> messages, std::size_t& sent) {
-    if (Active() && (Host() != connectedHost_ || Port() != connectedPort_)) Disconnect();
-    if (Active()) {
-        try {
-            CheckConnection();
-        } catch (...) {
-            Disconnect();
-            DelayNextConnect();
-            throw;
-        }
-    }
-    if (!Active()) Connect();
-    std::exception_ptr refused;
-    while (sent < messages.size() && !refused) {
-        frames_.clear();
-        frameEnds_.clear();
-        for (std::size_t next = sent; next < messages.size() && frames_.size() < kWriteBytes; ++next) {
-            try {
-                AppendFrame(frames_, messages[next], framing_);
-            } catch (const EIdException&) {
-                refused = std::current_exception();  // sent after the frames before it
-                break;
-            }
-            frameEnds_.push_back(frames_.size());
-        }
-        WriteFrames(sent);
-    }
-    if (refused) std::rethrow_exception(refused);
-}
-
-void StreamTransport::WriteFrames(std::size_t& sent) {
-    std::size_t written = 0;
-    auto frameEnd = frameEnds_.begin();
-    while (written < frames_.size()) {
-        try {
-            written += WriteSome(std::string_view(frames_).substr(written));
-        } catch (...) {
-            Disconnect();
-            DelayNextConnect();
-            throw;
-        }
-        for (; frameEnd != frameEnds_.end() && *frameEnd <= written; ++frameEnd) ++sent;
-    }
-}
-
-std::size_t StreamTransport::WriteSome(std::string_view bytes) {
-    while (true) {
-        const ssize_t written = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written >= 0) return static_cast<std::size_t>(written);
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            WaitForSocket(POLLOUT, Deadline::max());
-        } else if (errno != EINTR) {
-            ThrowSocketError(errno);
-        }
-    }
-}
-
-void StreamTransport::CheckConnection() {
-    pollfd state{socket_, POLLIN | POLLRDHUP, 0};
-    if (poll(&state, 1, 0) <= 0) return;
-    if (state.revents & POLLERR) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length);
-        ThrowSocketError(error);
-    }
-    char unused[4096];
-    ssize_t received;
-    while ((received = recv(socket_, unused, sizeof unused, MSG_DONTWAIT)) > 0) {
-    }
-    if (received == 0 || (state.revents & (POLLRDHUP | POLLHUP)))
-        throw EIdException("Connection closed by the receiver.");
-    if (errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);
-}
-
-void StreamTransport::WaitForSocket(short events, Deadline deadline) const {
-    pollfd state{socket_, events, 0};
-    while (true) {
-        const int timeout = deadline == Deadline::max() ? -1 : MillisecondsUntil(deadline);
-        const int ready = poll(&state, 1, timeout);
-        if (ready > 0) return;
-        if (ready == 0) ThrowSocketError(ETIMEDOUT);
-        if (errno != EINTR) ThrowSocketError(errno);
+    } else {
+        channel_.reset();
+        connection_.Close();
+        onConnection_ = 0;
     }
 }
 
 void StreamTransport::Connect() {
-    const std::uint16_t port = CheckedPort(Port());
-    PrepareConnect();
-    if (SteadyClock::now() < nextConnect_) std::this_thread::sleep_until(nextConnect_);
     try {
-        const Deadline deadline = SteadyClock::now() + connectTimeout_;
-        std::exception_ptr failure;
-        for (const SocketAddress& address : Stack().ResolveAddresses(Host(), port, SOCK_STREAM)) {
+        const Deadline deadline = connection_.Connect();
+        if (settings_.tls)
+            channel_ = std::make_unique<TlsChannel>(*settings_.tls, connection_.Socket(), settings_.host);
+        else
+            channel_ = std::make_unique<PlainChannel>(connection_.Socket());
+        channel_->Start(deadline);
+    } catch (const EIdException&) {
+        lastFailure_ = std::current_exception();
+        SetActive(false);
+        backoff_.Failed();
+        throw;
+    }
+    onConnection_ = 0;
+}
+
+std::uint64_t StreamTransport::Break() {
+    lastFailure_ = std::current_exception();
+    const std::uint64_t carried = onConnection_;
+    SetActive(false);
+    backoff_.Failed();
+    return carried;
+}
+
+BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messages) {
+    BatchOutcome outcome;
+    if (Active()) {
+        try {
+            channel_->Drain();
+        } catch (const EConnectionClosed&) {
+            // The receiver read what it was sent and closed; a connection that carried nothing
+            // first is a receiver that drops them, which the back-off spares.
+            const bool carried = onConnection_ > 0;
+            SetActive(false);
+            if (!carried) backoff_.Failed();
+        } catch (const EIdException&) {
+            outcome.unconfirmed = Break();
+            outcome.fault = SendFault::NotWritten;
+            outcome.cause = std::current_exception();
+            return outcome;
+        }
+    }
+    if (!Active()) {
+        if (SteadyClock::now() < backoff_.ReadyAt()) {
+            outcome.fault = SendFault::NotWritten;
+            outcome.cause = lastFailure_;
+            return outcome;
+        }
+        try {
+            Connect();
+        } catch (const EIdException&) {
+            outcome.fault = SendFault::NotWritten;
+            outcome.cause = std::current_exception();
+            return outcome;
+        }
+    }
+    while (outcome.completed < messages.size()) {
+        pending_.clear();
+        frameLedger_.Clear();
+        std::size_t framed = 0;
+        std::exception_ptr refused;
+        for (std::size_t next = outcome.completed; next < messages.size() && pending_.size() < kWriteBytes; ++next) {
             try {
-                socket_ = ConnectTo(address, deadline);
+                AppendFrame(pending_, messages[next], settings_.framing);
+            } catch (const EMessageRefused&) {
+                refused = std::current_exception();
                 break;
+            }
+            frameLedger_.Record(pending_.size(), ++framed);
+        }
+        std::size_t written = 0;
+        while (written < pending_.size()) {
+            try {
+                written += channel_->WriteSome(std::string_view(pending_).substr(written),
+                                               SteadyClock::now() + settings_.stallTimeout);
             } catch (const EIdException&) {
-                failure = std::current_exception();
+                const std::size_t done = frameLedger_.CarriedBy(written);
+                outcome.completed += done;
+                onConnection_ += done;
+                // Bytes past the last whole frame are the start of one that the receiver got cut off.
+                outcome.fault = written > frameLedger_.CountedEnd() ? SendFault::Lost : SendFault::NotWritten;
+                outcome.cause = std::current_exception();
+                outcome.unconfirmed = Break();
+                return outcome;
             }
         }
-        if (socket_ < 0) std::rethrow_exception(failure);
-        connectedHost_ = Host();
-        connectedPort_ = Port();
-        StartSession(deadline);
-    } catch (...) {
-        Disconnect();
-        DelayNextConnect();
-        throw;
+        outcome.completed += framed;
+        onConnection_ += framed;
+        if (refused) {
+            outcome.fault = SendFault::Refused;
+            outcome.cause = refused;
+            return outcome;
+        }
     }
-    backoff_ = std::chrono::milliseconds(0);
+    backoff_.Succeeded();
+    return outcome;
 }
 
-int StreamTransport::ConnectTo(const SocketAddress& address, Deadline deadline) const {
-    const int socketHandle = Stack().NewSocket(address.Family(), SOCK_STREAM | SOCK_NONBLOCK);
+BatchOutcome StreamTransport::Finish(Deadline deadline) {
+    BatchOutcome outcome;
+    if (!Active()) return outcome;
     try {
-        if (connect(socketHandle, address.Get(), address.length) != 0) {
-            if (errno != EINPROGRESS) ThrowSocketError(errno);
-            pollfd state{socketHandle, POLLOUT, 0};
-            int ready;
-            while ((ready = poll(&state, 1, MillisecondsUntil(deadline))) < 0 && errno == EINTR) {
-            }
-            if (ready == 0) ThrowSocketError(ETIMEDOUT);
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (ready < 0 || getsockopt(socketHandle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-            if (error != 0) ThrowSocketError(error);
-        }
-        // Frames are gathered into large writes here already; the system's own delay would only
-        // hold back the last one.
-        const int on = 1;
-        setsockopt(socketHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    } catch (...) {
-        Stack().CloseSocket(socketHandle);
-        throw;
+        channel_->Drain();
+        channel_->Close(deadline);
+        SetActive(false);
+    } catch (const EConnectionClosed&) {
+        SetActive(false);  // closed in order before ours: it read everything
+    } catch (const EIdException&) {
+        outcome.cause = std::current_exception();
+        outcome.unconfirmed = Break();
     }
-    return socketHandle;
-}
-
-void StreamTransport::Disconnect() {
-    if (socket_ < 0) return;
-    EndSession();
-    Stack().CloseSocket(socket_);
-    socket_ = -1;
-}
-
-void StreamTransport::DelayNextConnect() {
-    backoff_ = backoff_.count() == 0 ? kFirstBackoff : std::min(backoff_ * 2, kLongestBackoff);
-    nextConnect_ = SteadyClock::now() + backoff_;
+    return outcome;
 }
 
 }  // namespace pulsegram

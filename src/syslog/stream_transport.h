@@ -2,77 +2,82 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "syslog/byte_channel.h"
+#include "syslog/byte_ledger.h"
 #include "syslog/framing.h"
+#include "syslog/stream_connection.h"
+#include "syslog/tls_context.h"
 #include "syslog/transport.h"
 
 namespace pulsegram {
 
-// TCP (RFC 6587): one connection, made at the first send and kept; each message one frame.
+struct StreamSettings {
+    StreamSettings(std::string destinationHost, std::int32_t destinationPort,
+                   pulsegram::Framing frameLayout = Framing::NonTransparent)
+        : host(std::move(destinationHost)), port(destinationPort), framing(frameLayout) {}
+
+    std::string host;
+    std::int32_t port;
+    pulsegram::Framing framing;
+    // The most that making a connection, with its TLS handshake, may take.
+    std::chrono::milliseconds connectTimeout{5000};
+    // The most that a write may wait for the receiver to take anything.
+    std::chrono::milliseconds stallTimeout{10000};
+    // TLS (RFC 5425) with this context; none for plain TCP.
+    std::shared_ptr<const TlsClientContext> tls;
+};
+
+// Syslog on a TCP stream (RFC 6587), plain or inside TLS: one connection to a fixed
+// destination, made at the first send and kept; each message one frame, gathered into large
+// writes.
 //
-// A lost connection fails the send that finds it (the receiver closed it, or a write failed)
-// and is made again at a later send, after a back-off that starts at 100 ms and doubles up to
-// 3.2 s while connecting keeps failing: a send waits out the rest of the back-off, then
-// connects. Connecting (with a secured stream's handshake) has a time limit of its own.
-// A changed Host or Port takes effect at the next send, on a new connection.
-//
-// Bytes that the system accepted count as sent: frames still in its buffers when a
-// connection breaks are lost without notice, as RFC 6587 has no acknowledgement.
+// A message counts as completed once the system took all of its bytes. When the connection
+// breaks, the message cut off in the middle is Lost and those after it are NotWritten, to go
+// on the next connection; the messages of the broken connection are reported unconfirmed,
+// unless the receiver closed it in order (then it read them). Connecting again waits out a
+// back-off (ReadyAt) after a failure, or after a connection that ended before carrying a
+// message, so a receiver that accepts and drops connections is not hammered. Finish is the
+// confirmed close.
 class StreamTransport : public Transport {
 public:
-    explicit StreamTransport(pulsegram::Framing framing);
+    // The port is checked here: one outside 0..65535 is a range error.
+    explicit StreamTransport(StreamSettings settings);
     ~StreamTransport() override;
 
-    pulsegram::Framing Framing() const { return framing_; }
-    void SetFraming(pulsegram::Framing framing) { framing_ = framing; }
-    std::chrono::milliseconds ConnectTimeout() const { return connectTimeout_; }
-    void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+    pulsegram::Framing Framing() const { return settings_.framing; }
+    std::chrono::milliseconds ConnectTimeout() const { return settings_.connectTimeout; }
 
-    bool Active() const override { return socket_ >= 0; }
-    // Activation connects now; deactivation closes the connection.
+    bool Active() const override { return connection_.Connected(); }
+    // Activation connects now; deactivation drops the connection without waiting.
     void SetActive(bool active) override;
 
-protected:
-    using Deadline = std::chrono::steady_clock::time_point;
-
-    void Deliver(std::span<const std::string_view> messages, std::size_t& sent) override;
-
-    // The connection's socket (non-blocking) while Active.
-    int Socket() const { return socket_; }
-    // Waits until the socket is ready for events; past the deadline it fails as a timed-out
-    // connection.
-    void WaitForSocket(short events, Deadline deadline) const;
-
-    // What a secured stream adds: its settings checked before connecting, its handshake once
-    // the socket is connected, its closing, and its own reads and writes.
-    virtual void PrepareConnect() {}
-    virtual void StartSession(Deadline) {}
-    virtual void EndSession() {}
-    // Writes some of bytes, at least one, waiting while the system's buffer is full.
-    virtual std::size_t WriteSome(std::string_view bytes);
-    // Fails when the receiver has closed the connection or it broke; anything the receiver
-    // sent is read and dropped.
-    virtual void CheckConnection();
+    BatchOutcome SendBatch(std::span<const std::string_view> messages) override;
+    Deadline ReadyAt() const override { return backoff_.ReadyAt(); }
+    // Closes the connection and waits until the deadline for the receiver to close its side;
+    // anything else leaves the connection's messages unconfirmed.
+    BatchOutcome Finish(Deadline deadline) override;
 
 private:
     void Connect();
-    int ConnectTo(const SocketAddress& address, Deadline deadline) const;
-    void Disconnect();
-    void DelayNextConnect();
-    void WriteFrames(std::size_t& sent);
+    // Drops the connection after the failure being handled; returns its messages, which are
+    // unconfirmed.
+    std::uint64_t Break();
 
-    pulsegram::Framing framing_;
-    std::chrono::milliseconds connectTimeout_{5000};
-    int socket_ = -1;
-    std::string connectedHost_;
-    std::int32_t connectedPort_ = 0;
-    std::chrono::milliseconds backoff_{0};
-    Deadline nextConnect_{};
-    std::string frames_;
-    std::vector<std::size_t> frameEnds_;
+    StreamSettings settings_;
+    StreamConnection connection_;
+    std::unique_ptr<ByteChannel> channel_;
+    Backoff backoff_;
+    // Why the last connection failed or broke: the cause of a batch refused during the back-off.
+    std::exception_ptr lastFailure_;
+    // Messages completed on the connection now open.
+    std::uint64_t onConnection_ = 0;
+    std::string pending_;
+    ByteLedger frameLedger_;
 };
 
 }  // namespace pulsegram

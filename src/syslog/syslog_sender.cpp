@@ -21,6 +21,11 @@ void TIdSysLog::SetBroadcastEnabled(bool enabled) {
     datagram_->SetBroadcastEnabled(enabled);
 }
 
+DatagramTransport& TIdSysLog::Datagram() const {
+    if (datagram_ == nullptr) throw EIdException("The destination of a stream is fixed when it is made.");
+    return *datagram_;
+}
+
 void TIdSysLog::SendRecord(TIdSysLogMessage& record, bool stampNow) {
     if (stampNow) record.SetTimeStamp(clock_());
     transport_->Send(record.BuildPacket());

@@ -18,11 +18,12 @@ public:
 
     pulsegram::Transport& Transport() const { return *transport_; }
 
-    // The transport's settings, as the window sets them on its sender.
+    // The transport's destination. The window points its datagram sender anywhere between two
+    // sends; a stream's destination is fixed when it is made.
     const std::string& Host() const { return transport_->Host(); }
-    void SetHost(std::string host) { transport_->SetHost(std::move(host)); }
+    void SetHost(std::string host) { Datagram().SetHost(std::move(host)); }
     std::int32_t Port() const { return transport_->Port(); }
-    void SetPort(std::int32_t port) { transport_->SetPort(port); }
+    void SetPort(std::int32_t port) { Datagram().SetPort(port); }
     bool Active() const { return transport_->Active(); }
     void SetActive(bool active) { transport_->SetActive(active); }
     // Broadcast permission belongs to datagram transports; a sender on a stream has none.
@@ -35,6 +36,8 @@ public:
     void SendText(const std::string& text, TIdSyslogFacility facility, TIdSyslogSeverity severity);
 
 private:
+    DatagramTransport& Datagram() const;
+
     std::unique_ptr<pulsegram::Transport> transport_;
     DatagramTransport* datagram_;  // the transport, when it is one
     Clock clock_;

@@ -1,21 +1,22 @@
 #include "syslog/transport.h"
 
-#include <exception>
+#include <thread>
 
 namespace pulsegram {
 
-void Transport::Send(std::string_view message) {
-    std::size_t sent = 0;
-    Deliver({&message, 1}, sent);
+std::string BatchOutcome::Text() const {
+    if (!cause) return {};
+    try {
+        std::rethrow_exception(cause);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
 }
 
-void Transport::SendBatch(std::span<const std::string_view> messages) {
-    std::size_t sent = 0;
-    try {
-        Deliver(messages, sent);
-    } catch (const std::exception& failure) {
-        throw EBatchSendError(sent, failure.what());
-    }
+void Transport::Send(std::string_view message) {
+    std::this_thread::sleep_until(ReadyAt());
+    const BatchOutcome outcome = SendBatch({&message, 1});
+    if (outcome.fault != SendFault::None) std::rethrow_exception(outcome.cause);
 }
 
 }  // namespace pulsegram

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "syslog/deadline.h"
 #include "syslog/id_component.h"
 #include "syslog/id_exception.h"
 
@@ -14,20 +16,37 @@ namespace pulsegram {
 inline constexpr std::int32_t kSyslogPort = 514;
 inline constexpr std::int32_t kSyslogTlsPort = 6514;
 
-// A batch stopped at a failure: its first Sent() messages left in order, the next one failed
-// with the text of what(), and the rest were not tried.
-class EBatchSendError : public EIdException {
-public:
-    EBatchSendError(std::size_t sent, const std::string& failure) : EIdException(failure), sent_(sent) {}
-    std::size_t Sent() const { return sent_; }
+// Why a batch stopped before its end.
+enum class SendFault {
+    None,
+    // The message after the completed ones breaks the rules of the transport (too large for a
+    // datagram, an LF under LF framing): it is not sent; the rest may go on as they are.
+    Refused,
+    // The message after the completed ones failed to leave, or was cut off in the middle by a
+    // broken connection: it may be lost, and is not tried again.
+    Lost,
+    // Nothing of the message after the completed ones was written (no connection now, or it
+    // broke between two messages): it and the rest are to be sent again once ReadyAt has come.
+    NotWritten,
+};
 
-private:
-    std::size_t sent_;
+// What became of a batch, or of a Finish.
+struct BatchOutcome {
+    // The first messages of the batch that left, in order.
+    std::size_t completed = 0;
+    SendFault fault = SendFault::None;
+    // The failure behind the fault, as it was thrown (its text is what the user is told).
+    std::exception_ptr cause;
+    // Messages counted as sent in earlier batches whose connection then ended without the
+    // receiver confirming that it read them (a reset, a stall, a close that did not come).
+    std::uint64_t unconfirmed = 0;
+
+    // The cause's text; empty without a cause.
+    std::string Text() const;
 };
 
 // A way of carrying syslog messages to one destination: a datagram per message, or a frame
-// per message on a stream. The destination is only stored when it is set; it is taken at the
-// next send.
+// per message on a stream.
 class Transport : public TIdBaseComponent {
 public:
     Transport() = default;
@@ -36,24 +55,32 @@ public:
     virtual ~Transport() = default;
 
     const std::string& Host() const { return host_; }
-    void SetHost(std::string host) { host_ = std::move(host); }
     std::int32_t Port() const { return port_; }
-    void SetPort(std::int32_t port) { port_ = port; }
 
     // Whether the socket (or connection) exists; setting makes or closes it.
     virtual bool Active() const = 0;
     virtual void SetActive(bool active) = 0;
 
-    // Sends one message: one datagram, or one frame. A failure is thrown as it is.
+    // Sends the messages in order with as few system calls as the transport allows and says
+    // how far it got. Only this library's failures (EIdException) become an outcome; anything
+    // else (no memory) is thrown as it is.
+    virtual BatchOutcome SendBatch(std::span<const std::string_view> messages) = 0;
+    // When the next batch may be tried: after a failure a stream waits out a back-off, and a
+    // batch before then comes back NotWritten at once.
+    virtual Deadline ReadyAt() const { return {}; }
+    // Ends the run's traffic: waits, until the deadline, for what the receiver must still
+    // confirm. A transport without confirmations has nothing to wait for.
+    virtual BatchOutcome Finish(Deadline) { return {}; }
+
+    // Sends one message: one datagram, or one frame, waiting out a back-off first. A failure
+    // is thrown as it was raised.
     void Send(std::string_view message);
-    // Sends the messages in order with as few system calls as the transport allows. A failure
-    // is thrown as EBatchSendError, which tells how many messages left before it.
-    void SendBatch(std::span<const std::string_view> messages);
 
 protected:
-    // Sends the messages in order and counts each one that left in sent as it goes, so that
-    // sent is exact when a failure is thrown.
-    virtual void Deliver(std::span<const std::string_view> messages, std::size_t& sent) = 0;
+    void SetDestination(std::string host, std::int32_t port) {
+        host_ = std::move(host);
+        port_ = port;
+    }
 
 private:
     std::string host_;

@@ -11,7 +11,7 @@
 #include "syslog/rfc5424_message.h"
 #include "syslog/stream_transport.h"
 #include "syslog/syslog_sender.h"
-#include "syslog/tls_transport.h"
+#include "syslog/tls_context.h"
 
 namespace pulsegram {
 namespace {
@@ -92,26 +92,22 @@ protected:
 
 TEST_F(StreamPeer, ImtcpParsesRfc5424InBothFramings) {
     StartPeer({});
-    StreamTransport lineFeed(Framing::NonTransparent);
-    StreamTransport octetCounted(Framing::OctetCounting);
-    for (StreamTransport* transport : {&lineFeed, &octetCounted}) {
-        transport->SetHost("127.0.0.1");
-        transport->SetPort(port);
-    }
+    StreamTransport lineFeed({"127.0.0.1", port, Framing::NonTransparent});
+    StreamTransport octetCounted({"127.0.0.1", port, Framing::OctetCounting});
     const std::vector<std::string> first = Packets(0, 150);
     const std::vector<std::string> second = Packets(150, 150);
-    lineFeed.SendBatch(Views(first));
-    octetCounted.SendBatch(Views(second));
+    EXPECT_EQ(lineFeed.SendBatch(Views(first)).completed, first.size());
+    EXPECT_EQ(octetCounted.SendBatch(Views(second)).completed, second.size());
+    for (StreamTransport* transport : {&lineFeed, &octetCounted})
+        EXPECT_EQ(transport->Finish(SteadyClock::now() + std::chrono::seconds(5)).unconfirmed, 0u);
     ExpectFieldsOfNumberedMessages(300);
 }
 
 TEST_F(StreamPeer, ImtcpTakesRfc3164RecordsFromTheSenderOnAStream) {
     StartPeer({});
     const int year = CurrentLocalDateTime().year;
-    TIdSysLog sender(std::make_unique<StreamTransport>(Framing::OctetCounting),
+    TIdSysLog sender(std::make_unique<StreamTransport>(StreamSettings("127.0.0.1", port, Framing::OctetCounting)),
                      [year] { return DateTime{year, 2, 5, 9, 3, 7, 0}; });
-    sender.SetHost("127.0.0.1");
-    sender.SetPort(port);
     EXPECT_FALSE(sender.BroadcastEnabled());
     for (int i = 0; i < 20; ++i)
         sender.SendText("app[" + std::to_string(i) + "]: record " + std::to_string(i), TIdSyslogFacility::sfLocalUseOne,
@@ -136,14 +132,16 @@ TEST_F(StreamPeer, ImtcpOverTlsParsesRfc5424) {
     const testing::TestCertificates certificates;
     const testing::TlsServerFiles server = certificates.Server();
     StartPeer({true, certificates.CaFile(), server.certificateFile, server.keyFile});
-    TlsTransport transport;
-    transport.SetCaFile(certificates.CaFile());
-    transport.SetHost("127.0.0.1");
-    transport.SetPort(port);
+    TlsSettings trusting;
+    trusting.caFile = certificates.CaFile();
+    StreamSettings settings("127.0.0.1", port, Framing::OctetCounting);
+    settings.tls = std::make_shared<const TlsClientContext>(trusting);
+    StreamTransport transport(settings);
     const std::vector<std::string> packets = Packets(0, 300);
     const std::vector<std::string_view> views = Views(packets);
     for (std::size_t start = 0; start < views.size(); start += 100)
-        transport.SendBatch(std::span(views).subspan(start, 100));
+        EXPECT_EQ(transport.SendBatch(std::span(views).subspan(start, 100)).completed, 100u);
+    EXPECT_EQ(transport.Finish(SteadyClock::now() + std::chrono::seconds(5)).unconfirmed, 0u);
     ExpectFieldsOfNumberedMessages(300);
 }
 

@@ -318,9 +318,10 @@ TEST(Report, EscapesAreCsAndUnambiguous) {
 }
 
 TEST(Report, JsonSummaryAndProgressText) {
-    EXPECT_EQ(JsonSummary({1000, 2, 0.5}),
-              "{\"sent\":1000,\"failed\":2,\"seconds\":0.500000,\"messages_per_second\":2000.0}");
-    EXPECT_EQ(JsonSummary({0, 0, 0}), "{\"sent\":0,\"failed\":0,\"seconds\":0.000000,\"messages_per_second\":0.0}");
+    EXPECT_EQ(JsonSummary({1000, 2, 0.5, 7}),
+              "{\"sent\":1000,\"failed\":2,\"unconfirmed\":7,\"seconds\":0.500000,\"messages_per_second\":2000.0}");
+    EXPECT_EQ(JsonSummary({0, 0, 0}),
+              "{\"sent\":0,\"failed\":0,\"unconfirmed\":0,\"seconds\":0.000000,\"messages_per_second\":0.0}");
     EXPECT_EQ(ProgressText({19000, 1000, 2}, 95000), "sent 19000  failed 1000  10000/s  left 0:10");
     EXPECT_EQ(ProgressText({600000, 0, 1}, 36000000), "sent 600000  failed 0  600000/s  left 1:00");
     EXPECT_EQ(ProgressText({5, 0, 1}, std::nullopt), "sent 5  failed 0  5/s");
@@ -334,52 +335,155 @@ struct Recorder : RunObserver {
     int progress = 0;
 };
 
+// A message that the layout refuses in the middle of a run fails alone; those around it go, in
+// order, and the numbers run on past it.
 TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
     std::FILE* out = std::tmpfile();
     PrintTransport print(out, Framing::NonTransparent);
-    MessageSource source("line\nbreak", 1, false);
-    std::string lines = "ok\nline\nbreak\nok\n";
+    const std::string lines = "ok\nnot UTF-8 \xFF\nstill ok\n";
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     close(ends[1]);
     LineReader reader(ends[0]);
-    MessageSource fromLines(reader, 1, true);
-    PacketMaker maker(Plan({"--format", "rfc5424", "--timestamp", "2026-12-14T09:03:07Z", "--hostname", "h", "x"}));
+    MessageSource source(reader, 2, true);
+    PacketMaker maker(
+        Plan({"--format", "rfc5424", "--bom", "--timestamp", "2026-12-14T09:03:07Z", "--hostname", "h", "x"}));
     Recorder recorder;
-    const RunSummary first = RunSend(source, maker, print, {}, recorder);
-    const RunSummary second = RunSend(fromLines, maker, print, {}, recorder);
+    const RunResult result = RunSend(source, maker, print, {}, recorder);
     close(ends[0]);
-    EXPECT_EQ(first.sent, 0u);
-    EXPECT_EQ(first.failed, 1u);
-    EXPECT_EQ(second.sent, 4u);
-    ASSERT_EQ(recorder.failures.size(), 1u);
-    EXPECT_EQ(recorder.failures[0].substr(0, 47), "A message with a line feed cannot be sent with ");
+    EXPECT_EQ(result.summary.sent, 4u);
+    EXPECT_EQ(result.summary.failed, 2u);
+    EXPECT_EQ(recorder.failures,
+              std::vector<std::string>(2, "Invalid MSG: byte 13 is not valid UTF-8, which the BOM announces."));
     std::rewind(out);
-    char buffer[512] = {};
+    char buffer[1024] = {};
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, out);
     std::fclose(out);
+    const std::string head = "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - \\357\\273\\277";
     EXPECT_EQ(std::string(buffer, got),
-              "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - 1 ok\\n\n"
-              "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - 2 line\\n\n"
-              "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - 3 break\\n\n"
-              "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - 4 ok\\n\n");
+              head + "1 ok\\n\n" + head + "3 still ok\\n\n" + head + "4 ok\\n\n" + head + "6 still ok\\n\n");
 }
 
-TEST(RunSend, GivesUpWhenEveryMessageHasFailedForTheGiveUpTime) {
-    StreamTransport refused(Framing::OctetCounting);
-    refused.SetHost("127.0.0.1");
-    refused.SetPort(testing::UdpReceiver().Port());  // no TCP listener there
+// A transport that answers each batch as it is told and records what it was given.
+class ScriptedTransport : public Transport {
+public:
+    struct Answer {
+        std::size_t completed;
+        SendFault fault;
+    };
+    explicit ScriptedTransport(std::vector<Answer> answers, std::uint64_t unconfirmedAtFinish = 0)
+        : answers_(std::move(answers)), unconfirmedAtFinish_(unconfirmedAtFinish) {}
+
+    bool Active() const override { return true; }
+    void SetActive(bool) override {}
+    BatchOutcome SendBatch(std::span<const std::string_view> messages) override {
+        tried.emplace_back();
+        for (std::string_view message : messages) {
+            message.remove_suffix(2);  // " x"
+            tried.back().push_back(message.substr(message.rfind(' ') + 1));
+        }
+        if (answers_.empty()) return {messages.size(), SendFault::None, nullptr, 0};
+        const Answer answer = answers_.front();
+        if (answers_.size() > 1) answers_.erase(answers_.begin());
+        BatchOutcome outcome{std::min(answer.completed, messages.size()), answer.fault, nullptr, 0};
+        if (answer.fault != SendFault::None)
+            outcome.cause = std::make_exception_ptr(EIdException("scripted " + std::to_string(tried.size())));
+        return outcome;
+    }
+    BatchOutcome Finish(Deadline) override { return {0, SendFault::None, nullptr, unconfirmedAtFinish_}; }
+
+    // The number of each message of each batch, in order.
+    std::vector<std::vector<std::string_view>> tried;
+
+private:
+    std::vector<Answer> answers_;
+    std::uint64_t unconfirmedAtFinish_;
+};
+
+TEST(RunSend, CountsWhatTheTransportSaysAndSendsAgainWhatWasNotWritten) {
+    using Tried = std::vector<std::vector<std::string_view>>;
+    const struct {
+        const char* name;
+        std::vector<ScriptedTransport::Answer> answers;
+        std::uint64_t sent;
+        std::uint64_t failed;
+        Tried tried;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"all at once", {}, 5, 0, {{"1", "2", "3", "4", "5"}}, {}},
+        {"refused in the middle",
+         {{2, SendFault::Refused}, {9, SendFault::None}},
+         4,
+         1,
+         {{"1", "2", "3", "4", "5"}, {"4", "5"}},
+         {"scripted 1"}},
+        {"lost in the middle of a batch",
+         {{1, SendFault::Lost}, {9, SendFault::None}},
+         4,
+         1,
+         {{"1", "2", "3", "4", "5"}, {"3", "4", "5"}},
+         {"scripted 1"}},
+        {"not written, then written whole",
+         {{2, SendFault::NotWritten}, {0, SendFault::NotWritten}, {9, SendFault::None}},
+         5,
+         0,
+         {{"1", "2", "3", "4", "5"}, {"3", "4", "5"}, {"3", "4", "5"}},
+         {"scripted 1", "scripted 2"}},
+        {"a fault after the last message", {{5, SendFault::Lost}}, 5, 0, {{"1", "2", "3", "4", "5"}}, {"scripted 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTransport transport(c.answers);
+        MessageSource source("x", 5, true);
+        PacketMaker maker(Plan({"x"}));
+        Recorder recorder;
+        const RunResult result = RunSend(source, maker, transport, {}, recorder);
+        EXPECT_EQ(result.summary.sent, c.sent);
+        EXPECT_EQ(result.summary.failed, c.failed);
+        EXPECT_EQ(result.summary.unconfirmed, 0u);
+        EXPECT_EQ(transport.tried, c.tried);
+        EXPECT_EQ(recorder.failures, c.told);
+    }
+}
+
+TEST(RunSend, GivesUpWhenTheTransportHasFailedForTheGiveUpTime) {
+    ScriptedTransport transport({{1, SendFault::NotWritten}, {0, SendFault::NotWritten}});
+    MessageSource source("x", 3000, true);
+    PacketMaker maker(Plan({"x"}));
+    Recorder recorder;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = RunSend(source, maker, transport, {0, 100ms}, recorder);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_EQ(result.summary.sent, 1u);
+    EXPECT_EQ(result.summary.failed, 2999u);
+    ASSERT_GE(transport.tried.size(), 2u);
+    EXPECT_EQ(transport.tried[1].front(), "2");
+    EXPECT_EQ(transport.tried.back().front(), "2") << "nothing after the unwritten one was tried";
+}
+
+TEST(RunSend, MessagesTheReceiverDidNotConfirmAtTheCloseAreCounted) {
+    ScriptedTransport transport({}, 3);
+    MessageSource source("x", 5, true);
+    PacketMaker maker(Plan({"x"}));
+    Recorder recorder;
+    const RunResult result = RunSend(source, maker, transport, {}, recorder);
+    EXPECT_EQ(result.summary.sent, 5u);
+    EXPECT_EQ(result.summary.unconfirmed, 3u);
+}
+
+TEST(RunSend, GivesUpOnARealReceiverThatRefusesEveryConnection) {
+    StreamTransport refused(StreamSettings("127.0.0.1", testing::UdpReceiver().Port()));  // no TCP listener there
     MessageSource source("x", 1000, false);
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;
     const auto start = std::chrono::steady_clock::now();
-    const RunSummary summary = RunSend(source, maker, refused, {0, 250ms}, recorder);
-    EXPECT_EQ(summary.sent, 0u);
-    EXPECT_EQ(summary.failed, 1000u);
+    const RunResult result = RunSend(source, maker, refused, {0, 250ms}, recorder);
+    EXPECT_EQ(result.summary.sent, 0u);
+    EXPECT_EQ(result.summary.failed, 1000u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ASSERT_FALSE(recorder.failures.empty());
-    EXPECT_EQ(recorder.failures[0], "Socket Error # 111\r\nConnection refused");
+    for (const std::string& failure : recorder.failures) EXPECT_EQ(failure, "Socket Error # 111\r\nConnection refused");
 }
 
 }  // namespace

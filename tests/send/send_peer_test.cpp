@@ -89,7 +89,7 @@ TEST_F(SendToRsyslog, HundredThousandOverImtcpInBothFramings) {
         arguments.insert(arguments.begin(), {"--framing", framing});
         const SendResult result = testing::RunSend(arguments);
         ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out.substr(0, 28), "{\"sent\":100000,\"failed\":0,\"s");
+        EXPECT_EQ(result.out.substr(0, 42), "{\"sent\":100000,\"failed\":0,\"unconfirmed\":0,");
         total += kMessages;
         ASSERT_EQ(peer->WaitForLines(total, std::chrono::seconds(60)).size(), total) << peer->Diagnostics();
     }

@@ -134,7 +134,8 @@ TEST(SendProgram, LinesOfStandardInputOrOfAFileGoInTurnCountTimes) {
         EXPECT_EQ(sent.status, 0) << sent.err;
         EXPECT_TRUE(std::regex_match(
             sent.out,
-            std::regex(R"(\{"sent":6,"failed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9]\}\n)")))
+            std::regex(
+                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9]\}\n)")))
             << sent.out;
         for (const char* text : {"1 first line", "2 ", "3 third", "4 first line", "5 ", "6 third"}) {
             const auto datagram = receiver.Receive();
@@ -168,7 +169,8 @@ TEST(SendProgram, TlsVerifiesTheReceiverAndInsecureSendsWithAWarning) {
     const testing::TlsServerFiles other = certificates.ServerOfOtherCa();
     StreamReceiver receiver("127.0.0.1", &other);
     const std::vector<std::string> aim = {"-t", "tls", "-p", std::to_string(receiver.Port()), "--hostname", "h"};
-    const SendResult refused = RunSend(With({"--ca-file", certificates.CaFile(), "--json", "x"}, aim));
+    const SendResult refused =
+        RunSend(With({"--ca-file", certificates.CaFile(), "--give-up", "0.5", "--json", "x"}, aim));
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(
         refused.err,
@@ -205,11 +207,9 @@ TEST(SendProgram, ClientCertificateWithAnEncryptedKeyWhosePasswordIsNeverShown) 
     EXPECT_TRUE(receiver.WaitForBytes(1).ends_with(" h mutual"));
 
     const SendResult withoutPassword = RunSend(With({"x"}, arguments));
-    EXPECT_EQ(withoutPassword.status, 1);
-    EXPECT_EQ(withoutPassword.err,
-              "pulsegram-send: Cannot load the private key file \"" + certificates.EncryptedClientKey() +
-                  "\": its password is missing or wrong.\npulsegram-send: 1 of 1 messages were not "
-                  "sent.\n");
+    EXPECT_EQ(withoutPassword.status, 2);
+    EXPECT_EQ(withoutPassword.err, "pulsegram-send: Cannot load the private key file \"" +
+                                       certificates.EncryptedClientKey() + "\": its password is missing or wrong.\n");
     for (const SendResult* result : {&sent, &withoutPassword})
         EXPECT_EQ((result->out + result->err).find(testing::TestCertificates::Password()), std::string::npos);
     unlink(file);
@@ -225,7 +225,7 @@ TEST(SendProgram, FailuresAreOneLineWithTheLibrarysTextsAndStatusOne) {
         std::vector<std::string> arguments;
         const char* err;
     } cases[] = {
-        {{"-t", "tcp", "-p", closedPort, "x"},
+        {{"-t", "tcp", "-p", closedPort, "--give-up", "0.5", "x"},
          "pulsegram-send: Socket Error # 111 Connection refused\npulsegram-send: 1 of 1 messages were not sent.\n"},
         {{"-H", "no-such-host.invalid", "x"},
          "pulsegram-send: Socket Error # 11001 Host not found.\npulsegram-send: 1 of 1 messages were not sent.\n"},
@@ -278,17 +278,18 @@ TEST(SendProgram, BadCommandLinesEndWithStatusTwoAndOneLine) {
     EXPECT_EQ(version.out, "pulsegram-send " PULSEGRAM_VERSION "\n");
 }
 
-TEST(SendProgram, AHostThatNeverAnswersFailsAtTheConnectTimeout) {
+// Each try ends at the connect timeout, and the message is tried again until the give-up time.
+TEST(SendProgram, AHostThatNeverAnswersFailsAtTheGiveUpTime) {
     const testing::SilentListener silent;
     const auto start = std::chrono::steady_clock::now();
     const SendResult result =
-        RunSend({"-t", "tcp", "-p", std::to_string(silent.Port()), "--connect-timeout", "0.3", "x"});
+        RunSend({"-t", "tcp", "-p", std::to_string(silent.Port()), "--connect-timeout", "0.3", "--give-up", "1", "x"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(
         result.err,
         "pulsegram-send: Socket Error # 110 Connection timed out\npulsegram-send: 1 of 1 messages were not sent.\n");
-    EXPECT_GE(took, 300ms);
+    EXPECT_GE(took, 1s);
     EXPECT_LT(took, 5s);
 }
 
@@ -297,6 +298,9 @@ std::uint64_t JsonField(const std::string& json, const std::string& name) {
     return at == std::string::npos ? 0 : std::stoull(json.substr(at + name.size() + 3));
 }
 
+// What was not written while the receiver was away goes after the reconnect: nothing fails.
+// Only a stop that cut its connection with bytes unread can lose messages, and the run then
+// says how many may not have arrived.
 TEST(SendProgram, AReceiverThatStopsAndComesBackGetsTheRestAfterTheReconnect) {
     StreamReceiver receiver;
     SendProcess run(Fixed(
@@ -306,14 +310,12 @@ TEST(SendProgram, AReceiverThatStopsAndComesBackGetsTheRestAfterTheReconnect) {
     std::this_thread::sleep_for(400ms);
     receiver.Start();
     const SendResult result = run.Wait();
-    EXPECT_EQ(result.status, 1);
     const std::uint64_t sent = JsonField(result.out, "sent"), failed = JsonField(result.out, "failed");
-    EXPECT_GE(failed, 1u) << result.out;
-    EXPECT_EQ(sent + failed, 3000u) << result.out;
-    EXPECT_NE(result.err.find("pulsegram-send: " + std::to_string(failed) + " of 3000 messages were not sent.\n"),
-              std::string::npos)
-        << result.err;
-    EXPECT_GE(receiver.Connections(), 1u);
+    const std::uint64_t unconfirmed = JsonField(result.out, "unconfirmed");
+    EXPECT_EQ(sent, 3000u) << result.out;
+    EXPECT_EQ(failed, 0u) << result.out;
+    EXPECT_EQ(result.status, unconfirmed == 0 ? 0 : 1) << result.err;
+    EXPECT_EQ(receiver.Connections(), 2u);
     // What arrived is in order, without duplicates, and goes on to the last message.
     const std::string bytes = receiver.WaitForBytes(0, 0ms);
     std::istringstream lines(bytes);
@@ -324,7 +326,25 @@ TEST(SendProgram, AReceiverThatStopsAndComesBackGetsTheRestAfterTheReconnect) {
         previous = number;
     }
     EXPECT_EQ(previous, 3000u);
-    EXPECT_LE(received, sent);
+    EXPECT_GE(received + unconfirmed, 3000u);
+}
+
+// A read error in the middle of the input ends the run with what was sent counted and told.
+TEST(SendProgram, InputThatCannotBeReadEndsTheRunWithItsSummary) {
+    UdpReceiver receiver;
+    const SendResult result = RunSend({"-p", receiver.PortText(), "--input", "/proc/self/mem", "--json"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "pulsegram-send: Cannot read the input: Input/output error.\n");
+    EXPECT_TRUE(result.out.starts_with("{\"sent\":0,\"failed\":0,\"unconfirmed\":0,\"seconds\":")) << result.out;
+}
+
+// A timeout too large for any clock means "a very long time", not an overflow into the past.
+TEST(SendProgram, HugeTimeoutsAreTakenAsVeryLong) {
+    StreamReceiver receiver;
+    const SendResult result = RunSend(
+        {"-t", "tcp", "-p", std::to_string(receiver.Port()), "--connect-timeout", "1e10", "--give-up", "1e300", "x"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(receiver.WaitForBytes(1).ends_with(" x\n"));
 }
 
 TEST(SendProgram, ProgressLineOnATerminalOnly) {

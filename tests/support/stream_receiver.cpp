@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -143,12 +144,13 @@ void StreamReceiver::Run() {
     char buffer[65536];
     while (!stopping_) {
         watched.assign(1, pollfd{listener_, POLLIN, 0});
-        for (const Connection& connection : connections) watched.push_back({connection.socket, POLLIN, 0});
+        if (reading_)
+            for (const Connection& connection : connections) watched.push_back({connection.socket, POLLIN, 0});
         // Read ahead, a session may hold records that the socket no longer signals.
         const auto buffered = [](const Connection& connection) {
             return connection.session && SSL_has_pending(connection.session) == 1;
         };
-        const bool anyBuffered = std::any_of(connections.begin(), connections.end(), buffered);
+        const bool anyBuffered = reading_ && std::any_of(connections.begin(), connections.end(), buffered);
         if (poll(watched.data(), watched.size(), anyBuffered ? 0 : 20) <= 0 && !anyBuffered) continue;
         if (watched[0].revents & POLLIN) {
             const int accepted = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -192,6 +194,20 @@ void StreamReceiver::Run() {
                 std::lock_guard lock(mutex_);
                 bytes_.append(buffer, static_cast<std::size_t>(received));
                 if (bytes_.size() >= closeAfter_) {
+                    // A reset, whatever is left unread.
+                    const linger abort{1, 0};
+                    setsockopt(connection.socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                    open = false;
+                    break;
+                }
+                if (bytes_.size() >= hangUpAfter_) {
+                    hangUpAfter_ = SIZE_MAX;
+                    // In order: everything that arrived was read, so the close is a FIN.
+                    if (!connection.session)
+                        for (ssize_t more; (more = recv(connection.socket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+                            bytes_.append(buffer, static_cast<std::size_t>(more));
+                    else
+                        SSL_shutdown(connection.session);
                     open = false;
                     break;
                 }
@@ -223,6 +239,7 @@ TestCertificates::TestCertificates() {
         {"server", "ca", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\nextendedKeyUsage=serverAuth"},
         {"other-server", "other-ca", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\nextendedKeyUsage=serverAuth"},
         {"client", "ca", "extendedKeyUsage=clientAuth"},
+        {"wildcard", "ca", "subjectAltName=DNS:f*.example.test\nextendedKeyUsage=serverAuth"},
     };
     for (const auto& leaf : leaves) {
         const std::string name = leaf.name;
@@ -232,6 +249,8 @@ TestCertificates::TestCertificates() {
             ".key -CAcreateserial -extfile " + name + ".ext -out " + name + ".pem");
     }
     Run(in + "pkey -in client.key -aes256 -passout pass:" + Password() + " -out client-encrypted.key");
+    // A certificate whose key is of another type (RSA) than the test keys (EC).
+    Run(in + "req -x509 -newkey rsa:2048 -nodes -days 2 -keyout rsa-client.key -out rsa-client.pem -subj /CN=rsa");
 }
 
 TestCertificates::~TestCertificates() {
@@ -243,6 +262,19 @@ std::uint16_t FreeTcpPort() {
     std::uint16_t port = 0;
     close(Listen("127.0.0.1", port));
     return port;
+}
+
+bool WaitForTcpListener(std::uint16_t port, std::chrono::milliseconds wait) {
+    // Local address 0100007F:PORT (hexadecimal) in state 0A, LISTEN.
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    for (auto deadline = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(10ms)) {
+        std::ifstream table("/proc/net/tcp");
+        for (std::string line; std::getline(table, line);)
+            if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos) return true;
+    }
+    return false;
 }
 
 SilentListener::SilentListener() {

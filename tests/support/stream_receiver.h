@@ -43,9 +43,15 @@ public:
     // Counts what arrives from now on without keeping it (for load that would not fit in memory).
     void Discard() { discarding_ = true; }
     std::size_t DiscardedBytes() const { return discarded_; }
-    // From the moment size bytes have arrived, every connection is closed as soon as it is
-    // read from, with what is left unread (the system then resets it).
+    // From the moment size bytes have arrived, every connection is reset as soon as it is read
+    // from, with what is left unread.
     void CloseAfter(std::size_t size) { closeAfter_ = size; }
+    // Once size bytes have arrived, the connection that brought them is closed in order, after
+    // everything it brought was read; listening goes on.
+    void HangUpAfter(std::size_t size) { hangUpAfter_ = size; }
+    // From now on connections are still accepted (with TLS: handshaken) but never read, so the
+    // system takes bytes into its buffers until they are full, then nothing more.
+    void StopReading() { reading_ = false; }
 
 private:
     void Run();
@@ -58,7 +64,9 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> closeAfter_{SIZE_MAX};
+    std::atomic<std::size_t> hangUpAfter_{SIZE_MAX};
     std::atomic<bool> discarding_{false};
+    std::atomic<bool> reading_{true};
     std::atomic<std::size_t> discarded_{0};
     std::mutex mutex_;
     std::string bytes_;
@@ -83,9 +91,13 @@ public:
     TlsServerFiles Server() const { return {File("server.pem"), File("server.key"), ""}; }
     TlsServerFiles ServerOfOtherCa() const { return {File("other-server.pem"), File("other-server.key"), ""}; }
     TlsServerFiles ServerAskingForClients() const { return {File("server.pem"), File("server.key"), CaFile()}; }
+    // A receiver certificate from the CA whose only name is the partial wildcard f*.example.test.
+    TlsServerFiles WildcardServer() const { return {File("wildcard.pem"), File("wildcard.key"), ""}; }
     std::string ClientCertificate() const { return File("client.pem"); }
     std::string ClientKey() const { return File("client.key"); }
     std::string EncryptedClientKey() const { return File("client-encrypted.key"); }
+    // A self-signed certificate with an RSA key, where every other key here is EC.
+    std::string RsaCertificate() const { return File("rsa-client.pem"); }
     static std::string Password() { return "test-only-password"; }
 
 private:
@@ -94,6 +106,10 @@ private:
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 std::uint16_t FreeTcpPort();
+
+// Waits until something listens on the TCP port of 127.0.0.1 (read from /proc/net/tcp, so
+// that no connection is spent on asking); false when nothing does within the wait.
+bool WaitForTcpListener(std::uint16_t port, std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 // A listener on 127.0.0.1 whose backlog is full: the system drops new connection requests to
 // it, so a connect there is never answered.

@@ -86,14 +86,10 @@ TEST_F(ConnectedDatagram, DatagramSizeIsLimitedTo65507BytesAndABatchStopsAtTheFi
         const std::string largest(kMaxDatagramBytes, 'x');
         const std::string oversized(kMaxDatagramBytes + 1, 'y');
         const std::vector<std::string_view> batch = {"first", largest, oversized, "never tried"};
-        try {
-            sender.SendBatch(batch);
-            ADD_FAILURE() << "the batch went whole";
-        } catch (const EBatchSendError& error) {
-            EXPECT_EQ(error.Sent(), 2u);
-            EXPECT_EQ(std::string(error.what()),
-                      "A message of 65508 bytes does not fit in one UDP datagram (at most 65507 bytes).");
-        }
+        const BatchOutcome outcome = sender.SendBatch(batch);
+        EXPECT_EQ(outcome.completed, 2u);
+        EXPECT_EQ(outcome.fault, SendFault::Refused);
+        EXPECT_EQ(outcome.Text(), "A message of 65508 bytes does not fit in one UDP datagram (at most 65507 bytes).");
         const std::vector<std::string> received = ReceiveAll(receiver);
         ASSERT_EQ(received.size(), 2u);
         EXPECT_EQ(received[0], "first");
@@ -119,7 +115,8 @@ TEST_F(ConnectedDatagram, FailuresComeWithTheLibraryTexts) {
 }
 
 // The system reports a datagram that found no receiving socket at the next send on the same
-// connected socket: that send fails, and the batch tells how many went before it.
+// connected socket: that send fails, and the batch tells how many went before it and that the
+// failed one did not go.
 TEST_F(ConnectedDatagram, RefusedDatagramsAreReportedAtTheNextSend) {
     std::uint16_t closedPort;
     {
@@ -130,13 +127,10 @@ TEST_F(ConnectedDatagram, RefusedDatagramsAreReportedAtTheNextSend) {
     transport.SetPort(closedPort);
     transport.Send("nobody listens");
     const std::vector<std::string_view> batch = {"a", "b"};
-    try {
-        transport.SendBatch(batch);
-        ADD_FAILURE() << "no refusal was reported";
-    } catch (const EBatchSendError& error) {
-        EXPECT_EQ(error.Sent(), 0u);
-        EXPECT_EQ(std::string(error.what()), "Socket Error # 111\r\nConnection refused");
-    }
+    const BatchOutcome outcome = transport.SendBatch(batch);
+    EXPECT_EQ(outcome.completed, 0u);
+    EXPECT_EQ(outcome.fault, SendFault::Lost);
+    EXPECT_EQ(outcome.Text(), "Socket Error # 111\r\nConnection refused");
 }
 
 }  // namespace

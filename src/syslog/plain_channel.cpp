@@ -1,0 +1,53 @@
+#include "syslog/plain_channel.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "syslog/socket_layer.h"
+
+namespace pulsegram {
+
+void ThrowStalled() {
+    throw EIdException("The receiver took nothing for the whole time allowed; the connection is given up.");
+}
+
+std::size_t PlainChannel::WriteSome(std::string_view bytes, Deadline deadline) {
+    while (true) {
+        const ssize_t written = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written >= 0) return static_cast<std::size_t>(written);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);
+        if (!WaitForSocket(socket_, POLLOUT, deadline)) ThrowStalled();
+    }
+}
+
+bool PlainChannel::DropWhatArrived() {
+    char unused[4096];
+    while (true) {
+        const ssize_t received = recv(socket_, unused, sizeof unused, MSG_DONTWAIT);
+        if (received > 0) continue;
+        if (received == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+        ThrowSocketError(errno);
+    }
+}
+
+void PlainChannel::Drain() {
+    if (DropWhatArrived()) throw EConnectionClosed();
+}
+
+void PlainChannel::EndSending() {
+    if (shutdown(socket_, SHUT_WR) != 0) ThrowSocketError(errno);
+}
+
+void PlainChannel::Close(Deadline deadline) {
+    EndSending();
+    while (!DropWhatArrived())
+        if (!WaitForSocket(socket_, POLLIN, deadline))
+            throw EIdException("The receiver did not close the connection in time.");
+}
+
+}  // namespace pulsegram

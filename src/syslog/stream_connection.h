@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "syslog/deadline.h"
+#include "syslog/file_descriptor.h"
+#include "syslog/id_component.h"
+
+namespace pulsegram {
+
+// Waits between failed tries that grow from 100 ms, doubling up to 3.2 s, and start over after
+// a success. It never sleeps: it says when the next try may be made.
+class Backoff {
+public:
+    Deadline ReadyAt() const { return readyAt_; }
+    void Failed(Deadline now = SteadyClock::now());
+    void Succeeded() { wait_ = {}; }
+
+private:
+    std::chrono::milliseconds wait_{0};
+    Deadline readyAt_{};
+};
+
+// The TCP socket of one stream to a fixed destination: the host is looked up at each connect
+// and its addresses are tried in turn, without blocking, within the connect timeout.
+class StreamConnection : public TIdBaseComponent {
+public:
+    StreamConnection(std::string host, std::uint16_t port, std::chrono::milliseconds connectTimeout)
+        : host_(std::move(host)), port_(port), connectTimeout_(connectTimeout) {}
+
+    bool Connected() const { return socket_.Valid(); }
+    // The connected, non-blocking socket.
+    int Socket() const { return socket_.Get(); }
+    // Connects; returns the deadline that the connect had, for what follows it (a handshake).
+    // A failure is thrown as the last address's.
+    Deadline Connect();
+    void Close() { socket_.Reset(); }
+
+private:
+    FileDescriptor ConnectTo(const SocketAddress& address, Deadline deadline) const;
+
+    std::string host_;
+    std::uint16_t port_;
+    std::chrono::milliseconds connectTimeout_;
+    FileDescriptor socket_;
+};
+
+}  // namespace pulsegram

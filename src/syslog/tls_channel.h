@@ -1,0 +1,57 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "syslog/byte_ledger.h"
+#include "syslog/plain_channel.h"
+#include "syslog/tls_context.h"
+
+struct ssl_st;
+
+namespace pulsegram {
+
+// The bytes of a TCP socket inside a TLS client session (RFC 5425). The receiver's certificate
+// is verified as the context says and must name the host (its DNS name, or the IP address
+// when the name is one). Each record is sealed in memory and a write's records leave together
+// in one system call; only records that left whole count as written.
+class TlsChannel : public ByteChannel {
+public:
+    TlsChannel(const TlsClientContext& context, int socket, const std::string& host);
+    // Sends the closing alert once, without waiting, when the session can still carry it.
+    ~TlsChannel() override;
+
+    void Start(Deadline deadline) override;
+    std::size_t WriteSome(std::string_view bytes, Deadline deadline) override;
+    void Drain() override;
+    void Close(Deadline deadline) override;
+
+private:
+    struct SessionFree {
+        void operator()(ssl_st* session) const;
+    };
+
+    // The failure of an OpenSSL call on the session, in words: a closing receiver, the
+    // system's error, or what the receiver's alert said.
+    [[noreturn]] void FailSession(int result, const std::string& what);
+    // Sends the sealed records and returns the caller's bytes in those that left whole.
+    std::size_t SendSealed(Deadline deadline);
+    // Reads what the session has without waiting: true when the receiver ended the session
+    // in order (its closing alert, or its side closed).
+    bool ReadAvailable();
+
+    const TlsClientContext& context_;
+    PlainChannel wire_;
+    int socket_;
+    std::string name_;
+    std::unique_ptr<ssl_st, SessionFree> session_;
+    // The session may send its closing alert: no fatal error happened on it.
+    bool usable_ = false;
+    std::string sealed_;
+    ByteLedger sealedLedger_;
+    // The connection broke after some records were sent; the next write reports it.
+    std::exception_ptr brokenAfterSending_;
+};
+
+}  // namespace pulsegram

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "syslog/id_exception.h"
+
+struct ssl_ctx_st;
+
+namespace pulsegram {
+
+// A TLS setting that cannot be used (a file that is missing or not PEM, a key that does not
+// match its certificate, a wrong password). It is found before any connection is made, and no
+// connection could mend it.
+class ETlsSettingsError : public EIdException {
+public:
+    using EIdException::EIdException;
+};
+
+// What a TLS client is told to trust and to present.
+struct TlsSettings {
+    // PEM file of the certificates to trust instead of the system's; empty for the system's.
+    std::string caFile;
+    // Own certificate (PEM, with its chain) and private key for mutual TLS.
+    std::string certificateFile;
+    std::string keyFile;
+    // The key's password is the first line of this file (a CR before its LF is not part of it).
+    std::string keyPasswordFile;
+    // The name the receiver's certificate must carry, when it differs from the host.
+    std::string serverName;
+    // The receiver is then neither verified nor named; the program is expected to warn.
+    bool insecure = false;
+};
+
+// The TLS client side that every connection of a run shares, read-only: TLS 1.2 or later,
+// renegotiation refused, the receiver verified against the CA file or the system's trust
+// store, and names matched whole (no partial wildcards such as f*.example.com). Everything is
+// loaded once, here: a bad setting is an ETlsSettingsError naming the file and the reason.
+// The key's password lives only while the key is read.
+class TlsClientContext {
+public:
+    explicit TlsClientContext(const TlsSettings& settings);
+    ~TlsClientContext();
+    TlsClientContext(const TlsClientContext&) = delete;
+    TlsClientContext& operator=(const TlsClientContext&) = delete;
+
+    ssl_ctx_st* Get() const { return context_.get(); }
+    bool VerifyPeer() const { return verifyPeer_; }
+    // The name to verify and to send as SNI for a host.
+    const std::string& NameFor(const std::string& host) const { return serverName_.empty() ? host : serverName_; }
+
+private:
+    struct ContextFree {
+        void operator()(ssl_ctx_st* context) const;
+    };
+
+    std::unique_ptr<ssl_ctx_st, ContextFree> context_;
+    bool verifyPeer_;
+    std::string serverName_;
+};
+
+// The reason of the first error OpenSSL queued on this thread, which is the cause of those
+// after it; the queue is emptied.
+std::string OpenSslReason();
+
+}  // namespace pulsegram
