@@ -105,7 +105,7 @@ if [ ! -f "$manual" ]; then
   fail "$manual is missing"
 else
   gzip -t "$manual" || fail "$manual is not gzip"
-  warnings=$(zcat "$manual" | groff -man -ww -z -Tutf8 2>&1)
+  warnings=$(zcat "$manual" | groff -t -man -ww -z -Tutf8 2>&1)
   [ -z "$warnings" ] || fail "groff warns about $manual: $warnings"
   zcat "$manual" | grep -Fq -- '\-\-rate' || fail "$manual does not describe --rate"
 fi
