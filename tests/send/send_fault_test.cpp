@@ -23,16 +23,12 @@ namespace pulsegram {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::JsonField;
 using testing::RunSend;
 using testing::SendProcess;
 using testing::SendResult;
 using testing::StreamReceiver;
 using testing::TestCertificates;
-
-std::uint64_t JsonField(const std::string& json, const std::string& name) {
-    const std::size_t at = json.find("\"" + name + "\":");
-    return at == std::string::npos ? UINT64_MAX : std::stoull(json.substr(at + name.size() + 3));
-}
 
 // The numbers that start the MSG of each frame of an octet-counted stream of numbered RFC 5424
 // messages ("<13>1 STAMP HOST - - - N text"), in order.
@@ -297,7 +293,7 @@ TEST_F(SendFaults, ShortTlsRunsArriveWholeAtRsyslog) {
         program, port, testing::StreamPeerInput{true, certificates->CaFile(), server.certificateFile, server.keyFile});
     ASSERT_TRUE(peer.WaitUntilListening()) << peer.Diagnostics();
     std::size_t total = 0;
-    for (const std::uint64_t count : {1, 10, 300, 1000}) {
+    for (const std::uint64_t count : {1, 10, 300, 1000, 3000}) {
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(std::to_string(count) + " messages, run " + std::to_string(run + 1));
             const SendResult result =

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -68,6 +69,12 @@ private:
     std::string folder_;
     std::unique_ptr<ChildProcess> process_;
 };
+
+// A number of the --json summary; UINT64_MAX when it is not there.
+inline std::uint64_t JsonField(const std::string& json, const std::string& name) {
+    const std::size_t at = json.find("\"" + name + "\":");
+    return at == std::string::npos ? UINT64_MAX : std::stoull(json.substr(at + name.size() + 3));
+}
 
 inline SendResult RunSend(const std::vector<std::string>& arguments, const std::string& input = "") {
     return SendProcess(arguments, input).Wait();

@@ -17,6 +17,7 @@ namespace pulsegram {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::JsonField;
 using testing::RunSend;
 using testing::SendProcess;
 using testing::SendResult;
@@ -291,11 +292,6 @@ TEST(SendProgram, AHostThatNeverAnswersFailsAtTheGiveUpTime) {
         "pulsegram-send: Socket Error # 110 Connection timed out\npulsegram-send: 1 of 1 messages were not sent.\n");
     EXPECT_GE(took, 1s);
     EXPECT_LT(took, 5s);
-}
-
-std::uint64_t JsonField(const std::string& json, const std::string& name) {
-    const std::size_t at = json.find("\"" + name + "\":");
-    return at == std::string::npos ? 0 : std::stoull(json.substr(at + name.size() + 3));
 }
 
 // What was not written while the receiver was away goes after the reconnect: nothing fails.
