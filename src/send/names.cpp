@@ -5,6 +5,7 @@
 #include <string>
 
 #include "send/options.h"
+#include "syslog/ascii.h"
 #include "syslog/syslog_names.h"
 
 namespace pulsegram {
@@ -38,23 +39,19 @@ constexpr std::array<ShortName, 11> kSeverityShortNames = {{
     {"debug", 7},
 }};
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerName) {
-    if (text.size() != lowerName.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lowerName[i]) return false;
-    }
-    return true;
-}
-
-template <std::size_t size>
-std::optional<unsigned> Code(std::string_view text, const std::array<ShortName, size>& shortNames, unsigned last) {
+// The code of a number up to last, of a short name, or of the window's name, in any letter case.
+template <std::size_t size, std::size_t windowSize>
+std::optional<unsigned> Code(std::string_view text, const std::array<ShortName, size>& shortNames,
+                             const std::array<std::string_view, windowSize>& windowNames) {
+    const unsigned last = windowSize - 1;
     unsigned number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (!text.empty() && error == std::errc() && end == text.data() + text.size())
         return number <= last ? std::optional(number) : std::nullopt;
     for (const ShortName& entry : shortNames)
-        if (EqualsIgnoringCase(text, entry.name)) return entry.code;
+        if (EqualsIgnoringAsciiCase(text, entry.name)) return entry.code;
+    for (unsigned code = 0; code < windowSize; ++code)
+        if (EqualsIgnoringAsciiCase(text, windowNames[code])) return code;
     return std::nullopt;
 }
 
@@ -65,16 +62,14 @@ std::optional<unsigned> Code(std::string_view text, const std::array<ShortName, 
 }  // namespace
 
 TIdSyslogFacility ParseFacility(std::string_view text) {
-    if (const auto code = FindFacilityName(text)) return *code;
-    if (const auto code = Code(text, kFacilityShortNames, 23)) return static_cast<TIdSyslogFacility>(*code);
+    if (const auto code = Code(text, kFacilityShortNames, kFacilityNames)) return static_cast<TIdSyslogFacility>(*code);
     Unknown("facility", text,
             "give a number from 0 to 23, a name such as local7, user or kern, or the window's name such as "
             "\"Local Use Seven\".");
 }
 
 TIdSyslogSeverity ParseSeverity(std::string_view text) {
-    if (const auto code = FindSeverityName(text)) return *code;
-    if (const auto code = Code(text, kSeverityShortNames, 7)) return static_cast<TIdSyslogSeverity>(*code);
+    if (const auto code = Code(text, kSeverityShortNames, kSeverityNames)) return static_cast<TIdSyslogSeverity>(*code);
     Unknown("severity", text,
             "give a number from 0 to 7, a name such as warning, err or info, or the window's name such as "
             "\"Warning\".");

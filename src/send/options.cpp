@@ -1,7 +1,10 @@
 #include "send/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <regex>
 
 #include "config.h"
 #include "send/names.h"
@@ -38,14 +41,36 @@ bool Take(const std::string& text, std::size_t& position, char c) {
     return true;
 }
 
-void Refuse(const std::string& text) { throw EUsageError(text); }
+[[noreturn]] void Refuse(const std::string& text) { throw EUsageError(text); }
 
-// CLI11's own number checks name the type's whole range in their message; these say the rule.
-CLI::Validator NumberFrom(double lowest, bool lowestAllowed) {
+// Every number is decimal, whatever CLI11 would make of it: "0514" is 514 and never octal,
+// "0x1F" is refused rather than read as hexadecimal, and a value out of range is refused rather
+// than wrapped. The leading zeros go before CLI11 converts, as its own conversion reads them as
+// octal.
+CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+                return "\"" + text + "\" is not a whole number in decimal digits";
+            const std::string given = text;
+            text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+            std::uint64_t value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc() && value >= lowest && value <= highest) return "";
+            return "\"" + given + "\" is outside " + std::to_string(lowest) + " to " + std::to_string(highest);
+        },
+        "");
+}
+
+// A decimal number such as 2, 0.25 or 1e-3, more than lowest (or equal to it, when allowed).
+CLI::Validator RealNumber(double lowest, bool lowestAllowed) {
+    static const std::regex decimal("[0-9]*\\.?[0-9]*([eE][-+]?[0-9]+)?");
     return CLI::Validator(
         [=](std::string& text) -> std::string {
             double value = 0;
-            if (!CLI::detail::lexical_cast(text, value) || std::isnan(value)) return "\"" + text + "\" is not a number";
+            if (!std::regex_match(text, decimal) || text.find_first_of("0123456789") >= text.find_first_of("eE") ||
+                !CLI::detail::lexical_cast(text, value))
+                return "\"" + text + "\" is not a decimal number";
             if (value > lowest || (lowestAllowed && value == lowest)) return "";
             return lowestAllowed ? "must be 0 or more" : "must be more than 0";
         },
@@ -54,6 +79,30 @@ CLI::Validator NumberFrom(double lowest, bool lowestAllowed) {
 
 const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
 
+// The host as the system's lookup takes it: an IPv6 address may come in brackets, as in URLs.
+std::string CheckedHost(const std::string& host) {
+    if (host.empty()) Refuse("--host is empty: give a host name or an address.");
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+    const std::size_t colon = host.find(':');
+    if (colon != std::string::npos && host.find(':', colon + 1) == std::string::npos)
+        Refuse("--host \"" + host + "\" holds a port; give the host alone and the port with -p (--port).");
+    return host;
+}
+
+// RFC 3164 (4.1.2) and RFC 5424 (6.2.4) agree on a HOSTNAME of printable US-ASCII without
+// space, 1 to 255 characters.
+std::string CheckedRfc3164Hostname(const std::string& name, const char* whose) {
+    const auto bad = std::find_if(name.begin(), name.end(), [](char c) { return c < 33 || c > 126; });
+    if (!name.empty() && name.size() <= 255 && bad == name.end()) return name;
+    std::string reason = name.empty() ? "it is empty"
+                         : name.size() > 255
+                             ? "it has " + std::to_string(name.size()) + " characters, at most 255"
+                             : "character " + std::to_string(bad - name.begin() + 1) + " is not printable US-ASCII";
+    Refuse(std::string(whose) + " \"" + name + "\" is not an RFC 3164 HOSTNAME: " + reason +
+           " (printable US-ASCII without space, 1 to 255 characters)" +
+           (std::string(whose) == "--hostname" ? "." : "; give one with --hostname."));
+}
+
 }  // namespace
 
 std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
@@ -61,6 +110,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
     app->footer(kFooter);
     app->set_version_flag("-V,--version", std::string("pulsegram-send ") + config::kVersion);
     app->get_formatter()->column_width(34);
+    // As command-line habit has it, an option given twice takes its last value.
+    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     auto* words = app->add_option("MESSAGE", o.words,
                                   "The message text; several words are joined with single spaces. Without it, "
@@ -71,10 +122,12 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
         ->excludes(words);
     app->add_option("-H,--host", o.host, "Destination: a host name, an IPv4 or an IPv6 address (default 127.0.0.1).")
         ->type_name("HOST");
-    app->add_option("-p,--port", o.port, "Destination port (default 514, and 6514 for tls).")->type_name("PORT");
+    app->add_option("-p,--port", o.port, "Destination port (default 514, and 6514 for tls).")
+        ->type_name("PORT")
+        ->transform(WholeNumber(1, 65535));
     app->add_option("-t,--transport", o.transport, "udp, tcp or tls (default udp).")
         ->type_name("KIND")
-        ->check(CLI::IsMember({"udp", "tcp", "tls"}));
+        ->transform(CLI::IsMember({"udp", "tcp", "tls"}, CLI::ignore_case));
     app->add_option("-f,--facility", o.facility,
                     "A number from 0 to 23, a name such as local7, user, kern, mail, daemon, auth or cron, or the "
                     "window's name such as \"Local Use Seven\" (default user).")
@@ -86,7 +139,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
     app->add_option("--format", o.format,
                     "rfc3164 (the window's layout, cut to 1024 bytes) or rfc5424 (default rfc3164).")
         ->type_name("LAYOUT")
-        ->check(CLI::IsMember({"rfc3164", "rfc5424"}));
+        ->transform(CLI::IsMember({"rfc3164", "rfc5424"}, CLI::ignore_case));
     app->add_option("--hostname", o.hostname,
                     "The HOSTNAME field instead of this machine's name (rfc3164: without spaces; rfc5424: printable "
                     "US-ASCII).")
@@ -103,7 +156,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
     app->add_option("--max-size", o.maxSize,
                     "Cut rfc5424 messages to BYTES without splitting a UTF-8 character (default: no cut).")
         ->type_name("BYTES")
-        ->check(NumberFrom(0, false));
+        ->transform(WholeNumber(1, SIZE_MAX));
     app->add_option("--timestamp", o.timestamp,
                     "Stamp every message with this time, written as 2026-12-14T09:03:07.123456+01:00, instead of "
                     "the clock (rfc3164 takes its local date and time).")
@@ -111,15 +164,15 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
     app->add_option("--framing", o.framing,
                     "lf or octet-counting, for tcp (default lf) and tls (default octet-counting).")
         ->type_name("FRAMING")
-        ->check(CLI::IsMember({"lf", "octet-counting"}));
+        ->transform(CLI::IsMember({"lf", "octet-counting"}, CLI::ignore_case));
     app->add_option("-n,--count", o.count,
                     "Send the message N times; with input lines, go through all of them N times (default 1).")
         ->type_name("N")
-        ->check(NumberFrom(0, false));
+        ->transform(WholeNumber(1, UINT64_MAX));
     app->add_option("-r,--rate", o.rate,
                     "Messages per second, held to a fixed schedule without drift (default 0: as fast as possible).")
         ->type_name("R")
-        ->check(NumberFrom(0, true));
+        ->check(RealNumber(0, true));
     app->add_flag("--sequence", o.sequence,
                   "Number the messages: message k (from 1) starts with k in decimal and a space.");
     app->add_flag("--dry-run", o.dryRun,
@@ -128,11 +181,11 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
     app->add_option("--connect-timeout", o.connectTimeout,
                     "Seconds that a tcp or tls connection may take to be made (default 5).")
         ->type_name("SECONDS")
-        ->check(NumberFrom(0, false));
+        ->check(RealNumber(0, false));
     app->add_option("--give-up", o.giveUp,
                     "When every message for this many seconds has failed, the rest are not tried (default 10).")
         ->type_name("SECONDS")
-        ->check(NumberFrom(0, false));
+        ->check(RealNumber(0, false));
     auto* caFile = app->add_option("--ca-file", o.tls.caFile,
                                    "tls: trust the CA certificates of this PEM file instead of the system's.")
                        ->type_name("FILE")
@@ -198,18 +251,13 @@ SendPlan MakePlan(const SendOptions& o) {
         plan.text = std::move(text);
     }
     plan.input = o.input;
-    plan.host = o.host;
+    plan.host = CheckedHost(o.host);
     plan.transport = o.transport == "tcp"   ? TransportKind::Tcp
                      : o.transport == "tls" ? TransportKind::Tls
                                             : TransportKind::Udp;
     const bool stream = plan.transport != TransportKind::Udp;
     const bool tls = plan.transport == TransportKind::Tls;
     plan.port = o.port.value_or(tls ? kSyslogTlsPort : kSyslogPort);
-    try {
-        CheckedPort(plan.port);
-    } catch (const ERangeError& error) {
-        Refuse(std::string(error.what()) + ": the port " + std::to_string(plan.port) + " is outside 0 to 65535.");
-    }
     if (!o.framing.empty() && !stream) Refuse("--framing applies to tcp and tls; UDP carries one message a datagram.");
     plan.framing = o.framing.empty()   ? (tls ? Framing::OctetCounting : Framing::NonTransparent)
                    : o.framing == "lf" ? Framing::NonTransparent
@@ -234,6 +282,9 @@ SendPlan MakePlan(const SendOptions& o) {
                        " applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes.");
     }
     plan.hostname = o.hostname;
+    if (plan.format == MessageFormat::Rfc3164)
+        plan.hostname = CheckedRfc3164Hostname(o.hostname.value_or(SocketLayer::Use()->LocalHostName()),
+                                               o.hostname ? "--hostname" : "This machine's name");
     plan.rfc5424 = o.rfc5424;
     plan.maxSize = o.maxSize.value_or(0);
     if (!o.timestamp.empty()) plan.timestamp = ParseTimestamp(o.timestamp);

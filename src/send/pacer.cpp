@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "syslog/deadline.h"
+
 namespace pulsegram {
 
 std::uint64_t Pacer::DueCount(std::uint64_t next, Clock::time_point now) const {
@@ -18,8 +20,8 @@ std::uint64_t Pacer::DueCount(std::uint64_t next, Clock::time_point now) const {
 
 Pacer::Clock::time_point Pacer::DueTime(std::uint64_t message) const {
     if (rate_ == 0) return start_;
-    const std::chrono::duration<double> offset(static_cast<double>(message) / rate_);
-    return start_ + std::chrono::ceil<Clock::duration>(offset);
+    // A tiny rate puts a message beyond any clock: the due time saturates instead of overflowing.
+    return DeadlineAfter(std::chrono::duration<double>(static_cast<double>(message) / rate_), start_);
 }
 
 }  // namespace pulsegram

@@ -15,10 +15,9 @@ PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp) {
         // clock is the moment the message is stamped with, so the time is read once a message,
         // and a fixed time stays as given.
         if (fixed_) stamp_ = LocalPart(*fixed_);
-        record_.emplace([this] { return stamp_; });
+        record_.emplace([this] { return stamp_; }, plan.hostname.value());
         record_->SetFacility(plan.facility);
         record_->SetSeverity(plan.severity);
-        if (plan.hostname) record_->SetHostname(*plan.hostname);
         if (fixed_) record_->SetTimeStamp(stamp_);
         return;
     }

@@ -32,7 +32,8 @@ std::chrono::milliseconds ToMilliseconds(double seconds) {
 
 std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out) {
     const bool stream = plan.transport != TransportKind::Udp;
-    if (plan.dryRun) return std::make_unique<PrintTransport>(out, stream ? std::optional(plan.framing) : std::nullopt);
+    if (plan.dryRun)
+        return std::make_unique<PrintTransport>(fileno(out), stream ? std::optional(plan.framing) : std::nullopt);
     if (!stream) {
         auto datagram = std::make_unique<DatagramTransport>(DatagramRules::Connected);
         datagram->SetHost(plan.host);
@@ -94,7 +95,9 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
 
 }  // namespace
 
-int SendMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+namespace {
+
+int SendOrTell(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     try {
         const CommandLine commandLine = ReadCommandLine(argc, argv);
         if (!commandLine.plan) {
@@ -113,6 +116,18 @@ int SendMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, 
         std::fprintf(err, "pulsegram-send: %s\n", OneLine(error.what()).c_str());
         return kSomeNotSent;
     }
+}
+
+}  // namespace
+
+int SendMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    const int status = SendOrTell(argc, argv, out, err, errIsTerminal);
+    // What was printed (help, the version, the summary) must have reached its reader.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "pulsegram-send: Cannot write to standard output: %s.\n", std::strerror(errno));
+        return status == kAllSent ? kSomeNotSent : status;
+    }
+    return status;
 }
 
 }  // namespace pulsegram

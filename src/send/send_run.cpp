@@ -1,10 +1,15 @@
 #include "send/send_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "send/pacer.h"
+#include "syslog/datagram_transport.h"
 #include "syslog/id_exception.h"
 
 namespace pulsegram {
@@ -104,6 +109,7 @@ private:
             case SendFault::Refused:
                 if (outcome.completed > 0 || outcome.fault == SendFault::None) failingSince_ = Deadline::max();
                 break;
+            case SendFault::Ended: GiveUp(); break;
             case SendFault::Lost:
             case SendFault::NotWritten:
                 // A batch that broke off counts as failing from its start: a receiver that takes a
@@ -198,6 +204,8 @@ RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transpor
 }
 
 BatchOutcome PrintTransport::SendBatch(std::span<const std::string_view> messages) {
+    lines_.clear();
+    lineLedger_.Clear();
     BatchOutcome outcome;
     for (const std::string_view message : messages) {
         std::string_view bytes = message;
@@ -206,20 +214,27 @@ BatchOutcome PrintTransport::SendBatch(std::span<const std::string_view> message
                 frame_.clear();
                 AppendFrame(frame_, message, *framing_);
                 bytes = frame_;
+            } else {
+                CheckDatagramSize(message);
             }
         } catch (const EMessageRefused&) {
             outcome.fault = SendFault::Refused;
             outcome.cause = std::current_exception();
-            return outcome;
+            break;
         }
-        line_ = EscapeBytes(bytes);
-        line_.push_back('\n');
-        if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) {
-            outcome.fault = SendFault::Lost;
-            outcome.cause = std::make_exception_ptr(EIdException("Cannot write to standard output."));
-            return outcome;
+        lines_ += EscapeBytes(bytes);
+        lines_.push_back('\n');
+        lineLedger_.Record(lines_.size(), ++outcome.completed);
+    }
+    for (std::size_t written = 0; written < lines_.size();) {
+        const ssize_t wrote = write(out_, lines_.data() + written, lines_.size() - written);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) {
+            const std::string reason = std::strerror(errno);
+            return {lineLedger_.CarriedBy(written), SendFault::Ended,
+                    std::make_exception_ptr(EIdException("Cannot write to standard output: " + reason + ".")), 0};
         }
-        ++outcome.completed;
+        written += static_cast<std::size_t>(wrote);
     }
     return outcome;
 }

@@ -9,6 +9,7 @@
 #include "send/message_source.h"
 #include "send/packet_maker.h"
 #include "send/report.h"
+#include "syslog/byte_ledger.h"
 #include "syslog/framing.h"
 #include "syslog/transport.h"
 
@@ -49,20 +50,24 @@ RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transpor
                   RunObserver& observer);
 
 // Sends nothing: writes each message as the wire would carry it (the datagram, or the frame of
-// the stream's framing) to out, escaped as by EscapeBytes, one message a line.
+// the stream's framing) to the descriptor out, escaped as by EscapeBytes, one message a line.
+// It refuses what the transport would refuse. Each batch is written at once, so a reader sees
+// each message soon after it is made, and a message counts once its line was written whole; the
+// first failed write ends the run.
 class PrintTransport : public Transport {
 public:
-    PrintTransport(std::FILE* out, std::optional<Framing> framing) : out_(out), framing_(framing) {}
+    PrintTransport(int out, std::optional<Framing> framing) : out_(out), framing_(framing) {}
 
     bool Active() const override { return true; }
     void SetActive(bool) override {}
     BatchOutcome SendBatch(std::span<const std::string_view> messages) override;
 
 private:
-    std::FILE* out_;
+    int out_;
     std::optional<Framing> framing_;
     std::string frame_;
-    std::string line_;
+    std::string lines_;
+    ByteLedger lineLedger_;
 };
 
 }  // namespace pulsegram

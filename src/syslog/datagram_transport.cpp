@@ -16,14 +16,14 @@ constexpr std::size_t kMessagesPerCall = 1024;
 // How long a send waits for the system to free buffers before it reports the shortage.
 constexpr auto kBufferShortageWait = std::chrono::seconds(10);
 
+}  // namespace
+
 void CheckDatagramSize(std::string_view payload) {
     if (payload.size() > kMaxDatagramBytes)
         throw EMessageRefused("A message of " + std::to_string(payload.size()) +
                               " bytes does not fit in one UDP datagram (at most " + std::to_string(kMaxDatagramBytes) +
                               " bytes).");
 }
-
-}  // namespace
 
 DatagramTransport::DatagramTransport(DatagramRules rules) : rules_(rules) {}
 

@@ -15,6 +15,9 @@ namespace pulsegram {
 // The largest payload of one UDP datagram over IPv4.
 inline constexpr std::size_t kMaxDatagramBytes = 65507;
 
+// Refuses (EMessageRefused) a payload that does not fit in one datagram.
+void CheckDatagramSize(std::string_view payload);
+
 enum class DatagramRules {
     // The window's: an IPv4 socket made on activation; Host resolved at every send (LOCALHOST
     // and dotted quads without a lookup); one unconnected send-to per message; nothing retried.

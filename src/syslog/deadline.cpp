@@ -12,7 +12,7 @@ namespace pulsegram {
 Deadline DeadlineAfter(std::chrono::duration<double> seconds, Deadline now) {
     const std::chrono::duration<double> room = Deadline::max() - now;
     if (!(seconds < room)) return Deadline::max();
-    return now + std::chrono::duration_cast<Deadline::duration>(std::max(seconds, std::chrono::duration<double>(0)));
+    return now + std::chrono::ceil<Deadline::duration>(std::max(seconds, std::chrono::duration<double>(0)));
 }
 
 bool WaitForSocket(int socket, short events, Deadline deadline) {

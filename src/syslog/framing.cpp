@@ -15,6 +15,11 @@ void AppendFrame(std::string& out, std::string_view message, Framing framing) {
             throw EMessageRefused(
                 "A message with a line feed cannot be sent with LF framing, where the line feed ends the message; "
                 "use octet counting.");
+        // syslog-ng and others end a message at a NUL byte as well (RFC 6587 3.4.2).
+        if (message.find('\0') != std::string_view::npos)
+            throw EMessageRefused(
+                "A message with a NUL byte cannot be sent with LF framing, where receivers take the NUL for the end "
+                "of the message; use octet counting.");
         out.append(message);
         out.push_back('\n');
         return;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "syslog/ascii.h"
 #include "syslog/id_exception.h"
 
 namespace pulsegram {
@@ -22,16 +23,6 @@ int layerUseCount = 0;
 constexpr int kHostNotFound = 11001;
 
 int SystemHostName(char* buffer, std::size_t size) { return gethostname(buffer, size); }
-
-bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char folded = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        if (folded != upper[i]) return false;
-    }
-    return true;
-}
 
 std::uint32_t LookUpIPv4(const std::string& host) {
     addrinfo hints{};

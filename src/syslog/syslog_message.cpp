@@ -40,9 +40,13 @@ void PutTwoDigits(char* out, int value) {
 
 }  // namespace
 
-TIdSysLogMessage::TIdSysLogMessage(Clock clock) : clock_(std::move(clock)) {
+// The layer is asked through a use of its own: this record's base is not made yet.
+TIdSysLogMessage::TIdSysLogMessage(Clock clock)
+    : TIdSysLogMessage(std::move(clock), SocketLayer::Use()->LocalHostName()) {}
+
+TIdSysLogMessage::TIdSysLogMessage(Clock clock, const std::string& hostname) : clock_(std::move(clock)) {
     SetPri(kDefaultPri);
-    SetHostname(Stack().LocalHostName());
+    SetHostname(hostname);
 }
 
 void TIdSysLogMessage::SetPri(TIdSyslogPRI value) {

@@ -70,6 +70,8 @@ private:
 class TIdSysLogMessage : public TIdBaseComponent {
 public:
     explicit TIdSysLogMessage(Clock clock = CurrentLocalDateTime);
+    // A record with its host name given, so that the system's own is neither read nor checked.
+    TIdSysLogMessage(Clock clock, const std::string& hostname);
     virtual ~TIdSysLogMessage() = default;
 
     TIdSyslogPRI Pri() const { return pri_; }

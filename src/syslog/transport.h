@@ -28,6 +28,9 @@ enum class SendFault {
     // Nothing of the message after the completed ones was written (no connection now, or it
     // broke between two messages): it and the rest are to be sent again once ReadyAt has come.
     NotWritten,
+    // The transport can carry nothing more (the output it writes to failed): the message after
+    // the completed ones and all after it fail, and the run ends.
+    Ended,
 };
 
 // What became of a batch, or of a Finish.

@@ -1,5 +1,6 @@
 // The parts of pulsegram-send, each without the binary: names, the command line, message
 // texts, the schedule, the bytes of a message, and the reports.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "send/send_run.h"
 #include "support/failure_of.h"
 #include "support/udp_receiver.h"
+#include "syslog/datagram_transport.h"
 #include "syslog/stream_transport.h"
 #include "syslog/syslog_sender.h"
 
@@ -79,12 +81,14 @@ TEST(Names, NumbersShortNamesAndTheWindowsNamesGiveTheirCodes) {
                       {"info", S::slInformational},
                       {"debug", S::slDebug},
                       {"Warning", S::slWarning},
-                      {"Informational", S::slInformational}};
+                      {"Informational", S::slInformational},
+                      {"WARNING", S::slWarning},
+                      {"informational", S::slInformational}};
     for (const auto& c : severities) EXPECT_EQ(ParseSeverity(c.text), c.code) << c.text;
 }
 
 TEST(Names, AnythingElseIsAnErrorUnlikeInTheWindow) {
-    for (const char* text : {"24", "-1", "", "local8", "local use seven", " user", "1.0", "0x1"})
+    for (const char* text : {"24", "-1", "", "local8", "local use  seven", " user", "1.0", "0x1"})
         EXPECT_THROW(ParseFacility(text), EUsageError) << '"' << text << '"';
     for (const char* text : {"8", "warnings", "", "Notice "}) EXPECT_THROW(ParseSeverity(text), EUsageError) << text;
     try {
@@ -118,9 +122,18 @@ TEST(CommandLine, DefaultsAndEachTransportsPortAndFraming) {
         {{"-t", "tls", "x"}, TransportKind::Tls, 6514, Framing::OctetCounting},
         {{"-t", "tcp", "--framing", "octet-counting", "x"}, TransportKind::Tcp, 514, Framing::OctetCounting},
         {{"-t", "tls", "--framing", "lf", "-p", "7000", "x"}, TransportKind::Tls, 7000, Framing::NonTransparent},
-        {{"--port", "0", "x"}, TransportKind::Udp, 0, Framing::NonTransparent},
         {{"-p", "65535", "x"}, TransportKind::Udp, 65535, Framing::NonTransparent},
+        // Names in any letter case; numbers always decimal, leading zeros and all; the last of
+        // an option given twice.
+        {{"-t", "TCP", "--framing", "Octet-Counting", "x"}, TransportKind::Tcp, 514, Framing::OctetCounting},
+        {{"-p", "0514", "x"}, TransportKind::Udp, 514, Framing::NonTransparent},
+        {{"-t", "tls", "-p", "1", "-t", "tcp", "x"}, TransportKind::Tcp, 1, Framing::NonTransparent},
     };
+    EXPECT_EQ(Plan({"-n", "010", "x"}).count, 10u);
+    EXPECT_EQ(Plan({"-n", "2", "-n", "3", "x"}).count, 3u);
+    EXPECT_EQ(Plan({"--format", "RFC5424", "x"}).format, MessageFormat::Rfc5424);
+    EXPECT_EQ(Plan({"-H", "[::1]", "x"}).host, "::1");
+    EXPECT_EQ(Plan({"-r", "1e-12", "x"}).rate, 1e-12);
     for (const auto& c : cases) {
         const SendPlan plan = Plan(c.arguments);
         EXPECT_EQ(plan.transport, c.transport) << c.arguments[1];
@@ -132,10 +145,33 @@ TEST(CommandLine, DefaultsAndEachTransportsPortAndFraming) {
 TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
     const struct {
         std::vector<std::string> arguments;
-        const char* error;
+        std::string error;
     } cases[] = {
-        {{"-p", "65536", "x"}, "Range check error: the port 65536 is outside 0 to 65535."},
-        {{"-p", "-1", "x"}, "Range check error: the port -1 is outside 0 to 65535."},
+        {{"-p", "65536", "x"}, "--port: \"65536\" is outside 1 to 65535"},
+        {{"-p", "0", "x"}, "--port: \"0\" is outside 1 to 65535"},
+        {{"-p", "-1", "x"}, "--port: \"-1\" is not a whole number in decimal digits"},
+        {{"-p", "0x1F", "x"}, "--port: \"0x1F\" is not a whole number in decimal digits"},
+        {{"-n", "18446744073709551616", "x"}, "--count: \"18446744073709551616\" is outside 1 to 18446744073709551615"},
+        {{"-n", "1e3", "x"}, "--count: \"1e3\" is not a whole number in decimal digits"},
+        {{"-r", "0x10", "x"}, "--rate: \"0x10\" is not a decimal number"},
+        {{"-r", "inf", "x"}, "--rate: \"inf\" is not a decimal number"},
+        {{"-r", "e5", "x"}, "--rate: \"e5\" is not a decimal number"},
+        {{"-H", "", "x"}, "--host is empty: give a host name or an address."},
+        {{"-H", "127.0.0.1:514", "x"},
+         "--host \"127.0.0.1:514\" holds a port; give the host alone and the port with -p (--port)."},
+        {{"--hostname", "", "x"},
+         "--hostname \"\" is not an RFC 3164 HOSTNAME: it is empty (printable US-ASCII without space, 1 to 255 "
+         "characters)."},
+        {{"--hostname", "two words", "x"},
+         "--hostname \"two words\" is not an RFC 3164 HOSTNAME: character 4 is not printable US-ASCII (printable "
+         "US-ASCII without space, 1 to 255 characters)."},
+        {{"--hostname", "caf\xC3\xA9", "x"},
+         "--hostname \"caf\xC3\xA9\" is not an RFC 3164 HOSTNAME: character 4 is not printable US-ASCII (printable "
+         "US-ASCII without space, 1 to 255 characters)."},
+        {{"--hostname", std::string(256, 'h'), "x"},
+         "--hostname \"" + std::string(256, 'h') +
+             "\" is not an RFC 3164 HOSTNAME: it has 256 characters, at most 255 (printable US-ASCII without space, "
+             "1 to 255 characters)."},
         {{"-t", "sctp", "x"}, "--transport: sctp not in {udp,tcp,tls}"},
         {{"--framing", "lf", "x"}, "--framing applies to tcp and tls; UDP carries one message a datagram."},
         {{"--connect-timeout", "1", "x"}, "--connect-timeout applies to tcp and tls."},
@@ -147,8 +183,8 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"-t", "tls", "--cert", "/dev/null", "x"},
          "--cert and --key go together: a client certificate needs its private key."},
         {{"-t", "tls", "--insecure", "--ca-file", "/dev/null", "x"}, "--ca-file excludes --insecure"},
-        {{"-n", "0", "x"}, "--count: must be more than 0"},
-        {{"-r", "-5", "x"}, "--rate: must be 0 or more"},
+        {{"-n", "0", "x"}, "--count: \"0\" is outside 1 to 18446744073709551615"},
+        {{"--give-up", "0", "x"}, "--give-up: must be more than 0"},
         {{"--input", "/no/such/file"}, "--input: File does not exist: /no/such/file"},
         {{"--input", "/dev/null", "x"}, "MESSAGE excludes --input"},
         {{"--timestamp", "2026-12-14 09:03:07", "x"},
@@ -247,6 +283,11 @@ TEST(Pacer, MessagesAreDueOnAFixedScheduleFromTheStart) {
     EXPECT_EQ(pacer.DueTime(1'000'000), start + 1000s);  // no drift over a long run
     const Pacer unpaced(0, start);
     EXPECT_GT(unpaced.DueCount(12345, start), 1u << 30);
+    // 1e21 ns for the second message: beyond any clock, so it is due never rather than at once.
+    const Pacer tiny(1e-12, start);
+    EXPECT_EQ(tiny.DueCount(0, start), 1u);
+    EXPECT_EQ(tiny.DueTime(1), Pacer::Clock::time_point::max());
+    EXPECT_EQ(tiny.DueCount(1, start + std::chrono::hours(24 * 365)), 0u);
 }
 
 TEST(PacketMaker, Rfc3164IsTheWindowsRecordByteForByte) {
@@ -305,7 +346,6 @@ TEST(PacketMaker, Rfc5424FieldsAndARefusedFieldNamesItself) {
               "caf\xC3\xA9");
     EXPECT_THROW(maker.Make("\xFF", packet), EInvalidSyslogMessage);
     EXPECT_THROW(PacketMaker(Plan({"--format", "rfc5424", "--sd", "[broken", "x"})), EInvalidSyslogMessage);
-    EXPECT_THROW(PacketMaker(Plan({"--hostname", "two words", "x"})), EInvalidSyslogMessage);
 }
 
 TEST(Report, EscapesAreCsAndUnambiguous) {
@@ -339,7 +379,7 @@ struct Recorder : RunObserver {
 // order, and the numbers run on past it.
 TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
     std::FILE* out = std::tmpfile();
-    PrintTransport print(out, Framing::NonTransparent);
+    PrintTransport print(fileno(out), Framing::NonTransparent);
     const std::string lines = "ok\nnot UTF-8 \xFF\nstill ok\n";
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -363,6 +403,31 @@ TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
     const std::string head = "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - \\357\\273\\277";
     EXPECT_EQ(std::string(buffer, got),
               head + "1 ok\\n\n" + head + "3 still ok\\n\n" + head + "4 ok\\n\n" + head + "6 still ok\\n\n");
+}
+
+// The dry run refuses what the send would refuse, and an output that fails ends the run with
+// every message not written counted as failed.
+TEST(RunSend, PrintingRefusesWhatTheWireWouldAndStopsAtAFailedWrite) {
+    std::FILE* out = std::tmpfile();
+    PrintTransport datagrams(fileno(out), std::nullopt);
+    const std::string oversized(kMaxDatagramBytes + 1, 'y');
+    const std::vector<std::string_view> batch = {"a", oversized, "b"};
+    const BatchOutcome refused = datagrams.SendBatch(batch);
+    EXPECT_EQ(refused.completed, 1u);
+    EXPECT_EQ(refused.fault, SendFault::Refused);
+    std::fclose(out);
+
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    PrintTransport print(full, Framing::NonTransparent);
+    MessageSource source("x", 5000, false);
+    PacketMaker maker(Plan({"x"}));
+    Recorder recorder;
+    const RunResult result = RunSend(source, maker, print, {}, recorder);
+    close(full);
+    EXPECT_EQ(result.summary.sent, 0u);
+    EXPECT_EQ(result.summary.failed, 5000u);
+    EXPECT_EQ(recorder.failures, std::vector<std::string>{"Cannot write to standard output: No space left on device."});
 }
 
 // A transport that answers each batch as it is told and records what it was given.

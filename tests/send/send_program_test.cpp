@@ -1,15 +1,19 @@
 // pulsegram-send as a user runs it: the built binary against receivers on the loopback
 // interface, read byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "send/report.h"
 #include "send_process.h"
+#include "support/child_process.h"
 #include "support/stream_receiver.h"
 #include "support/udp_receiver.h"
 
@@ -259,11 +263,10 @@ TEST(SendProgram, BadCommandLinesEndWithStatusTwoAndOneLine) {
         {{"-f", "local8", "x"},
          "pulsegram-send: Unknown facility \"local8\": give a number from 0 to 23, a name such as local7, user or "
          "kern, or the window's name such as \"Local Use Seven\". (see pulsegram-send --help)\n"},
-        {{"-p", "65536", "x"},
-         "pulsegram-send: Range check error: the port 65536 is outside 0 to 65535. (see pulsegram-send --help)\n"},
+        {{"-p", "65536", "x"}, "pulsegram-send: --port: \"65536\" is outside 1 to 65535 (see pulsegram-send --help)\n"},
         {{"--hostname", "two words", "x"},
-         "pulsegram-send: Invalid host name. A SYSLOG host name cannot contain any space (\"two words\")+ (see "
-         "pulsegram-send --help)\n"},
+         "pulsegram-send: --hostname \"two words\" is not an RFC 3164 HOSTNAME: character 4 is not printable US-ASCII "
+         "(printable US-ASCII without space, 1 to 255 characters). (see pulsegram-send --help)\n"},
         {{"--count"}, "pulsegram-send: --count: 1 required N missing (see pulsegram-send --help)\n"},
     };
     for (const auto& c : cases) {
@@ -332,6 +335,49 @@ TEST(SendProgram, InputThatCannotBeReadEndsTheRunWithItsSummary) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "pulsegram-send: Cannot read the input: Input/output error.\n");
     EXPECT_TRUE(result.out.starts_with("{\"sent\":0,\"failed\":0,\"unconfirmed\":0,\"seconds\":")) << result.out;
+}
+
+// Output that cannot be written is an error with the system's words, whatever was printed: the
+// dry run's lines (which stop at the first failed write), the summary, the help, the version.
+TEST(SendProgram, OutputThatCannotBeWrittenIsAnError) {
+    UdpReceiver receiver;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"--dry-run", "-n", "1000000", "x"},
+         "pulsegram-send: Cannot write to standard output: No space left on device.\n"
+         "pulsegram-send: 1000000 of 1000000 messages were not sent.\n"},
+        {{"-p", receiver.PortText(), "--json", "x"},
+         "pulsegram-send: Cannot write to standard output: No space left on device.\n"},
+        {{"--help"}, "pulsegram-send: Cannot write to standard output: No space left on device.\n"},
+        {{"-V"}, "pulsegram-send: Cannot write to standard output: No space left on device.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        std::vector<std::string> command = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full", PULSEGRAM_SEND_BINARY};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        char folder[] = "/tmp/pulsegram-full-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string errFile = std::string(folder) + "/err";
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int status = testing::ChildProcess(command, {}, {-1, -1, err}).Finish(30s);
+        close(err);
+        std::ifstream in(errFile);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.err);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The last message of a paced run is the end: no wait for a next one that will not come.
+TEST(SendProgram, PacedRunEndsWithItsLastMessage) {
+    UdpReceiver receiver;
+    const auto start = std::chrono::steady_clock::now();
+    const SendResult result = RunSend({"-p", receiver.PortText(), "-r", "0.2", "-n", "1", "--json", "x"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_LT(std::stod(result.out.substr(result.out.find("\"seconds\":") + 10)), 1.0) << result.out;
 }
 
 // A timeout too large for any clock means "a very long time", not an overflow into the past.

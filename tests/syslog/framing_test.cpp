@@ -21,6 +21,7 @@ TEST(AppendFrame, FramesEachMessageAfterWhatIsThere) {
         // Octet counting carries any byte, line feeds and the length's own digits included.
         {Framing::OctetCounting, "two\nlines", "9 two\nlines"},
         {Framing::OctetCounting, "12 ab", "5 12 ab"},
+        {Framing::OctetCounting, std::string("nul\0inside", 10), std::string("10 nul\0inside", 13)},
         {Framing::NonTransparent, "carriage\rreturn \x01\xFF", "carriage\rreturn \x01\xFF\n"},
     };
     for (const auto& c : cases) {
@@ -42,6 +43,9 @@ TEST(AppendFrame, RefusesWhatTheFramingCannotCarryAndLeavesTheOutputAsItWas) {
         {Framing::NonTransparent, "ends with a line feed\n",
          "A message with a line feed cannot be sent with LF framing, where the line feed ends the message; use octet "
          "counting."},
+        {Framing::NonTransparent, std::string("nul\0inside", 10),
+         "A message with a NUL byte cannot be sent with LF framing, where receivers take the NUL for the end of the "
+         "message; use octet counting."},
         {Framing::NonTransparent, "", "An empty message cannot be sent on a stream."},
         {Framing::OctetCounting, "", "An empty message cannot be sent on a stream."},
     };
@@ -50,7 +54,7 @@ TEST(AppendFrame, RefusesWhatTheFramingCannotCarryAndLeavesTheOutputAsItWas) {
         try {
             AppendFrame(out, c.message, c.framing);
             ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const EIdException& error) {
+        } catch (const EMessageRefused& error) {
             EXPECT_EQ(std::string(error.what()), c.error);
         }
         EXPECT_EQ(out, "before|");

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace pulsegram {
+
+constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the texts are equal when ASCII letters are taken without their case; other bytes must
+// be equal as they are.
+constexpr bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (LowerAscii(left[i]) != LowerAscii(right[i])) return false;
+    return true;
+}
+
+}  // namespace pulsegram
