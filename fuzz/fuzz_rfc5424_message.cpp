@@ -1,7 +1,8 @@
 // An RFC 5424 message from any field values: each setter refuses exactly the values outside
 // the field's characters, lengths or ranges and keeps the previous one; the packet is the
-// fields in order with "-" for empty ones, and a maximum size cuts only MSG, never through a
-// UTF-8 character of a valid text, and refuses a header longer than itself.
+// fields in order with "-" for empty ones and "-00:00" for a UTC time of unknown local offset,
+// and a maximum size cuts only MSG, never through a UTF-8 character of a valid text, and
+// refuses a header longer than itself.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -62,15 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(message.Pri() == static_cast<unsigned>(message.Facility()) * 8 + static_cast<unsigned>(message.Severity()));
 
     const PreciseDateTime before = message.TimeStamp();
-    PreciseDateTime stamp{input.ConsumeIntegralInRange(-1, 10000),   input.ConsumeIntegralInRange(0, 13),
-                          input.ConsumeIntegralInRange(0, 32),       input.ConsumeIntegralInRange(-1, 24),
-                          input.ConsumeIntegralInRange(-1, 60),      input.ConsumeIntegralInRange(-1, 60),
-                          input.ConsumeIntegralInRange(-1, 1000000), input.ConsumeIntegralInRange(-1440, 1440)};
+    PreciseDateTime stamp{input.ConsumeIntegralInRange(-1, 10000),
+                          input.ConsumeIntegralInRange(0, 13),
+                          input.ConsumeIntegralInRange(0, 32),
+                          input.ConsumeIntegralInRange(-1, 24),
+                          input.ConsumeIntegralInRange(-1, 60),
+                          input.ConsumeIntegralInRange(-1, 60),
+                          input.ConsumeIntegralInRange(-1, 1000000),
+                          input.ConsumeIntegralInRange(-1440, 1440),
+                          input.ConsumeBool()};
     const bool stampValid = stamp.year >= 0 && stamp.year <= 9999 && stamp.month >= 1 && stamp.month <= 12 &&
                             stamp.day >= 1 && stamp.day <= DaysIn(stamp.year, stamp.month) && stamp.hour >= 0 &&
                             stamp.hour <= 23 && stamp.minute >= 0 && stamp.minute <= 59 && stamp.second >= 0 &&
                             stamp.second <= 59 && stamp.microsecond >= 0 && stamp.microsecond <= 999999 &&
-                            stamp.utcOffsetMinutes > -1440 && stamp.utcOffsetMinutes < 1440;
+                            stamp.utcOffsetMinutes > -1440 && stamp.utcOffsetMinutes < 1440 &&
+                            (!stamp.offsetUnknown || stamp.utcOffsetMinutes == 0);
     Expect(stampValid, [&] { message.SetTimeStamp(stamp); });
     if (!stampValid) {
         Check(message.TimeStamp() == before);
@@ -115,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int headLength =
         std::snprintf(head, sizeof head, "<%u>1 %04d-%02d-%02dT%02d:%02d:%02d.%06d%c%02d:%02d", unsigned{message.Pri()},
                       stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, stamp.microsecond,
-                      stamp.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+                      stamp.utcOffsetMinutes < 0 || stamp.offsetUnknown ? '-' : '+', offset / 60, offset % 60);
     const std::string header = std::string(head, static_cast<std::size_t>(headLength)) + " " +
                                Field(message.Hostname()) + " " + Field(message.AppName()) + " " +
                                Field(message.ProcId()) + " " + Field(message.MsgId()) + " " + Field(structuredData);

@@ -33,6 +33,8 @@ struct PreciseDateTime {
     int second = 0;
     int microsecond = 0;
     int utcOffsetMinutes = 0;  // east of UTC positive
+    // RFC 3339's "-00:00": the time is UTC (utcOffsetMinutes 0), its local offset unknown.
+    bool offsetUnknown = false;
 
     bool operator==(const PreciseDateTime&) const = default;
 };

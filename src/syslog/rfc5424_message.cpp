@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "syslog/id_exception.h"
+#include "syslog/rfc3339.h"
 #include "syslog/socket_layer.h"
 #include "syslog/utf8_cut.h"
 
@@ -18,7 +19,6 @@ constexpr std::size_t kMsgIdMax = 32;
 constexpr std::size_t kSdNameMax = 32;
 constexpr std::string_view kNil = "-";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::size_t kTimeStampBytes = 32;  // 2026-12-14T09:03:07.123456+01:00
 
 bool IsPrintUsAscii(char c) { return c >= 33 && c <= 126; }
 bool IsSdNameChar(char c) { return IsPrintUsAscii(c) && c != '=' && c != ']' && c != '"'; }
@@ -26,10 +26,6 @@ bool IsSdNameChar(char c) { return IsPrintUsAscii(c) && c != '=' && c != ']' && 
 std::string Number(std::size_t value) { return std::to_string(value); }
 
 [[noreturn]] void Refuse(const std::string& text) { throw EInvalidSyslogMessage(text); }
-
-void PutDigits(char* out, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
-}
 
 void CheckRange(const char* part, int value, int low, int high) {
     if (value < low || value > high)
@@ -153,6 +149,11 @@ void Rfc5424Message::SetTimeStamp(const PreciseDateTime& value) {
     CheckRange("second", value.second, 0, 59);
     CheckRange("microsecond", value.microsecond, 0, 999999);
     CheckRange("UTC offset in minutes", value.utcOffsetMinutes, -(23 * 60 + 59), 23 * 60 + 59);
+    if (value.offsetUnknown && value.utcOffsetMinutes != 0)
+        Refuse(
+            "Invalid TIMESTAMP: a time with an unknown local offset is UTC and written with -00:00, but its UTC "
+            "offset is " +
+            std::to_string(value.utcOffsetMinutes) + " minutes.");
     timeStamp_ = value;
 }
 
@@ -215,30 +216,9 @@ void Rfc5424Message::ComposeHeaderParts() {
 }
 
 void Rfc5424Message::BuildPacket(std::string& packet) const {
-    char stamp[kTimeStampBytes];
-    const PreciseDateTime& t = timeStamp_;
-    PutDigits(stamp, t.year, 4);
-    stamp[4] = '-';
-    PutDigits(stamp + 5, t.month, 2);
-    stamp[7] = '-';
-    PutDigits(stamp + 8, t.day, 2);
-    stamp[10] = 'T';
-    PutDigits(stamp + 11, t.hour, 2);
-    stamp[13] = ':';
-    PutDigits(stamp + 14, t.minute, 2);
-    stamp[16] = ':';
-    PutDigits(stamp + 17, t.second, 2);
-    stamp[19] = '.';
-    PutDigits(stamp + 20, t.microsecond, 6);
-    stamp[26] = t.utcOffsetMinutes < 0 ? '-' : '+';
-    const int offset = t.utcOffsetMinutes < 0 ? -t.utcOffsetMinutes : t.utcOffsetMinutes;
-    PutDigits(stamp + 27, offset / 60, 2);
-    stamp[29] = ':';
-    PutDigits(stamp + 30, offset % 60, 2);
-
     packet.clear();
     packet.append(priPart_);
-    packet.append(stamp, sizeof stamp);
+    AppendRfc3339(packet, timeStamp_);
     packet.append(headerTail_);
     const std::size_t headerBytes = packet.size();
     if (maxSize_ != 0 && headerBytes > maxSize_)

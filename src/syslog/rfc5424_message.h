@@ -27,7 +27,8 @@ public:
         return static_cast<TIdSyslogPRI>(static_cast<unsigned>(facility_) * 8 + static_cast<unsigned>(severity_));
     }
 
-    // Written in RFC 3339 with microseconds and the UTC offset, as 2026-12-14T09:03:07.123456+01:00.
+    // Written in RFC 3339 with microseconds and the UTC offset, as 2026-12-14T09:03:07.123456+01:00,
+    // or -00:00 for UTC with the local offset unknown.
     const PreciseDateTime& TimeStamp() const { return timeStamp_; }
     void SetTimeStamp(const PreciseDateTime& value);
 

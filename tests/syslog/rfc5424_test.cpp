@@ -74,6 +74,11 @@ TEST(Rfc5424Message, PacketBytes) {
              m.SetTimeStamp({2026, 2, 28, 23, 59, 59, 999999, 0});
          },
          "<13>1 2026-02-28T23:59:59.999999+00:00 ws01.example.com pulsegram 4242 ID47 - hello"},
+        {"UTC with an unknown local offset",
+         [](Rfc5424Message& m) {
+             m.SetTimeStamp({2026, 2, 28, 23, 59, 59, 999999, 0, true});
+         },
+         "<13>1 2026-02-28T23:59:59.999999-00:00 ws01.example.com pulsegram 4242 ID47 - hello"},
         {"29 February of a leap year",
          [](Rfc5424Message& m) {
              m.SetTimeStamp({2028, 2, 29, 0, 0, 0, 0, 14 * 60});
@@ -221,6 +226,11 @@ TEST(Rfc5424Message, RefusesFieldsOutsideTheirCharactersAndLengthsAndKeepsThePre
              m.SetTimeStamp({2026, 1, 1, 0, 0, 0, 0, 24 * 60});
          },
          "Invalid TIMESTAMP: UTC offset in minutes 1440 is outside -1439 to 1439."},
+        {[](Rfc5424Message& m) {
+             m.SetTimeStamp({2026, 1, 1, 0, 0, 0, 0, 60, true});
+         },
+         "Invalid TIMESTAMP: a time with an unknown local offset is UTC and written with -00:00, but its UTC offset "
+         "is 60 minutes."},
         {[](Rfc5424Message& m) { m.SetMsg("ok \xC3"); },
          "Invalid MSG: byte 4 is not valid UTF-8, which the BOM announces.", [](Rfc5424Message& m) { m.SetBom(true); }},
         {[](Rfc5424Message& m) { m.SetBom(true); }, "Invalid MSG: byte 1 is not valid UTF-8, which the BOM announces.",

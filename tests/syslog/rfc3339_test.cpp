@@ -1,0 +1,95 @@
+#include "syslog/rfc3339.h"
+
+#include <gtest/gtest.h>
+
+namespace pulsegram {
+namespace {
+
+// What AppendRfc3339 adds after text that is already there, which it must keep.
+std::string Written(const PreciseDateTime& value) {
+    std::string text = "<13>1 ";
+    AppendRfc3339(text, value);
+    EXPECT_EQ(text.substr(0, 6), "<13>1 ");
+    return text.substr(6);
+}
+
+TEST(Rfc3339, ParsedStampsAreWrittenBackInTheWritersLayout) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"2026-12-14T09:03:07.123456+01:00", "2026-12-14T09:03:07.123456+01:00"},
+        {"2026-12-14T09:03:07Z", "2026-12-14T09:03:07.000000+00:00"},
+        {"2026-12-14T09:03:07+00:00", "2026-12-14T09:03:07.000000+00:00"},
+        {"2026-12-14T09:03:07.5-00:00", "2026-12-14T09:03:07.500000-00:00"},
+        {"2026-02-05T00:00:00.000001-05:30", "2026-02-05T00:00:00.000001-05:30"},
+        {"2026-02-05T00:00:00.12-00:01", "2026-02-05T00:00:00.120000-00:01"},
+        {"0000-01-01T00:00:00-23:59", "0000-01-01T00:00:00.000000-23:59"},
+        {"9999-12-31T23:59:59.999999+23:59", "9999-12-31T23:59:59.999999+23:59"},
+        {"2028-02-29T12:00:00Z", "2028-02-29T12:00:00.000000+00:00"},
+        {"2000-02-29T12:00:00Z", "2000-02-29T12:00:00.000000+00:00"},
+        {"2026-04-30T12:00:00Z", "2026-04-30T12:00:00.000000+00:00"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<PreciseDateTime> parsed = ParseRfc3339(c.text);
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(Written(*parsed), c.written) << c.text;
+        EXPECT_EQ(ParseRfc3339(c.written), parsed) << c.text;
+    }
+}
+
+TEST(Rfc3339, MinusZeroIsUtcWithAnUnknownOffsetAndTheOtherOffsetsAreKnown) {
+    const struct {
+        const char* text;
+        PreciseDateTime value;
+    } cases[] = {
+        {"2026-12-14T09:03:07.123456+01:00", {2026, 12, 14, 9, 3, 7, 123456, 60, false}},
+        {"2026-02-05T00:00:00.5-05:30", {2026, 2, 5, 0, 0, 0, 500000, -330, false}},
+        {"2026-02-05T23:59:59Z", {2026, 2, 5, 23, 59, 59, 0, 0, false}},
+        {"2026-02-05T23:59:59+00:00", {2026, 2, 5, 23, 59, 59, 0, 0, false}},
+        {"2026-02-05T23:59:59-00:00", {2026, 2, 5, 23, 59, 59, 0, 0, true}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseRfc3339(c.text), c.value) << c.text;
+}
+
+TEST(Rfc3339, RefusesWhatRfc5424DoesNotAllow) {
+    const std::string texts[] = {
+        "",
+        "2026-12-14T09:03:07",   // no offset
+        "2026-12-14t09:03:07Z",  // lower-case T
+        "2026-12-14T09:03:07z",  // lower-case Z
+        "2026-12-14 09:03:07Z",  // space for T
+        "2026-12-14T09:03:60Z",  // leap second
+        "2026-12-14T09:60:07Z",
+        "2026-12-14T24:00:00Z",
+        "2026-13-14T09:03:07Z",
+        "2026-00-14T09:03:07Z",
+        "2026-12-00T09:03:07Z",
+        "2026-12-32T09:03:07Z",
+        "2026-04-31T09:03:07Z",
+        "2026-02-29T09:03:07Z",          // not a leap year
+        "1900-02-29T09:03:07Z",          // a century that is not a leap year
+        "2026-12-14T09:03:07.1234567Z",  // seven digits of fraction
+        "2026-12-14T09:03:07.Z",         // a point without digits
+        "2026-12-14T09:03:07,5Z",        // a comma for the point
+        "2026-12-14T09:03:07+24:00",
+        "2026-12-14T09:03:07+01:60",
+        "2026-12-14T09:03:07+1:00",
+        "2026-12-14T09:03:07+0100",
+        "2026-12-14T09:03:07+01",
+        "2026-12-14T09:03:07+01:00Z",
+        "2026-12-14T09:03:07Z ",
+        " 2026-12-14T09:03:07Z",
+        "2026-2-14T09:03:07Z",
+        "20261-12-14T09:03:07Z",
+        "2026-12-14T9:03:07Z",
+        "2026-1a-14T09:03:07Z",
+        "2026-12-14T09:03:07+0a:00",
+        "+2026-12-14T09:03:07Z",
+        std::string("2026-12-14T09:03:07Z\0", 21),  // a NUL after the stamp
+    };
+    for (const std::string& text : texts) EXPECT_EQ(ParseRfc3339(text), std::nullopt) << text;
+}
+
+}  // namespace
+}  // namespace pulsegram
