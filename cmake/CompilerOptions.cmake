@@ -6,7 +6,10 @@ if(PULSEGRAM_WARNINGS_AS_ERRORS)
   target_compile_options(pulsegram_options INTERFACE -Werror)
 endif()
 if(PULSEGRAM_SANITIZE)
-  set(sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # A float converted to an integer that cannot hold it is undefined behaviour too, though
+  # neither compiler counts it as "undefined".
+  set(sanitize_flags -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+                     -fno-omit-frame-pointer)
   target_compile_options(pulsegram_options INTERFACE ${sanitize_flags})
   target_link_options(pulsegram_options INTERFACE ${sanitize_flags})
 endif()

@@ -105,7 +105,7 @@ std::string CheckedRfc3164Hostname(const std::string& name, const char* whose) {
 
 }  // namespace
 
-std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
+std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     auto app = std::make_unique<CLI::App>(kDescription, "pulsegram-send");
     app->footer(kFooter);
     app->set_version_flag("-V,--version", std::string("pulsegram-send ") + config::kVersion);
@@ -113,103 +113,106 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& o) {
     // As command-line habit has it, an option given twice takes its last value.
     app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    auto* words = app->add_option("MESSAGE", o.words,
+    auto* words = app->add_option("MESSAGE", options.words,
                                   "The message text; several words are joined with single spaces. Without it, "
                                   "every line of --input or of standard input is one message.");
-    app->add_option("-i,--input", o.input, "Read the messages from FILE, one per line, instead of standard input.")
+    app->add_option("-i,--input", options.input,
+                    "Read the messages from FILE, one per line, instead of standard input.")
         ->type_name("FILE")
         ->check(kExistingFile)
         ->excludes(words);
-    app->add_option("-H,--host", o.host, "Destination: a host name, an IPv4 or an IPv6 address (default 127.0.0.1).")
+    app->add_option("-H,--host", options.host,
+                    "Destination: a host name, an IPv4 or an IPv6 address (default 127.0.0.1).")
         ->type_name("HOST");
-    app->add_option("-p,--port", o.port, "Destination port (default 514, and 6514 for tls).")
+    app->add_option("-p,--port", options.port, "Destination port (default 514, and 6514 for tls).")
         ->type_name("PORT")
         ->transform(WholeNumber(1, 65535));
-    app->add_option("-t,--transport", o.transport, "udp, tcp or tls (default udp).")
+    app->add_option("-t,--transport", options.transport, "udp, tcp or tls (default udp).")
         ->type_name("KIND")
         ->transform(CLI::IsMember({"udp", "tcp", "tls"}, CLI::ignore_case));
-    app->add_option("-f,--facility", o.facility,
+    app->add_option("-f,--facility", options.facility,
                     "A number from 0 to 23, a name such as local7, user, kern, mail, daemon, auth or cron, or the "
                     "window's name such as \"Local Use Seven\" (default user).")
         ->type_name("FACILITY");
-    app->add_option("-s,--severity", o.severity,
+    app->add_option("-s,--severity", options.severity,
                     "A number from 0 to 7, one of emerg, alert, crit, err, warning, notice, info, debug, or the "
                     "window's name such as \"Warning\" (default notice).")
         ->type_name("SEVERITY");
-    app->add_option("--format", o.format,
+    app->add_option("--format", options.format,
                     "rfc3164 (the window's layout, cut to 1024 bytes) or rfc5424 (default rfc3164).")
         ->type_name("LAYOUT")
         ->transform(CLI::IsMember({"rfc3164", "rfc5424"}, CLI::ignore_case));
-    app->add_option("--hostname", o.hostname,
+    app->add_option("--hostname", options.hostname,
                     "The HOSTNAME field instead of this machine's name (rfc3164: without spaces; rfc5424: printable "
                     "US-ASCII).")
         ->type_name("NAME");
-    app->add_option("--app-name", o.rfc5424.appName, "APP-NAME of rfc5424 (default -).")->type_name("NAME");
-    app->add_option("--procid", o.rfc5424.procId, "PROCID of rfc5424 (default -).")->type_name("ID");
-    app->add_option("--msgid", o.rfc5424.msgId, "MSGID of rfc5424 (default -).")->type_name("ID");
-    app->add_option("--sd", o.rfc5424.structuredData,
+    app->add_option("--app-name", options.rfc5424.appName, "APP-NAME of rfc5424 (default -).")->type_name("NAME");
+    app->add_option("--procid", options.rfc5424.procId, "PROCID of rfc5424 (default -).")->type_name("ID");
+    app->add_option("--msgid", options.rfc5424.msgId, "MSGID of rfc5424 (default -).")->type_name("ID");
+    app->add_option("--sd", options.rfc5424.structuredData,
                     "STRUCTURED-DATA of rfc5424, whole SD-ELEMENTs such as '[origin@32473 ip=\"127.0.0.1\"]' "
                     "(default -).")
         ->type_name("ELEMENTS");
-    app->add_flag("--bom", o.rfc5424.bom,
+    app->add_flag("--bom", options.rfc5424.bom,
                   "Start the MSG of rfc5424 with the UTF-8 byte order mark; MSG must be UTF-8.");
-    app->add_option("--max-size", o.maxSize,
+    app->add_option("--max-size", options.maxSize,
                     "Cut rfc5424 messages to BYTES without splitting a UTF-8 character (default: no cut).")
         ->type_name("BYTES")
         ->transform(WholeNumber(1, SIZE_MAX));
-    app->add_option("--timestamp", o.timestamp,
+    app->add_option("--timestamp", options.timestamp,
                     "Stamp every message with this time, written as 2026-12-14T09:03:07.123456+01:00, instead of "
                     "the clock (rfc3164 takes its local date and time).")
         ->type_name("TIME");
-    app->add_option("--framing", o.framing,
+    app->add_option("--framing", options.framing,
                     "lf or octet-counting, for tcp (default lf) and tls (default octet-counting).")
         ->type_name("FRAMING")
         ->transform(CLI::IsMember({"lf", "octet-counting"}, CLI::ignore_case));
-    app->add_option("-n,--count", o.count,
+    app->add_option("-n,--count", options.count,
                     "Send the message N times; with input lines, go through all of them N times (default 1).")
         ->type_name("N")
         ->transform(WholeNumber(1, UINT64_MAX));
-    app->add_option("-r,--rate", o.rate,
+    app->add_option("-r,--rate", options.rate,
                     "Messages per second, held to a fixed schedule without drift (default 0: as fast as possible).")
         ->type_name("R")
         ->check(RealNumber(0, true));
-    app->add_flag("--sequence", o.sequence,
+    app->add_flag("--sequence", options.sequence,
                   "Number the messages: message k (from 1) starts with k in decimal and a space.");
-    app->add_flag("--dry-run", o.dryRun,
+    app->add_flag("--dry-run", options.dryRun,
                   "Print the exact bytes each message would put on the wire, one message a line with C escapes, "
                   "and send nothing.");
-    app->add_option("--connect-timeout", o.connectTimeout,
+    app->add_option("--connect-timeout", options.connectTimeout,
                     "Seconds that a tcp or tls connection may take to be made (default 5).")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
-    app->add_option("--give-up", o.giveUp,
+    app->add_option("--give-up", options.giveUp,
                     "When every message for this many seconds has failed, the rest are not tried (default 10).")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
-    auto* caFile = app->add_option("--ca-file", o.tls.caFile,
+    auto* caFile = app->add_option("--ca-file", options.tls.caFile,
                                    "tls: trust the CA certificates of this PEM file instead of the system's.")
                        ->type_name("FILE")
                        ->check(kExistingFile);
-    app->add_option("--cert", o.tls.certificateFile, "tls: present this client certificate (PEM, with its chain).")
+    app->add_option("--cert", options.tls.certificateFile,
+                    "tls: present this client certificate (PEM, with its chain).")
         ->type_name("FILE")
         ->check(kExistingFile);
-    app->add_option("--key", o.tls.keyFile, "tls: the private key of --cert (PEM).")
+    app->add_option("--key", options.tls.keyFile, "tls: the private key of --cert (PEM).")
         ->type_name("FILE")
         ->check(kExistingFile);
-    app->add_option("--key-password-file", o.tls.keyPasswordFile,
+    app->add_option("--key-password-file", options.tls.keyPasswordFile,
                     "tls: the password of an encrypted --key is the first line of FILE.")
         ->type_name("FILE")
         ->check(kExistingFile);
-    app->add_option("--server-name", o.tls.serverName,
+    app->add_option("--server-name", options.tls.serverName,
                     "tls: the name the receiver's certificate must carry, when it differs from --host.")
         ->type_name("NAME");
-    app->add_flag("--insecure", o.tls.insecure,
+    app->add_flag("--insecure", options.tls.insecure,
                   "tls: do not verify the receiver's certificate or name. Prints a warning.")
         ->excludes(caFile);
-    app->add_flag("--json", o.json,
+    app->add_flag("--json", options.json,
                   "At the end, print one JSON object on standard output: sent, failed, seconds, "
                   "messages_per_second.");
-    app->add_flag("-q,--quiet", o.quiet, "No progress line.");
+    app->add_flag("-q,--quiet", options.quiet, "No progress line.");
     return app;
 }
 
@@ -240,75 +243,86 @@ PreciseDateTime ParseTimestamp(const std::string& text) {
     return t;
 }
 
-SendPlan MakePlan(const SendOptions& o) {
+SendPlan MakePlan(const SendOptions& options) {
     SendPlan plan;
-    if (!o.words.empty()) {
+    if (!options.words.empty()) {
         std::string text;
-        for (const std::string& word : o.words) {
-            if (&word != &o.words.front()) text.push_back(' ');
+        for (const std::string& word : options.words) {
+            if (&word != &options.words.front()) text.push_back(' ');
             text += word;
         }
         plan.text = std::move(text);
     }
-    plan.input = o.input;
-    plan.host = CheckedHost(o.host);
-    plan.transport = o.transport == "tcp"   ? TransportKind::Tcp
-                     : o.transport == "tls" ? TransportKind::Tls
-                                            : TransportKind::Udp;
+    plan.input = options.input;
+    plan.host = CheckedHost(options.host);
+    plan.transport = options.transport == "tcp"   ? TransportKind::Tcp
+                     : options.transport == "tls" ? TransportKind::Tls
+                                                  : TransportKind::Udp;
     const bool stream = plan.transport != TransportKind::Udp;
     const bool tls = plan.transport == TransportKind::Tls;
-    plan.port = o.port.value_or(tls ? kSyslogTlsPort : kSyslogPort);
-    if (!o.framing.empty() && !stream) Refuse("--framing applies to tcp and tls; UDP carries one message a datagram.");
-    plan.framing = o.framing.empty()   ? (tls ? Framing::OctetCounting : Framing::NonTransparent)
-                   : o.framing == "lf" ? Framing::NonTransparent
-                                       : Framing::OctetCounting;
-    if (o.connectTimeout && !stream) Refuse("--connect-timeout applies to tcp and tls.");
-    plan.connectTimeoutSeconds = o.connectTimeout.value_or(plan.connectTimeoutSeconds);
-    plan.giveUpSeconds = o.giveUp;
+    plan.port = options.port.value_or(tls ? kSyslogTlsPort : kSyslogPort);
+    if (!options.framing.empty() && !stream)
+        Refuse("--framing applies to tcp and tls; UDP carries one message a datagram.");
+    plan.framing = options.framing.empty()   ? (tls ? Framing::OctetCounting : Framing::NonTransparent)
+                   : options.framing == "lf" ? Framing::NonTransparent
+                                             : Framing::OctetCounting;
+    // A message given here that the framing cannot carry would fail every time: the command line
+    // cannot be run.
+    if (plan.text && !plan.text->empty() && stream) {
+        try {
+            std::string frame;
+            AppendFrame(frame, *plan.text, plan.framing);
+        } catch (const EMessageRefused& refusal) {
+            Refuse(refusal.what());
+        }
+    }
+    if (options.connectTimeout && !stream) Refuse("--connect-timeout applies to tcp and tls.");
+    plan.connectTimeoutSeconds = options.connectTimeout.value_or(plan.connectTimeoutSeconds);
+    plan.giveUpSeconds = options.giveUp;
 
-    plan.facility = ParseFacility(o.facility);
-    plan.severity = ParseSeverity(o.severity);
-    plan.format = o.format == "rfc5424" ? MessageFormat::Rfc5424 : MessageFormat::Rfc3164;
+    plan.facility = ParseFacility(options.facility);
+    plan.severity = ParseSeverity(options.severity);
+    plan.format = options.format == "rfc5424" ? MessageFormat::Rfc5424 : MessageFormat::Rfc3164;
     if (plan.format == MessageFormat::Rfc3164) {
-        const std::pair<bool, const char*> rfc5424Only[] = {{!o.rfc5424.appName.empty(), "--app-name"},
-                                                            {!o.rfc5424.procId.empty(), "--procid"},
-                                                            {!o.rfc5424.msgId.empty(), "--msgid"},
-                                                            {!o.rfc5424.structuredData.empty(), "--sd"},
-                                                            {o.rfc5424.bom, "--bom"},
-                                                            {o.maxSize.has_value(), "--max-size"}};
+        const std::pair<bool, const char*> rfc5424Only[] = {{!options.rfc5424.appName.empty(), "--app-name"},
+                                                            {!options.rfc5424.procId.empty(), "--procid"},
+                                                            {!options.rfc5424.msgId.empty(), "--msgid"},
+                                                            {!options.rfc5424.structuredData.empty(), "--sd"},
+                                                            {options.rfc5424.bom, "--bom"},
+                                                            {options.maxSize.has_value(), "--max-size"}};
         for (const auto& [given, name] : rfc5424Only)
             if (given)
                 Refuse(std::string(name) +
                        " applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes.");
     }
-    plan.hostname = o.hostname;
+    plan.hostname = options.hostname;
     if (plan.format == MessageFormat::Rfc3164)
-        plan.hostname = CheckedRfc3164Hostname(o.hostname.value_or(SocketLayer::Use()->LocalHostName()),
-                                               o.hostname ? "--hostname" : "This machine's name");
-    plan.rfc5424 = o.rfc5424;
-    plan.maxSize = o.maxSize.value_or(0);
-    if (!o.timestamp.empty()) plan.timestamp = ParseTimestamp(o.timestamp);
+        plan.hostname = CheckedRfc3164Hostname(options.hostname.value_or(SocketLayer::Use()->LocalHostName()),
+                                               options.hostname ? "--hostname" : "This machine's name");
+    plan.rfc5424 = options.rfc5424;
+    plan.maxSize = options.maxSize.value_or(0);
+    if (!options.timestamp.empty()) plan.timestamp = ParseTimestamp(options.timestamp);
 
-    plan.count = o.count;
-    if (!std::isfinite(o.rate)) Refuse("--rate: must be a number of messages per second.");
-    plan.rate = o.rate;
-    plan.sequence = o.sequence;
-    plan.dryRun = o.dryRun;
+    plan.count = options.count;
+    if (!std::isfinite(options.rate)) Refuse("--rate: must be a number of messages per second.");
+    plan.rate = options.rate;
+    plan.sequence = options.sequence;
+    plan.dryRun = options.dryRun;
 
-    const std::pair<bool, const char*> tlsOnly[] = {{!o.tls.caFile.empty(), "--ca-file"},
-                                                    {!o.tls.certificateFile.empty(), "--cert"},
-                                                    {!o.tls.keyFile.empty(), "--key"},
-                                                    {!o.tls.keyPasswordFile.empty(), "--key-password-file"},
-                                                    {!o.tls.serverName.empty(), "--server-name"},
-                                                    {o.tls.insecure, "--insecure"}};
+    const std::pair<bool, const char*> tlsOnly[] = {{!options.tls.caFile.empty(), "--ca-file"},
+                                                    {!options.tls.certificateFile.empty(), "--cert"},
+                                                    {!options.tls.keyFile.empty(), "--key"},
+                                                    {!options.tls.keyPasswordFile.empty(), "--key-password-file"},
+                                                    {!options.tls.serverName.empty(), "--server-name"},
+                                                    {options.tls.insecure, "--insecure"}};
     for (const auto& [given, name] : tlsOnly)
         if (given && !tls) Refuse(std::string(name) + " applies to --transport tls.");
-    if (o.tls.certificateFile.empty() != o.tls.keyFile.empty())
+    if (options.tls.certificateFile.empty() != options.tls.keyFile.empty())
         Refuse("--cert and --key go together: a client certificate needs its private key.");
-    if (!o.tls.keyPasswordFile.empty() && o.tls.keyFile.empty()) Refuse("--key-password-file needs --key.");
-    plan.tls = o.tls;
-    plan.json = o.json;
-    plan.quiet = o.quiet;
+    if (!options.tls.keyPasswordFile.empty() && options.tls.keyFile.empty()) Refuse("--key-password-file needs --key.");
+    plan.tls = options.tls;
+    plan.json = options.json;
+    plan.quiet = options.quiet;
     return plan;
 }
 

@@ -32,6 +32,11 @@ PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp) {
     message_->SetBom(plan.rfc5424.bom);
     message_->SetMaxSize(plan.maxSize);
     if (fixed_) message_->SetTimeStamp(*fixed_);
+    // A maximum size that the header alone exceeds would refuse every message.
+    if (plan.maxSize > 0) {
+        std::string probe;
+        message_->BuildPacket(probe);
+    }
 }
 
 void PacketMaker::Make(const std::string& text, std::string& packet) {

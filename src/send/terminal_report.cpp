@@ -1,5 +1,9 @@
 #include "send/terminal_report.h"
 
+#include <sys/ioctl.h>
+
+#include <algorithm>
+
 namespace pulsegram {
 
 void TerminalReport::Failed(const std::string& text) {
@@ -15,7 +19,13 @@ void TerminalReport::Progress(const RunSummary& sofar, std::optional<std::uint64
     const auto now = std::chrono::steady_clock::now();
     if (now < nextProgress_) return;
     nextProgress_ = now + kInterval;
-    std::fprintf(out_, "\r%s\033[K", ProgressText(sofar, remaining).c_str());
+    std::string text = ProgressText(sofar, remaining);
+    // A line that wraps cannot be redrawn in place: it is cut to the terminal's width, less the
+    // last column, where some terminals wrap at once.
+    winsize size{};
+    if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+        text.resize(std::min<std::size_t>(text.size(), size.ws_col - 1u));
+    std::fprintf(out_, "\r%s\033[K", text.c_str());
     std::fflush(out_);
     progressShown_ = true;
 }

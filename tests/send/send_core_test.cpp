@@ -185,6 +185,9 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"-t", "tls", "--insecure", "--ca-file", "/dev/null", "x"}, "--ca-file excludes --insecure"},
         {{"-n", "0", "x"}, "--count: \"0\" is outside 1 to 18446744073709551615"},
         {{"--give-up", "0", "x"}, "--give-up: must be more than 0"},
+        {{"-t", "tcp", "two\nlines"},
+         "A message with a line feed cannot be sent with LF framing, where the line feed ends the message; use octet "
+         "counting."},
         {{"--input", "/no/such/file"}, "--input: File does not exist: /no/such/file"},
         {{"--input", "/dev/null", "x"}, "MESSAGE excludes --input"},
         {{"--timestamp", "2026-12-14 09:03:07", "x"},

@@ -268,6 +268,9 @@ TEST(SendProgram, BadCommandLinesEndWithStatusTwoAndOneLine) {
          "pulsegram-send: --hostname \"two words\" is not an RFC 3164 HOSTNAME: character 4 is not printable US-ASCII "
          "(printable US-ASCII without space, 1 to 255 characters). (see pulsegram-send --help)\n"},
         {{"--count"}, "pulsegram-send: --count: 1 required N missing (see pulsegram-send --help)\n"},
+        {{"--format", "rfc5424", "--hostname", "ws01", "--max-size", "20", "x"},
+         "pulsegram-send: The RFC 5424 header (51 bytes up to the structured data) does not fit in the maximum size "
+         "of 20 bytes. (see pulsegram-send --help)\n"},
     };
     for (const auto& c : cases) {
         const SendResult result = RunSend(c.arguments);
@@ -389,11 +392,14 @@ TEST(SendProgram, HugeTimeoutsAreTakenAsVeryLong) {
     EXPECT_TRUE(receiver.WaitForBytes(1).ends_with(" x\n"));
 }
 
-TEST(SendProgram, ProgressLineOnATerminalOnly) {
-    UdpReceiver receiver;
+// What a terminal of the given width shows of a paced run's standard error.
+std::string ShownOnATerminal(const std::vector<std::string>& arguments, unsigned short columns) {
     int terminal = -1, side = -1;
-    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
-    SendProcess run({"-p", receiver.PortText(), "-n", "1200", "-r", "1000", "x"}, "", side);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (openpty(&terminal, &side, nullptr, nullptr, &size) != 0) return "(no pseudo-terminal)";
+    SendProcess run(arguments, "", side);
     close(side);
     std::string shown;
     char buffer[4096];
@@ -405,11 +411,24 @@ TEST(SendProgram, ProgressLineOnATerminalOnly) {
     }
     EXPECT_EQ(run.Wait().status, 0);
     close(terminal);
+    return shown;
+}
+
+TEST(SendProgram, ProgressLineOnATerminalOnly) {
+    UdpReceiver receiver;
+    const std::vector<std::string> arguments = {"-p", receiver.PortText(), "-n", "1200", "-r", "1000", "x"};
+    const std::string shown = ShownOnATerminal(arguments, 80);
     EXPECT_TRUE(std::regex_search(shown, std::regex("\rsent [0-9]+  failed 0  [0-9]+/s  left 0:0[0-9]\033\\[K")))
         << EscapeBytes(shown);
     EXPECT_TRUE(shown.ends_with("\r\033[K")) << "the line is cleared at the end";
 
-    const SendResult quiet = RunSend({"-p", receiver.PortText(), "-n", "1200", "-r", "1000", "x"});
+    // In a narrow terminal each redraw fits the line, so none wraps and leaves a line behind.
+    const std::string narrow = ShownOnATerminal(arguments, 16);
+    EXPECT_TRUE(std::regex_search(narrow, std::regex("\rsent [0-9]+  f[a-z]*\033\\[K"))) << EscapeBytes(narrow);
+    for (std::size_t at = 0; (at = narrow.find('\r', at)) != std::string::npos; ++at)
+        EXPECT_LE(narrow.find('\033', at) - at - 1, 15u) << EscapeBytes(narrow);
+
+    const SendResult quiet = RunSend(arguments);
     EXPECT_EQ(quiet.err, "") << "no terminal, no progress";
 }
 
