@@ -210,9 +210,9 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                   "tls: do not verify the receiver's certificate or name. Prints a warning.")
         ->excludes(caFile);
     app->add_flag("--json", options.json,
-                  "At the end, print one JSON object on standard output: sent, failed, seconds, "
-                  "messages_per_second.");
-    app->add_flag("-q,--quiet", options.quiet, "No progress line.");
+                  "At the end, print one JSON object on standard output: sent, failed, unconfirmed, seconds, "
+                  "messages_per_second, bytes, bytes_per_second.");
+    app->add_flag("-q,--quiet", options.quiet, "No progress line and no summary line; errors are still told.");
     return app;
 }
 

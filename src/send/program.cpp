@@ -1,11 +1,13 @@
 #include "send/program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +17,7 @@
 #include "send/send_run.h"
 #include "send/terminal_report.h"
 #include "syslog/datagram_transport.h"
+#include "syslog/deadline.h"
 #include "syslog/id_exception.h"
 #include "syslog/stream_transport.h"
 
@@ -24,6 +27,20 @@ namespace {
 constexpr int kAllSent = 0;
 constexpr int kSomeNotSent = 1;
 constexpr int kBadCommandLine = 2;
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+// Ctrl-C (or a TERM) ends the run at once with its summary; a second one ends the process.
+void StopOnSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = [](int signal) {
+        stopSignal = signal;
+        RequestStop();
+    };
+    stop.sa_flags = SA_RESETHAND;
+    sigemptyset(&stop.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM}) sigaction(signal, &stop, nullptr);
+}
 
 // Whole milliseconds, at most a day, so that no number a user gives overflows a clock.
 std::chrono::milliseconds ToMilliseconds(double seconds) {
@@ -71,6 +88,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
                                      : MessageSource(lines, plan.count, plan.sequence);
     const std::unique_ptr<Transport> transport = MakeTransport(plan, out);
 
+    StopOnSignals();
     RunResult result;
     {
         TerminalReport report(err, errIsTerminal && !plan.quiet && !plan.dryRun);
@@ -88,7 +106,9 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         std::fprintf(
             err, "pulsegram-send: %llu of the messages sent may not have arrived: the receiver did not confirm them.\n",
             static_cast<unsigned long long>(summary.unconfirmed));
+    if (!plan.quiet) std::fprintf(err, "pulsegram-send: %s\n", SummaryText(summary).c_str());
     if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
+    if (result.stopped) return 128 + stopSignal;
     const bool whole = summary.failed == 0 && summary.unconfirmed == 0 && !result.inputError;
     return whole ? kAllSent : kSomeNotSent;
 }

@@ -41,18 +41,39 @@ std::string OneLine(std::string_view text) {
     return line;
 }
 
+namespace {
+
+double PerSecond(std::uint64_t count, double seconds) { return seconds > 0 ? static_cast<double>(count) / seconds : 0; }
+
+}  // namespace
+
 std::string JsonSummary(const RunSummary& summary) {
-    const double rate = summary.seconds > 0 ? static_cast<double>(summary.sent) / summary.seconds : 0;
-    char text[200];
+    char text[300];
     std::snprintf(text, sizeof text,
-                  "{\"sent\":%llu,\"failed\":%llu,\"unconfirmed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f}",
+                  "{\"sent\":%llu,\"failed\":%llu,\"unconfirmed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f,"
+                  "\"bytes\":%llu,\"bytes_per_second\":%.1f}",
                   static_cast<unsigned long long>(summary.sent), static_cast<unsigned long long>(summary.failed),
-                  static_cast<unsigned long long>(summary.unconfirmed), summary.seconds, rate);
+                  static_cast<unsigned long long>(summary.unconfirmed), summary.seconds,
+                  PerSecond(summary.sent, summary.seconds), static_cast<unsigned long long>(summary.bytes),
+                  PerSecond(summary.bytes, summary.seconds));
+    return text;
+}
+
+std::string SummaryText(const RunSummary& summary) {
+    char unconfirmed[48] = "";
+    if (summary.unconfirmed > 0)
+        std::snprintf(unconfirmed, sizeof unconfirmed, "  unconfirmed %llu",
+                      static_cast<unsigned long long>(summary.unconfirmed));
+    char text[300];
+    std::snprintf(text, sizeof text, "sent %llu  failed %llu%s  %.2f s  %.0f/s  %llu bytes  %.2f MB/s",
+                  static_cast<unsigned long long>(summary.sent), static_cast<unsigned long long>(summary.failed),
+                  unconfirmed, summary.seconds, PerSecond(summary.sent, summary.seconds),
+                  static_cast<unsigned long long>(summary.bytes), PerSecond(summary.bytes, summary.seconds) / 1e6);
     return text;
 }
 
 std::string ProgressText(const RunSummary& sofar, std::optional<std::uint64_t> remaining) {
-    const double rate = sofar.seconds > 0 ? static_cast<double>(sofar.sent + sofar.failed) / sofar.seconds : 0;
+    const double rate = PerSecond(sofar.sent + sofar.failed, sofar.seconds);
     char text[160];
     int length =
         std::snprintf(text, sizeof text, "sent %llu  failed %llu  %.0f/s", static_cast<unsigned long long>(sofar.sent),

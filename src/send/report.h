@@ -14,6 +14,8 @@ struct RunSummary {
     // Of the sent, those on a connection that ended without the receiver confirming that it
     // read them (a reset, a stall, a close that did not come in time).
     std::uint64_t unconfirmed = 0;
+    // The bytes of the sent messages, without their framing.
+    std::uint64_t bytes = 0;
 };
 
 // bytes as a C string literal's contents: printable ASCII as it is, backslash as \\, the
@@ -24,8 +26,13 @@ std::string EscapeBytes(std::string_view bytes);
 // An error text as one line: the socket errors' CR LF and any other line break become a space.
 std::string OneLine(std::string_view text);
 
-// {"sent":N,"failed":N,"unconfirmed":N,"seconds":S,"messages_per_second":R}
+// {"sent":N,"failed":N,"unconfirmed":N,"seconds":S,"messages_per_second":R,"bytes":B,
+//  "bytes_per_second":R}
 std::string JsonSummary(const RunSummary& summary);
+
+// "sent 1000  failed 0  0.52 s  1923/s  256000 bytes  0.49 MB/s", with "unconfirmed N" after
+// failed when there are some.
+std::string SummaryText(const RunSummary& summary);
 
 // "sent 120000  failed 0  98765/s  left 0:03": the time left only when the messages still to
 // come are known and some have gone.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "send/pacer.h"
@@ -19,6 +18,8 @@ namespace {
 constexpr std::size_t kBatch = 1024;
 // The longest a wait goes without telling the progress.
 constexpr std::chrono::milliseconds kProgressSlice{250};
+// A run that is asked to stop still tries to confirm its close, briefly.
+constexpr std::chrono::duration<double> kLongestCloseWhenStopped{1};
 
 class SendRun {
 public:
@@ -34,6 +35,10 @@ public:
 
     RunResult Run() {
         while (!Ended()) {
+            if (StopRequested()) {
+                result_.stopped = true;
+                break;
+            }
             if (pending_ == made_) {
                 TakeBatch();
                 continue;
@@ -101,6 +106,7 @@ private:
     void SendPending() {
         const Deadline batchStart = SteadyClock::now();
         const BatchOutcome outcome = transport_.SendBatch(std::span(views_).subspan(pending_, made_ - pending_));
+        for (std::size_t i = pending_; i < pending_ + outcome.completed; ++i) Summary().bytes += views_[i].size();
         pending_ += outcome.completed;
         Summary().sent += outcome.completed;
         Unconfirmed(outcome);
@@ -154,14 +160,16 @@ private:
     }
 
     void WaitUntil(Deadline until) {
-        while (SteadyClock::now() < until) {
+        while (SteadyClock::now() < until && !StopRequested()) {
             Tell();
-            std::this_thread::sleep_until(std::min(until, SteadyClock::now() + kProgressSlice));
+            SleepUntil(std::min(until, SteadyClock::now() + kProgressSlice));
         }
     }
 
     void Finish() {
-        const BatchOutcome outcome = transport_.Finish(DeadlineAfter(settings_.closeTimeout));
+        const auto closeTimeout =
+            result_.stopped ? std::min(settings_.closeTimeout, kLongestCloseWhenStopped) : settings_.closeTimeout;
+        const BatchOutcome outcome = transport_.Finish(DeadlineAfter(closeTimeout));
         Unconfirmed(outcome);
     }
 

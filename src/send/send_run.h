@@ -37,6 +37,8 @@ struct RunResult {
     RunSummary summary;
     // Why the input stopped early, if it did.
     std::optional<std::string> inputError;
+    // A stop was requested (Ctrl-C): the run ended at once, without the messages still to come.
+    bool stopped = false;
 };
 
 // Sends every text of source through transport, in batches as large as the schedule allows,
@@ -45,7 +47,8 @@ struct RunResult {
 // until the transport is ready again (a stream reconnects after its back-off). When the
 // transport has failed for the give-up time without a batch going through whole, the messages
 // not yet sent that the source knows of are counted as failed without being tried. At the end
-// the transport's Finish confirms what it can.
+// the transport's Finish confirms what it can. A requested stop (StopRequested) ends the run at
+// once, with a close that waits a second at most.
 RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
                   RunObserver& observer);
 

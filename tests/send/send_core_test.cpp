@@ -361,10 +361,15 @@ TEST(Report, EscapesAreCsAndUnambiguous) {
 }
 
 TEST(Report, JsonSummaryAndProgressText) {
-    EXPECT_EQ(JsonSummary({1000, 2, 0.5, 7}),
-              "{\"sent\":1000,\"failed\":2,\"unconfirmed\":7,\"seconds\":0.500000,\"messages_per_second\":2000.0}");
+    EXPECT_EQ(JsonSummary({1000, 2, 0.5, 7, 256000}),
+              "{\"sent\":1000,\"failed\":2,\"unconfirmed\":7,\"seconds\":0.500000,\"messages_per_second\":2000.0,"
+              "\"bytes\":256000,\"bytes_per_second\":512000.0}");
     EXPECT_EQ(JsonSummary({0, 0, 0}),
-              "{\"sent\":0,\"failed\":0,\"unconfirmed\":0,\"seconds\":0.000000,\"messages_per_second\":0.0}");
+              "{\"sent\":0,\"failed\":0,\"unconfirmed\":0,\"seconds\":0.000000,"
+              "\"messages_per_second\":0.0,\"bytes\":0,\"bytes_per_second\":0.0}");
+    EXPECT_EQ(SummaryText({1000, 2, 0.5, 0, 256000}), "sent 1000  failed 2  0.50 s  2000/s  256000 bytes  0.51 MB/s");
+    EXPECT_EQ(SummaryText({1000, 0, 2, 7, 2500000}),
+              "sent 1000  failed 0  unconfirmed 7  2.00 s  500/s  2500000 bytes  1.25 MB/s");
     EXPECT_EQ(ProgressText({19000, 1000, 2}, 95000), "sent 19000  failed 1000  10000/s  left 0:10");
     EXPECT_EQ(ProgressText({600000, 0, 1}, 36000000), "sent 600000  failed 0  600000/s  left 1:00");
     EXPECT_EQ(ProgressText({5, 0, 1}, std::nullopt), "sent 5  failed 0  5/s");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +20,10 @@ namespace pulsegram::testing {
 struct SendResult {
     int status = -1;
     std::string out;
+    // Standard error without the summary line at its end.
     std::string err;
+    // The summary line ("sent N  failed N  ..."), or empty when there was none.
+    std::string summary;
 };
 
 // The built pulsegram-send, run as a process with the given arguments and standard input; its
@@ -52,10 +56,21 @@ public:
     SendProcess(const SendProcess&) = delete;
     SendProcess& operator=(const SendProcess&) = delete;
 
+    // Sends the process a signal, as a terminal's Ctrl-C (SIGINT) does.
+    void Signal(int signal) const { kill(process_->Pid(), signal); }
+
     // Waits for the end (killing the process after the limit) and reads what it wrote.
     SendResult Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
         const int status = process_->Finish(limit);
-        return SendResult{status, Read("out"), Read("err")};
+        SendResult result{status, Read("out"), Read("err"), ""};
+        const std::string mark = "pulsegram-send: sent ";
+        const std::size_t last = result.err.empty() ? std::string::npos : result.err.rfind('\n', result.err.size() - 2);
+        const std::size_t start = last == std::string::npos ? 0 : last + 1;
+        if (result.err.compare(start, mark.size(), mark) == 0) {
+            result.summary = result.err.substr(start + 16, result.err.size() - start - 17);
+            result.err.erase(start);
+        }
+        return result;
     }
 
 private:

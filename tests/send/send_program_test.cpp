@@ -140,7 +140,7 @@ TEST(SendProgram, LinesOfStandardInputOrOfAFileGoInTurnCountTimes) {
         EXPECT_TRUE(std::regex_match(
             sent.out,
             std::regex(
-                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9]\}\n)")))
+                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9],"bytes":192,"bytes_per_second":[0-9]+\.[0-9]\}\n)")))
             << sent.out;
         for (const char* text : {"1 first line", "2 ", "3 third", "4 first line", "5 ", "6 third"}) {
             const auto datagram = receiver.Receive();
@@ -348,10 +348,10 @@ TEST(SendProgram, OutputThatCannotBeWrittenIsAnError) {
         std::vector<std::string> arguments;
         std::string err;
     } cases[] = {
-        {{"--dry-run", "-n", "1000000", "x"},
+        {{"-q", "--dry-run", "-n", "1000000", "x"},
          "pulsegram-send: Cannot write to standard output: No space left on device.\n"
          "pulsegram-send: 1000000 of 1000000 messages were not sent.\n"},
-        {{"-p", receiver.PortText(), "--json", "x"},
+        {{"-q", "-p", receiver.PortText(), "--json", "x"},
          "pulsegram-send: Cannot write to standard output: No space left on device.\n"},
         {{"--help"}, "pulsegram-send: Cannot write to standard output: No space left on device.\n"},
         {{"-V"}, "pulsegram-send: Cannot write to standard output: No space left on device.\n"},
@@ -381,6 +381,39 @@ TEST(SendProgram, PacedRunEndsWithItsLastMessage) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(result.status, 0);
     EXPECT_LT(std::stod(result.out.substr(result.out.find("\"seconds\":") + 10)), 1.0) << result.out;
+}
+
+// Ctrl-C ends a run at once, paced or stalled on a receiver that does not read, with the summary
+// of what was sent, and status 130.
+TEST(SendProgram, CtrlCEndsTheRunAtOnceWithItsSummary) {
+    UdpReceiver datagrams;
+    StreamReceiver deaf;
+    deaf.StopReading();
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"paced", {"-p", datagrams.PortText(), "-r", "20", "-n", "100000", "--json", "x"}},
+        {"stalled", {"-t", "tcp", "-p", std::to_string(deaf.Port()), "-n", "100000000", "--json", "x"}},
+    };
+    std::uint64_t pacedSent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendProcess run(c.arguments);
+        std::this_thread::sleep_for(700ms);
+        const auto interrupted = std::chrono::steady_clock::now();
+        run.Signal(SIGINT);
+        const SendResult result = run.Wait(30s);
+        EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 2500ms);
+        EXPECT_EQ(result.status, 130) << result.err;
+        const std::uint64_t sent = JsonField(result.out, "sent");
+        EXPECT_GT(sent, 0u) << result.out;
+        EXPECT_TRUE(result.summary.starts_with("sent " + std::to_string(sent) + "  ")) << result.summary;
+        if (pacedSent == 0) pacedSent = sent;
+    }
+    std::uint64_t received = 0;
+    while (datagrams.Receive(std::chrono::milliseconds(100))) ++received;
+    EXPECT_EQ(received, pacedSent);
 }
 
 // A timeout too large for any clock means "a very long time", not an overflow into the past.
@@ -420,16 +453,23 @@ TEST(SendProgram, ProgressLineOnATerminalOnly) {
     const std::string shown = ShownOnATerminal(arguments, 80);
     EXPECT_TRUE(std::regex_search(shown, std::regex("\rsent [0-9]+  failed 0  [0-9]+/s  left 0:0[0-9]\033\\[K")))
         << EscapeBytes(shown);
-    EXPECT_TRUE(shown.ends_with("\r\033[K")) << "the line is cleared at the end";
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\r\033\\[Kpulsegram-send: sent 1200  failed 0  [0-9.]+ s  "
+                                                    "[0-9]+/s  [0-9]+ bytes  [0-9.]+ MB/s\r?\n$")))
+        << "the line is cleared before the summary: " << EscapeBytes(shown);
 
     // In a narrow terminal each redraw fits the line, so none wraps and leaves a line behind.
     const std::string narrow = ShownOnATerminal(arguments, 16);
     EXPECT_TRUE(std::regex_search(narrow, std::regex("\rsent [0-9]+  f[a-z]*\033\\[K"))) << EscapeBytes(narrow);
-    for (std::size_t at = 0; (at = narrow.find('\r', at)) != std::string::npos; ++at)
+    for (std::size_t at = 0; (at = narrow.find("\rsent ", at)) != std::string::npos; ++at)
         EXPECT_LE(narrow.find('\033', at) - at - 1, 15u) << EscapeBytes(narrow);
 
-    const SendResult quiet = RunSend(arguments);
-    EXPECT_EQ(quiet.err, "") << "no terminal, no progress";
+    const SendResult plain = RunSend(arguments);
+    EXPECT_EQ(plain.err, "") << "no terminal, no progress";
+    EXPECT_TRUE(plain.summary.starts_with("sent 1200  failed 0  ")) << plain.summary;
+    std::vector<std::string> quietArguments = arguments;
+    quietArguments.insert(quietArguments.begin(), "-q");
+    const SendResult quiet = RunSend(quietArguments);
+    EXPECT_EQ(quiet.err + quiet.summary, "") << "nothing but errors with --quiet";
 }
 
 }  // namespace
