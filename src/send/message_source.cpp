@@ -12,18 +12,32 @@ namespace pulsegram {
 
 bool LineReader::Next(std::string& line) {
     line.clear();
+    bool tooLong = false;
     while (true) {
         const char* const start = buffer_.data() + begin_;
         const char* const lineEnd = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-        if (lineEnd != nullptr) {
-            line.append(start, lineEnd);
-            begin_ += static_cast<std::size_t>(lineEnd - start) + 1;
-            return true;
+        const std::size_t part = lineEnd != nullptr ? static_cast<std::size_t>(lineEnd - start) : end_ - begin_;
+        // What is past the limit is read and dropped, so that memory stays bounded whatever the
+        // input holds.
+        if (!tooLong && part > longestLine_ - line.size()) {
+            tooLong = true;
+            line.clear();
         }
-        line.append(start, end_ - begin_);
+        if (!tooLong) line.append(start, part);
+        if (lineEnd != nullptr) {
+            begin_ += part + 1;
+            break;
+        }
         begin_ = end_ = 0;
-        if (!Fill()) return !line.empty();
+        if (!Fill()) {
+            if (!tooLong && line.empty()) return false;
+            break;
+        }
     }
+    if (tooLong)
+        throw ELineTooLong("An input line longer than " + std::to_string(longestLine_) +
+                           " bytes was refused, and its bytes up to the next line feed skipped.");
+    return true;
 }
 
 bool LineReader::Fill() {

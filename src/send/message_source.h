@@ -14,12 +14,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An input line longer than any message may be: it is refused, and the next line is read next.
+class ELineTooLong : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Reads lines from a file descriptor in large blocks. A line is the bytes before its LF (the LF
 // is not part of it, nothing else is taken off); a last line without LF counts as a line.
 class LineReader {
 public:
-    explicit LineReader(int descriptor) : descriptor_(descriptor) {}
+    LineReader(int descriptor, std::size_t longestLine) : descriptor_(descriptor), longestLine_(longestLine) {}
 
+    // The next line into line; false after the last. A line longer than the longest is
+    // ELineTooLong, after which the reader is at the next line.
     bool Next(std::string& line);
     // Whether the next line is not yet read and would have to be waited for (a pipe that
     // has nothing more for now).
@@ -29,6 +37,7 @@ private:
     bool Fill();
 
     int descriptor_;
+    std::size_t longestLine_;
     std::vector<char> buffer_ = std::vector<char>(1 << 16);
     std::size_t begin_ = 0;
     std::size_t end_ = 0;

@@ -47,6 +47,14 @@ std::chrono::milliseconds ToMilliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 86400.0) * 1000)));
 }
 
+// An input line is at most the largest message that can go: a datagram's payload, the maximum
+// size asked for, or on a stream a bound that keeps a run's memory in check.
+std::size_t LongestLine(const SendPlan& plan) {
+    constexpr std::size_t kLongestStreamLine = 16 << 20;
+    if (plan.maxSize > 0) return plan.maxSize;
+    return plan.transport == TransportKind::Udp ? kMaxDatagramBytes : kLongestStreamLine;
+}
+
 std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out) {
     const bool stream = plan.transport != TransportKind::Udp;
     if (plan.dryRun)
@@ -83,7 +91,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         if (descriptor < 0)
             throw EUsageError("Cannot open the input \"" + plan.input + "\": " + std::strerror(errno) + ".");
     }
-    LineReader lines(descriptor);
+    LineReader lines(descriptor, LongestLine(plan));
     MessageSource source = plan.text ? MessageSource(*plan.text, plan.count, plan.sequence)
                                      : MessageSource(lines, plan.count, plan.sequence);
     const std::unique_ptr<Transport> transport = MakeTransport(plan, out);

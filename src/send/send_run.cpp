@@ -94,12 +94,17 @@ private:
     }
 
     bool NextText() {
-        try {
-            return source_.Next(text_);
-        } catch (const EInputError& error) {
-            result_.inputError = error.what();
-            observer_.Failed(error.what());
-            return false;
+        while (true) {
+            try {
+                return source_.Next(text_);
+            } catch (const ELineTooLong& refusal) {
+                ++taken_;
+                Fail(refusal.what());
+            } catch (const EInputError& error) {
+                result_.inputError = error.what();
+                observer_.Failed(error.what());
+                return false;
+            }
         }
     }
 

@@ -234,13 +234,19 @@ protected:
     }
     void TearDown() override { std::fclose(file); }
 
-    std::vector<std::string> Texts(std::uint64_t count, bool numbered) {
-        reader = std::make_unique<LineReader>(fileno(file));
+    // The texts, and "refused" for each line that is too long.
+    std::vector<std::string> Texts(std::uint64_t count, bool numbered, std::size_t longestLine = 1 << 20) {
+        reader = std::make_unique<LineReader>(fileno(file), longestLine);
         MessageSource source(*reader, count, numbered);
         std::vector<std::string> texts;
         std::string text;
-        while (source.Next(text)) {
-            texts.push_back(text);
+        while (true) {
+            try {
+                if (!source.Next(text)) break;
+                texts.push_back(text);
+            } catch (const ELineTooLong&) {
+                texts.push_back("refused");
+            }
             if (texts.size() == 1) firstRemaining = source.Remaining();
         }
         return texts;
@@ -266,6 +272,15 @@ TEST_F(InputLines, LinesLongerThanTheReadBlockStayWhole) {
     const std::string longLine(200000, 'x');
     Write(longLine + "\nshort\n");
     EXPECT_EQ(Texts(1, false), (std::vector<std::string>{longLine, "short"}));
+}
+
+// A line longer than any message is refused and skipped to its end, in whatever blocks it
+// comes; the lines around it are whole, and the numbers run on past it.
+TEST_F(InputLines, LinesLongerThanTheLongestAreRefusedAndSkipped) {
+    const std::string longest(1000, 'x');
+    Write("short\n" + longest + "\n" + longest + "y\n" + std::string(300000, 'z') + "\nafter\n" + longest + "!");
+    EXPECT_EQ(Texts(1, true, 1000),
+              (std::vector<std::string>{"1 short", "2 " + longest, "refused", "refused", "3 after", "refused"}));
 }
 
 TEST_F(InputLines, AnEmptyInputHasNoMessages) {
@@ -393,7 +408,7 @@ TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     close(ends[1]);
-    LineReader reader(ends[0]);
+    LineReader reader(ends[0], 1 << 20);
     MessageSource source(reader, 2, true);
     PacketMaker maker(
         Plan({"--format", "rfc5424", "--bom", "--timestamp", "2026-12-14T09:03:07Z", "--hostname", "h", "x"}));
