@@ -7,6 +7,7 @@
 #include "syslog/id_exception.h"
 #include "syslog/rfc3339.h"
 #include "syslog/socket_layer.h"
+#include "syslog/structured_data_rules.h"
 #include "syslog/utf8_cut.h"
 
 namespace pulsegram {
@@ -42,22 +43,30 @@ public:
     void Check() {
         if (text_ == kNil) return;
         if (text_.empty()) Refuse("Invalid STRUCTURED-DATA: it is empty; \"-\" stands for no structured data.");
-        std::vector<std::string_view> ids;
+        std::vector<SdElementText> elements;
         while (position_ < text_.size()) {
             Expect('[', "an SD-ELEMENT starts with \"[\"");
-            const std::size_t idStart = position_;
-            const std::string_view id = ReadName("an", "SD-ID");
-            if (std::find(ids.begin(), ids.end(), id) != ids.end())
-                Fail("the SD-ID \"" + std::string(id) + "\" is already used in this message", idStart);
-            ids.push_back(id);
+            SdElementText& element = elements.emplace_back();
+            element.idAt = position_;
+            element.id = ReadName("an", "SD-ID");
+            if (std::any_of(elements.begin(), elements.end() - 1,
+                            [&](const SdElementText& other) { return other.id == element.id; }))
+                Fail("the SD-ID \"" + std::string(element.id) + "\" is already used in this message", element.idAt);
             while (!Take(']')) {
                 Expect(' ', "expected a space before the next SD-PARAM, or \"]\" to end the SD-ELEMENT");
-                ReadName("a", "PARAM-NAME");
+                SdParamText& param = element.params.emplace_back();
+                param.nameAt = position_;
+                param.name = ReadName("a", "PARAM-NAME");
                 Expect('=', "expected \"=\" after the PARAM-NAME");
                 Expect('"', "a PARAM-VALUE starts with '\"'");
-                ReadValue();
+                param.valueAt = position_;
+                param.value = ReadValue();
             }
         }
+        // The names' rules only once the whole text has the syntax: a syntax error is the first
+        // thing to mend, wherever it stands.
+        for (const SdElementText& element : elements)
+            if (const std::optional<SdRuleBreak> broken = FindSdRuleBreak(element)) Fail(broken->rule, broken->at);
     }
 
 private:
@@ -91,7 +100,7 @@ private:
         return text_.substr(start, length);
     }
 
-    void ReadValue() {
+    std::string_view ReadValue() {
         const std::size_t start = position_;
         while (true) {
             if (position_ >= text_.size())
@@ -111,6 +120,7 @@ private:
         const std::size_t valid = Utf8ValidPrefixLength(value);
         if (valid != value.size()) Fail("a PARAM-VALUE must be valid UTF-8", start + valid);
         ++position_;  // the closing quote
+        return value;
     }
 
     std::string_view text_;

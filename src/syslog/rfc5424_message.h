@@ -86,8 +86,9 @@ private:
 // Checks text against the STRUCTURED-DATA syntax of RFC 5424: "-", or SD-ELEMENTs
 // "[SD-ID *(SP PARAM-NAME=\"PARAM-VALUE\")]" whose names are 1 to 32 printable US-ASCII
 // characters other than '=', ']' and '"', whose values are UTF-8 with '"', '\' and ']' escaped
-// by a backslash, and whose SD-IDs differ. A failure is an EInvalidSyslogMessage that names the
-// byte and the rule.
+// by a backslash, and whose SD-IDs differ; then, once the whole text has that syntax, against the
+// rules of the names (syslog/structured_data_rules.h). A failure is an EInvalidSyslogMessage that
+// names the byte and the rule.
 void CheckStructuredData(std::string_view text);
 
 }  // namespace pulsegram

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "support/failure_of.h"
 #include "support/udp_receiver.h"
@@ -250,16 +251,16 @@ TEST(Rfc5424Message, RefusesFieldsOutsideTheirCharactersAndLengthsAndKeepsThePre
 TEST(CheckStructuredData, AcceptsTheSyntaxOfRfc5424) {
     for (const char* text : {
              "-",
-             "[a]",
+             "[a@32473]",
              "[timeQuality tzKnown=\"1\" isSynced=\"1\"]",
              "[exampleSDID@32473 iut=\"3\" eventSource=\"Application\" eventID=\"1011\"][examplePriority@32473 "
              "class=\"high\"]",
-             "[x v=\"\"]",
-             "[x v=\"escaped \\\" \\\\ \\] and = [ and spaces\"]",
-             "[x v=\"caf\xC3\xA9 \xE2\x82\xAC\"]",
-             "[x a=\"1\" a=\"2\"]",  // a PARAM-NAME may repeat
-             "[12345678901234567890123456789012 12345678901234567890123456789012=\"v\"]",
-             "[!#$%&'()*+,-./:;<>?@[\\^_`{|}~]",
+             "[x@32473 v=\"\"]",
+             "[x@32473 v=\"escaped \\\" \\\\ \\] and = [ and spaces\"]",
+             "[x@32473 v=\"caf\xC3\xA9 \xE2\x82\xAC\"]",
+             "[x@32473 a=\"1\" a=\"2\"]",  // a PARAM-NAME may repeat
+             "[12345678901234567890123456@32473 12345678901234567890123456789012=\"v\"]",
+             "[!#$%&'()*+,-./:;<>?[\\^_`{|}~@1 !#$%&'()*+,-./:;<>?@[\\^_`{|}~=\"v\"]",
          })
         EXPECT_NO_THROW(CheckStructuredData(text)) << text;
 }
@@ -316,6 +317,114 @@ TEST(CheckStructuredData, NamesTheByteAndTheRuleOfARefusal) {
             EXPECT_EQ(std::string(error.what()), c.error) << c.text;
         }
     }
+}
+
+TEST(CheckStructuredData, AcceptsPrivateAndRegisteredSdIdsByTheirRules) {
+    const std::string texts[] = {
+        "[x@0]",
+        "[x@32473.1.2 anything=\"at all\"]",
+        "[timeQuality]",
+        "[timeQuality tzKnown=\"0\" isSynced=\"1\" syncAccuracy=\"0\"]",
+        "[timeQuality isSynced=\"1\" syncAccuracy=\"60000000\" isSynced=\"1\"]",
+        "[timeQuality syncAccuracy=\"100\"]",  // only an isSynced of "0" excludes it
+        "[origin ip=\"192.0.2.1\" ip=\"2001:db8::1\" enterpriseId=\"32473\" software=\"pulsegram\" "
+        "swVersion=\"2.0.0.0\"]",
+        "[origin enterpriseId=\"32473.1.2\" software=\"" + std::string(47, 's') + "\\\"\" swVersion=\"" + kEuro +
+            std::string(31, 'v') + "\"]",  // characters, not bytes, and an escape is one
+        "[meta sequenceId=\"1\" sysUpTime=\"0\" language=\"en\"]",
+        "[meta sequenceId=\"2147483647\" sysUpTime=\"4294967295\" language=\"zh-Hant-CN\"]",
+        "[timeQuality tzKnown=\"1\"][origin ip=\"127.0.0.1\"][meta sequenceId=\"7\"][test@32473 seq=\"7\"]",
+    };
+    for (const std::string& text : texts) EXPECT_NO_THROW(CheckStructuredData(text)) << text;
+}
+
+TEST(CheckStructuredData, TheValuesOfRegisteredParameters) {
+    const struct {
+        const char* element;
+        const char* param;
+        std::vector<std::string> accepted;
+        std::vector<std::string> refused;
+    } cases[] = {
+        {"timeQuality", "tzKnown", {"0", "1"}, {"", "2", "00", "true", " 1"}},
+        {"timeQuality", "isSynced", {"0", "1"}, {"", "01", "yes"}},
+        {"timeQuality", "syncAccuracy", {"0", "1", "123456789012345678901234567890"}, {"", "-1", "01", "1.5", "1e6"}},
+        {"origin",
+         "ip",
+         {"0.0.0.0", "255.255.255.255", "::", "::1", "2001:DB8::8:800:200C:417A", "::ffff:192.0.2.1",
+          "1:2:3:4:5:6:7:8"},
+         {"", "256.0.0.1", "1.2.3", "01.2.3.4", "1.2.3.4.5", "1:2:3:4:5:6:7:8:9", "1::2::3", "fe80::1%eth0",
+          "localhost", "[::1\\]", std::string("::1\0x", 5)}},
+        {"origin", "enterpriseId", {"0", "32473", "32473.1.2"}, {"", "032473", "32473.", ".1", "32473..1", "a", "-1"}},
+        {"origin", "software", {"a", std::string(48, 'a'), std::string(47, 'a') + "\\]"}, {"", std::string(49, 'a')}},
+        {"origin", "swVersion", {"1", std::string(32, 'v')}, {"", std::string(33, 'v')}},
+        {"meta", "sequenceId", {"1", "42", "2147483647"}, {"", "0", "01", "-1", "2147483648", "99999999999", "1 "}},
+        {"meta", "sysUpTime", {"0", "4294967295"}, {"", "00", "4294967296", "1.0", "+1"}},
+        {"meta",
+         "language",
+         {"en", "EN-gb", "de-CH-1996", "zh-Hant-CN", "zh-yue-HK", "zh-min-nan", "es-419", "sl-rozaj-biske",
+          "de-Latn-DE-1996", "en-a-bbb-x-a-ccc", "qaa-Qaaa-QM-x-southern", "x-whatever", "i-klingon", "sgn-BE-FR",
+          "abcdefgh", "en-1994"},
+         {"", "e", "en-", "-en", "en--US", "en_US", "abcdefghi", "en-a", "en-a-x-y", "en-x", "x", "en-US-x",
+          "abc-def-ghi-jkl-mno", "abcd-efg", "i-nonsense", "en-123456789", "caf\xC3\xA9"}},
+    };
+    for (const auto& c : cases) {
+        const std::string head = std::string("[") + c.element + " " + c.param + "=\"";
+        for (const std::string& value : c.accepted)
+            EXPECT_NO_THROW(CheckStructuredData(head + value + "\"]")) << c.param << "=" << value;
+        const std::string refusal = "Invalid STRUCTURED-DATA at byte " + std::to_string(head.size() + 1) + ": the " +
+                                    c.param + " of " + c.element + " must be ";
+        for (const std::string& value : c.refused)
+            EXPECT_EQ(Refusal([&] { CheckStructuredData(head + value + "\"]"); }).substr(0, refusal.size()), refusal)
+                << c.param << "=" << value;
+    }
+}
+
+TEST(CheckStructuredData, NamesTheByteAndTheRuleOfSdIdsAndParameters) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"[a@b@32473 x=\"1\"]",
+         "Invalid STRUCTURED-DATA at byte 5: an SD-ID has one \"@\" at most, between its name and a private enterprise "
+         "number."},
+        {"[a@abc x=\"1\"]",
+         "Invalid STRUCTURED-DATA at byte 4: after \"@\" an SD-ID has a private enterprise number: decimal numbers "
+         "without leading zeros separated by dots, such as 32473 or 32473.1.2."},
+        {"[a@]",
+         "Invalid STRUCTURED-DATA at byte 4: after \"@\" an SD-ID has a private enterprise number: decimal numbers "
+         "without leading zeros separated by dots, such as 32473 or 32473.1.2."},
+        {"[@32473]", "Invalid STRUCTURED-DATA at byte 2: an SD-ID needs a name before \"@\", as in name@32473."},
+        {"[foo x=\"1\"]",
+         "Invalid STRUCTURED-DATA at byte 2: the SD-ID \"foo\" is not registered with IANA; use timeQuality, origin or "
+         "meta, or a name of your own as foo@<private enterprise number>."},
+        {"[meta sequenceId=\"1\"][Origin ip=\"::1\"]",
+         "Invalid STRUCTURED-DATA at byte 23: the SD-ID \"Origin\" is not registered with IANA; use timeQuality, "
+         "origin or meta, or a name of your own as Origin@<private enterprise number>."},
+        {"[meta sequenceId=\"0\"]",
+         "Invalid STRUCTURED-DATA at byte 19: the sequenceId of meta must be a decimal number from 1 to 2147483647 "
+         "without leading zeros."},
+        {"[timeQuality tzKnown=\"2\"]",
+         "Invalid STRUCTURED-DATA at byte 23: the tzKnown of timeQuality must be \"0\" or \"1\"."},
+        {"[meta language=\"en\" seq=\"1\"]",
+         "Invalid STRUCTURED-DATA at byte 21: \"seq\" is not a PARAM-NAME of the SD-ID \"meta\", which has sequenceId, "
+         "sysUpTime and language."},
+        {"[timeQuality tzknown=\"1\"]",
+         "Invalid STRUCTURED-DATA at byte 14: \"tzknown\" is not a PARAM-NAME of the SD-ID \"timeQuality\", which has "
+         "tzKnown, isSynced and syncAccuracy."},
+        {"[origin software=\"a\" host=\"b\"]",
+         "Invalid STRUCTURED-DATA at byte 22: \"host\" is not a PARAM-NAME of the SD-ID \"origin\", which has ip, "
+         "enterpriseId, software and swVersion."},
+        {"[timeQuality syncAccuracy=\"5\" isSynced=\"0\"]",
+         "Invalid STRUCTURED-DATA at byte 14: syncAccuracy must not be given when isSynced is \"0\"."},
+        {"[timeQuality isSynced=\"0\" syncAccuracy=\"5\"]",
+         "Invalid STRUCTURED-DATA at byte 27: syncAccuracy must not be given when isSynced is \"0\"."},
+        // The whole text is read by the grammar before any name is judged.
+        {"[foo x=\"1\"] [a@1]", "Invalid STRUCTURED-DATA at byte 12: an SD-ELEMENT starts with \"[\"."},
+        {"[foo][meta]",
+         "Invalid STRUCTURED-DATA at byte 2: the SD-ID \"foo\" is not registered with IANA; use "
+         "timeQuality, origin or meta, or a name of your own as foo@<private enterprise number>."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Refusal([&] { CheckStructuredData(c.text); }), c.error) << c.text;
 }
 
 }  // namespace
