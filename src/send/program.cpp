@@ -19,6 +19,7 @@
 #include "syslog/datagram_transport.h"
 #include "syslog/deadline.h"
 #include "syslog/id_exception.h"
+#include "syslog/socket_layer.h"
 #include "syslog/stream_transport.h"
 
 namespace pulsegram {
@@ -45,6 +46,25 @@ void StopOnSignals() {
 // Whole milliseconds, at most a day, so that no number a user gives overflows a clock.
 std::chrono::milliseconds ToMilliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 86400.0) * 1000)));
+}
+
+// "tcp 127.0.0.1:5514", "udp [::1]:514".
+std::string DestinationText(const SendPlan& plan) {
+    const char* const kind = plan.transport == TransportKind::Udp   ? "udp"
+                             : plan.transport == TransportKind::Tcp ? "tcp"
+                                                                    : "tls";
+    const std::string host = plan.host.find(':') == std::string::npos ? plan.host : "[" + plan.host + "]";
+    return std::string(kind) + " " + host + ":" + std::to_string(plan.port);
+}
+
+// A name that the system cannot look up ends the run before it starts, rather than failing
+// message after message until the give-up time.
+void CheckHostCanBeFound(const SendPlan& plan) {
+    try {
+        SocketLayer::Use()->ResolveAddresses(plan.host, static_cast<std::uint16_t>(plan.port), SOCK_STREAM);
+    } catch (const EIdSocketError& error) {
+        throw EIdException(DestinationText(plan) + ": " + error.SystemText());
+    }
 }
 
 // An input line is at most the largest message that can go: a datagram's payload, the maximum
@@ -95,12 +115,14 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
     MessageSource source = plan.text ? MessageSource(*plan.text, plan.count, plan.sequence)
                                      : MessageSource(lines, plan.count, plan.sequence);
     const std::unique_ptr<Transport> transport = MakeTransport(plan, out);
+    if (!plan.dryRun) CheckHostCanBeFound(plan);
 
     StopOnSignals();
     RunResult result;
     {
         TerminalReport report(err, errIsTerminal && !plan.quiet && !plan.dryRun);
-        const RunSettings settings{plan.dryRun ? 0 : plan.rate, std::chrono::duration<double>(plan.giveUpSeconds),
+        const RunSettings settings{plan.dryRun ? "" : DestinationText(plan), plan.dryRun ? 0 : plan.rate,
+                                   std::chrono::duration<double>(plan.giveUpSeconds),
                                    std::chrono::duration<double>(plan.connectTimeoutSeconds)};
         result = RunSend(source, *maker, *transport, settings, report);
     }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "syslog/id_exception.h"
+
 namespace pulsegram {
 
 std::string EscapeBytes(std::string_view bytes) {
@@ -39,6 +41,16 @@ std::string OneLine(std::string_view text) {
         line.push_back(text[i] == '\n' || text[i] == '\r' ? ' ' : text[i]);
     }
     return line;
+}
+
+std::string SystemWords(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EIdSocketError& error) {
+        return error.SystemText();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ std::string EscapeBytes(std::string_view bytes);
 
 // An error text as one line: the socket errors' CR LF and any other line break become a space.
 std::string OneLine(std::string_view text);
+
+// A failure in Linux's words: a socket error as the system says it ("Connection refused"),
+// anything else as its own text.
+std::string SystemWords(const std::exception_ptr& failure);
 
 // {"sent":N,"failed":N,"unconfirmed":N,"seconds":S,"messages_per_second":R,"bytes":B,
 //  "bytes_per_second":R}

@@ -132,9 +132,9 @@ private:
         // A fault that a transport reports past the batch's end costs no message.
         if (failedOne && pending_ < made_) {
             ++pending_;
-            Fail(outcome.Text());
+            Fail(Told(outcome));
         } else if (outcome.fault != SendFault::None) {
-            observer_.Failed(outcome.Text());
+            observer_.Failed(Told(outcome));
         }
         Tell();
     }
@@ -142,9 +142,15 @@ private:
     void Unconfirmed(const BatchOutcome& outcome) {
         if (outcome.unconfirmed == 0) return;
         Summary().unconfirmed += outcome.unconfirmed;
-        observer_.Failed(std::to_string(outcome.unconfirmed) +
-                         " messages sent on a connection that ended without the receiver confirming them (" +
-                         outcome.Text() + ")");
+        observer_.Failed(Told(outcome) + ": " + std::to_string(outcome.unconfirmed) +
+                         " messages sent on the connection were not confirmed");
+    }
+
+    // A message the transport refuses is told in the library's words; what happened on the way
+    // to the destination names it, in the system's words.
+    std::string Told(const BatchOutcome& outcome) const {
+        if (outcome.fault == SendFault::Refused || settings_.destination.empty()) return outcome.Text();
+        return settings_.destination + ": " + SystemWords(outcome.cause);
     }
 
     void Fail(const std::string& text) {

@@ -27,6 +27,9 @@ public:
 };
 
 struct RunSettings {
+    // What failures of the transport are said to come from, as "tcp 127.0.0.1:5514"; empty
+    // for none (a dry run).
+    std::string destination;
     double rate = 0;
     std::chrono::duration<double> giveUp{10};
     // How long the receiver has at the end to confirm the close.

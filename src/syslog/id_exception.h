@@ -24,14 +24,17 @@ public:
     using EIdException::EIdException;
 };
 
-// A failure of the system's socket interface, carried with its Windows Sockets style code.
+// A failure of the system's socket interface, carried with its Windows Sockets style code, and
+// with the system's own words for the programs that speak Linux's (strerror, gai_strerror).
 class EIdSocketError : public EIdException {
 public:
-    EIdSocketError(int code, const std::string& text);
+    EIdSocketError(int code, const std::string& text, std::string systemText);
     int Code() const { return code_; }
+    const std::string& SystemText() const { return systemText_; }
 
 private:
     int code_;
+    std::string systemText_;
 };
 
 // The send-to call accepted fewer bytes than the payload.

@@ -22,6 +22,11 @@ int layerUseCount = 0;
 
 constexpr int kHostNotFound = 11001;
 
+[[noreturn]] void ThrowHostNotFound(int lookupResult) {
+    throw EIdSocketError(kHostNotFound, "Host not found.",
+                         lookupResult == 0 ? "No address" : gai_strerror(lookupResult));
+}
+
 int SystemHostName(char* buffer, std::size_t size) { return gethostname(buffer, size); }
 
 std::uint32_t LookUpIPv4(const std::string& host) {
@@ -29,8 +34,8 @@ std::uint32_t LookUpIPv4(const std::string& host) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* answer = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &answer) != 0 || answer == nullptr)
-        throw EIdSocketError(kHostNotFound, "Host not found.");
+    const int result = getaddrinfo(host.c_str(), nullptr, &hints, &answer);
+    if (result != 0 || answer == nullptr) ThrowHostNotFound(result);
     const std::uint32_t address = reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(answer);
     return address;
@@ -38,8 +43,10 @@ std::uint32_t LookUpIPv4(const std::string& host) {
 
 }  // namespace
 
-EIdSocketError::EIdSocketError(int code, const std::string& text)
-    : EIdException("Socket Error # " + std::to_string(code) + "\r\n" + text), code_(code) {}
+EIdSocketError::EIdSocketError(int code, const std::string& text, std::string systemText)
+    : EIdException("Socket Error # " + std::to_string(code) + "\r\n" + text),
+      code_(code),
+      systemText_(std::move(systemText)) {}
 
 SocketLayer::Use::Use() {
     std::lock_guard lock(layerMutex);
@@ -77,8 +84,8 @@ std::vector<SocketAddress> SocketLayer::ResolveAddresses(const std::string& host
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = socketType;
     addrinfo* answer = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &answer) != 0 || answer == nullptr)
-        throw EIdSocketError(kHostNotFound, "Host not found.");
+    const int result = getaddrinfo(host.c_str(), nullptr, &hints, &answer);
+    if (result != 0 || answer == nullptr) ThrowHostNotFound(result);
     std::vector<SocketAddress> addresses;
     for (const addrinfo* entry = answer; entry != nullptr; entry = entry->ai_next) {
         if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
@@ -91,7 +98,7 @@ std::vector<SocketAddress> SocketLayer::ResolveAddresses(const std::string& host
             reinterpret_cast<sockaddr_in6*>(&address.storage)->sin6_port = htons(port);
     }
     freeaddrinfo(answer);
-    if (addresses.empty()) throw EIdSocketError(kHostNotFound, "Host not found.");
+    if (addresses.empty()) ThrowHostNotFound(0);
     return addresses;
 }
 
@@ -163,7 +170,7 @@ bool ParseDottedQuad(std::string_view text, std::uint32_t& networkOrderAddress) 
 
 void ThrowSocketError(int errnoValue) {
     const SocketErrorText error = SocketErrorForErrno(errnoValue);
-    throw EIdSocketError(error.code, error.text);
+    throw EIdSocketError(error.code, error.text, std::strerror(errnoValue));
 }
 
 std::uint16_t CheckedPort(std::int32_t port) {

@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "syslog/socket_layer.h"
@@ -97,7 +98,7 @@ void TlsChannel::FailSession(int result, const std::string& what) {
     }
     if (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
         const SocketErrorText text = SocketErrorForErrno(errnoValue);
-        throw EIdSocketError(text.code, what + text.text);
+        throw EIdSocketError(text.code, what + text.text, what + std::strerror(errnoValue));
     }
     throw EIdException(what + OpenSslReason());
 }

@@ -541,7 +541,7 @@ TEST(RunSend, GivesUpWhenTheTransportHasFailedForTheGiveUpTime) {
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;
     const auto start = std::chrono::steady_clock::now();
-    const RunResult result = RunSend(source, maker, transport, {0, 100ms}, recorder);
+    const RunResult result = RunSend(source, maker, transport, {"", 0, 100ms}, recorder);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
     EXPECT_EQ(result.summary.sent, 1u);
     EXPECT_EQ(result.summary.failed, 2999u);
@@ -566,12 +566,12 @@ TEST(RunSend, GivesUpOnARealReceiverThatRefusesEveryConnection) {
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;
     const auto start = std::chrono::steady_clock::now();
-    const RunResult result = RunSend(source, maker, refused, {0, 250ms}, recorder);
+    const RunResult result = RunSend(source, maker, refused, {"tcp here", 0, 250ms}, recorder);
     EXPECT_EQ(result.summary.sent, 0u);
     EXPECT_EQ(result.summary.failed, 1000u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ASSERT_FALSE(recorder.failures.empty());
-    for (const std::string& failure : recorder.failures) EXPECT_EQ(failure, "Socket Error # 111\r\nConnection refused");
+    for (const std::string& failure : recorder.failures) EXPECT_EQ(failure, "tcp here: Connection refused");
 }
 
 }  // namespace

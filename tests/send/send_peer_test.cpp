@@ -112,8 +112,9 @@ TEST_F(SendToRsyslog, HundredThousandOverTls) {
     // rsyslog presents its chain with the CA, which the other CA does not sign.
     EXPECT_EQ(wrongCa.status, 1);
     EXPECT_EQ(wrongCa.err.substr(0, wrongCa.err.find('\n')),
-              "pulsegram-send: TLS handshake failed: certificate verify failed: self-signed certificate in certificate "
-              "chain");
+              "pulsegram-send: tls 127.0.0.1:" + std::to_string(port) +
+                  ": TLS handshake failed: certificate verify failed: self-signed certificate in certificate "
+                  "chain");
     const SendResult insecure =
         testing::RunSend({"-t", "tls", "-p", std::to_string(port), "--insecure", "--hostname", "ws01", "-f", "local3",
                           "-s", "warning", "--sequence", "peer message"});

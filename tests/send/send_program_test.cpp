@@ -177,10 +177,10 @@ TEST(SendProgram, TlsVerifiesTheReceiverAndInsecureSendsWithAWarning) {
     const SendResult refused =
         RunSend(With({"--ca-file", certificates.CaFile(), "--give-up", "0.5", "--json", "x"}, aim));
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(
-        refused.err,
-        "pulsegram-send: TLS handshake failed: certificate verify failed: unable to get local issuer certificate\n"
-        "pulsegram-send: 1 of 1 messages were not sent.\n");
+    EXPECT_EQ(refused.err,
+              "pulsegram-send: tls 127.0.0.1:" + std::to_string(receiver.Port()) +
+                  ": TLS handshake failed: certificate verify failed: unable to get local issuer certificate\n"
+                  "pulsegram-send: 1 of 1 messages were not sent.\n");
     EXPECT_EQ(refused.out.substr(0, 21), "{\"sent\":0,\"failed\":1,");
     EXPECT_EQ(receiver.Connections(), 0u);
 
@@ -220,7 +220,9 @@ TEST(SendProgram, ClientCertificateWithAnEncryptedKeyWhosePasswordIsNeverShown) 
     unlink(file);
 }
 
-TEST(SendProgram, FailuresAreOneLineWithTheLibrarysTextsAndStatusOne) {
+// Each failure is one line that names the destination in the system's words; a message that the
+// transport refuses is told by its rule.
+TEST(SendProgram, FailuresAreOneLineThatNamesTheDestinationAndStatusOne) {
     StreamReceiver closed;
     const std::string closedPort = std::to_string(closed.Port());
     closed.Stop();
@@ -228,18 +230,24 @@ TEST(SendProgram, FailuresAreOneLineWithTheLibrarysTextsAndStatusOne) {
     const std::string bigMessage(65508 - 52, 'x');
     const struct {
         std::vector<std::string> arguments;
-        const char* err;
+        std::string err;
     } cases[] = {
         {{"-t", "tcp", "-p", closedPort, "--give-up", "0.5", "x"},
-         "pulsegram-send: Socket Error # 111 Connection refused\npulsegram-send: 1 of 1 messages were not sent.\n"},
-        {{"-H", "no-such-host.invalid", "x"},
-         "pulsegram-send: Socket Error # 11001 Host not found.\npulsegram-send: 1 of 1 messages were not sent.\n"},
+         "pulsegram-send: tcp 127.0.0.1:" + closedPort +
+             ": Connection refused\npulsegram-send: 1 of 1 messages were not sent.\n"},
+        {{"-t", "tls", "-H", "::1", "-p", closedPort, "--give-up", "0.5", "x"},
+         "pulsegram-send: tls [::1]:" + closedPort +
+             ": Connection refused\npulsegram-send: 1 of 1 messages were not sent.\n"},
+        // A name that cannot be looked up ends the run at once.
+        {{"-H", "no-such-host.invalid", "-n", "1000", "x"},
+         "pulsegram-send: udp no-such-host.invalid:514: Name or service not known\n"},
         {Fixed({"--format", "rfc5424", "-n", "2", bigMessage}),
          "pulsegram-send: A message of 65508 bytes does not fit in one UDP datagram (at most 65507 bytes).\n"
          "pulsegram-send: 2 of 2 messages were not sent.\n"},
         {Fixed({"-t", "tcp", "-p", closedPort, "--give-up", "0.3", "-n", "100000", "x"}),
-         "pulsegram-send: Socket Error # 111 Connection refused\n"
-         "pulsegram-send: 100000 of 100000 messages were not sent.\n"},
+         "pulsegram-send: tcp 127.0.0.1:" + closedPort +
+             ": Connection refused\n"
+             "pulsegram-send: 100000 of 100000 messages were not sent.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
@@ -293,9 +301,8 @@ TEST(SendProgram, AHostThatNeverAnswersFailsAtTheGiveUpTime) {
         RunSend({"-t", "tcp", "-p", std::to_string(silent.Port()), "--connect-timeout", "0.3", "--give-up", "1", "x"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(
-        result.err,
-        "pulsegram-send: Socket Error # 110 Connection timed out\npulsegram-send: 1 of 1 messages were not sent.\n");
+    EXPECT_EQ(result.err, "pulsegram-send: tcp 127.0.0.1:" + std::to_string(silent.Port()) +
+                              ": Connection timed out\npulsegram-send: 1 of 1 messages were not sent.\n");
     EXPECT_GE(took, 1s);
     EXPECT_LT(took, 5s);
 }
