@@ -9,6 +9,7 @@
 #include "config.h"
 #include "send/names.h"
 #include "syslog/id_exception.h"
+#include "syslog/rfc3339.h"
 #include "syslog/socket_layer.h"
 #include "syslog/transport.h"
 
@@ -22,24 +23,6 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Exit status: 0 when every message was sent, 1 when any was not, 2 for a command line that cannot be run.";
-
-// Reads digits of a fixed count from text at position, or fails.
-bool ReadNumber(const std::string& text, std::size_t& position, std::size_t digits, int& value) {
-    if (position + digits > text.size()) return false;
-    value = 0;
-    for (std::size_t i = 0; i < digits; ++i, ++position) {
-        const char c = text[position];
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
-bool Take(const std::string& text, std::size_t& position, char c) {
-    if (position >= text.size() || text[position] != c) return false;
-    ++position;
-    return true;
-}
 
 [[noreturn]] void Refuse(const std::string& text) { throw EUsageError(text); }
 
@@ -101,6 +84,16 @@ std::string CheckedRfc3164Hostname(const std::string& name, const char* whose) {
     Refuse(std::string(whose) + " \"" + name + "\" is not an RFC 3164 HOSTNAME: " + reason +
            " (printable US-ASCII without space, 1 to 255 characters)" +
            (std::string(whose) == "--hostname" ? "." : "; give one with --hostname."));
+}
+
+// A time stamp of RFC 3339 as RFC 5424 writes it, or a usage error.
+PreciseDateTime ParseTimestamp(const std::string& text) {
+    const std::optional<PreciseDateTime> stamp = ParseRfc3339(text);
+    if (!stamp)
+        Refuse("Invalid --timestamp \"" + text +
+               "\": write it as 2026-12-14T09:03:07.123456+01:00 (the fraction may be left out, Z stands for UTC, "
+               "-00:00 for UTC with the local offset unknown).");
+    return *stamp;
 }
 
 }  // namespace
@@ -214,33 +207,6 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                   "messages_per_second, bytes, bytes_per_second.");
     app->add_flag("-q,--quiet", options.quiet, "No progress line and no summary line; errors are still told.");
     return app;
-}
-
-PreciseDateTime ParseTimestamp(const std::string& text) {
-    PreciseDateTime t;
-    std::size_t p = 0;
-    bool ok = ReadNumber(text, p, 4, t.year) && Take(text, p, '-') && ReadNumber(text, p, 2, t.month) &&
-              Take(text, p, '-') && ReadNumber(text, p, 2, t.day) && Take(text, p, 'T') &&
-              ReadNumber(text, p, 2, t.hour) && Take(text, p, ':') && ReadNumber(text, p, 2, t.minute) &&
-              Take(text, p, ':') && ReadNumber(text, p, 2, t.second);
-    if (ok && Take(text, p, '.')) {
-        int digits = 0;
-        for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p, ++digits)
-            if (digits < 6) t.microsecond = t.microsecond * 10 + (text[p] - '0');
-        ok = digits >= 1 && digits <= 6;
-        for (; digits < 6; ++digits) t.microsecond *= 10;
-    }
-    if (ok && !Take(text, p, 'Z')) {
-        const bool negative = p < text.size() && text[p] == '-';
-        int hours = 0, minutes = 0;
-        ok = (Take(text, p, '+') || Take(text, p, '-')) && ReadNumber(text, p, 2, hours) && Take(text, p, ':') &&
-             ReadNumber(text, p, 2, minutes) && hours <= 23 && minutes <= 59;
-        t.utcOffsetMinutes = (negative ? -1 : 1) * (hours * 60 + minutes);
-    }
-    if (!ok || p != text.size())
-        Refuse("Invalid --timestamp \"" + text +
-               "\": write it as 2026-12-14T09:03:07.123456+01:00 (the fraction may be left out, Z stands for UTC).");
-    return t;
 }
 
 SendPlan MakePlan(const SendOptions& options) {

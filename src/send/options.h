@@ -96,10 +96,6 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options);
 // Checks the options against each other and turns names into codes; EUsageError names the fault.
 SendPlan MakePlan(const SendOptions& options);
 
-// A time stamp in the layout of RFC 3339 as RFC 5424 writes it: 2026-12-14T09:03:07[.fraction]
-// followed by Z or an offset such as +01:00.
-PreciseDateTime ParseTimestamp(const std::string& text);
-
 // The outcome of reading a command line: a plan to run, or a text to print (help, version)
 // and end with status 0. A bad command line is an EUsageError.
 struct CommandLine {

@@ -1,5 +1,7 @@
 #include "syslog/rfc3339.h"
 
+#include "syslog/digits.h"
+
 namespace pulsegram {
 namespace {
 
@@ -45,10 +47,6 @@ private:
 };
 
 bool Within(int value, int low, int high) { return value >= low && value <= high; }
-
-void PutDigits(char* out, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
-}
 
 }  // namespace
 

@@ -26,6 +26,8 @@ bool IsSdNameChar(char c) { return IsPrintUsAscii(c) && c != '=' && c != ']' && 
 
 std::string Number(std::size_t value) { return std::to_string(value); }
 
+std::string Bytes(std::size_t count) { return Number(count) + (count == 1 ? " byte" : " bytes"); }
+
 [[noreturn]] void Refuse(const std::string& text) { throw EInvalidSyslogMessage(text); }
 
 void CheckRange(const char* part, int value, int low, int high) {
@@ -132,7 +134,13 @@ private:
 void CheckStructuredData(std::string_view text) { StructuredDataReader(text).Check(); }
 
 Rfc5424Message::Rfc5424Message() {
-    SetHostname(SocketLayer::Use()->LocalHostName());
+    // A machine whose name is no valid HOSTNAME is named by the nil value, as RFC 5424 (6.2.4)
+    // allows when the sender does not know a name to give.
+    try {
+        SetHostname(SocketLayer::Use()->LocalHostName());
+    } catch (const EInvalidSyslogMessage&) {
+        SetHostname("");
+    }
     SetTimeStamp(CurrentPreciseLocalDateTime());
 }
 
@@ -232,9 +240,9 @@ void Rfc5424Message::BuildPacket(std::string& packet) const {
     packet.append(headerTail_);
     const std::size_t headerBytes = packet.size();
     if (maxSize_ != 0 && headerBytes > maxSize_)
-        throw EInvalidSyslogMessage("The RFC 5424 header (" + Number(headerBytes) +
-                                    " bytes up to the structured data) does not fit in the maximum size of " +
-                                    Number(maxSize_) + " bytes.");
+        throw EInvalidSyslogMessage("The RFC 5424 header (" + Bytes(headerBytes) +
+                                    " up to the structured data) does not fit in the maximum size of " +
+                                    Bytes(maxSize_) + ".");
     if (!bom_ && msg_.empty()) return;
     packet.push_back(' ');
     if (bom_) packet.append(kBom);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "syslog/digits.h"
 #include "syslog/id_exception.h"
 #include "syslog/utf8_cut.h"
 
@@ -31,11 +32,6 @@ bool IsPossible(const DateTime& moment) {
            moment.day <= DaysInMonth(moment.year, moment.month) && moment.hour >= 0 && moment.hour <= 23 &&
            moment.minute >= 0 && moment.minute <= 59 && moment.second >= 0 && moment.second <= 59 &&
            moment.millisecond >= 0 && moment.millisecond <= 999;
-}
-
-void PutTwoDigits(char* out, int value) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -101,14 +97,14 @@ std::string TIdSysLogMessage::BuildHeader() {
     char stamp[16];
     std::memcpy(stamp, SyslogMonthNames[timeStamp_.month - 1], 3);
     stamp[3] = ' ';
-    PutTwoDigits(stamp + 4, timeStamp_.day);
+    PutDigits(stamp + 4, timeStamp_.day, 2);
     if (timeStamp_.day < 10) stamp[4] = ' ';
     stamp[6] = ' ';
-    PutTwoDigits(stamp + 7, timeStamp_.hour);
+    PutDigits(stamp + 7, timeStamp_.hour, 2);
     stamp[9] = ':';
-    PutTwoDigits(stamp + 10, timeStamp_.minute);
+    PutDigits(stamp + 10, timeStamp_.minute, 2);
     stamp[12] = ':';
-    PutTwoDigits(stamp + 13, timeStamp_.second);
+    PutDigits(stamp + 13, timeStamp_.second, 2);
     stamp[15] = ' ';
 
     std::string header;

@@ -190,27 +190,28 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
          "counting."},
         {{"--input", "/no/such/file"}, "--input: File does not exist: /no/such/file"},
         {{"--input", "/dev/null", "x"}, "MESSAGE excludes --input"},
-        {{"--timestamp", "2026-12-14 09:03:07", "x"},
-         "Invalid --timestamp \"2026-12-14 09:03:07\": write it as 2026-12-14T09:03:07.123456+01:00 (the fraction may "
-         "be left out, Z stands for UTC)."},
         {{"--no-such-option", "x"}, "The following argument was not expected: --no-such-option"},
     };
     for (const auto& c : cases) EXPECT_EQ(UsageError(c.arguments), c.error) << c.arguments[0];
 }
 
+// --timestamp takes RFC 3339 as RFC 5424 writes it, and the RFC 5424 message carries it as given,
+// "-00:00" (UTC, local offset unknown) included.
 TEST(CommandLine, TimestampsInTheLayoutOfRfc3339) {
-    const struct {
-        const char* text;
-        PreciseDateTime time;
-    } cases[] = {
-        {"2026-12-14T09:03:07.123456+01:00", {2026, 12, 14, 9, 3, 7, 123456, 60}},
-        {"2026-02-05T23:59:59Z", {2026, 2, 5, 23, 59, 59, 0, 0}},
-        {"2026-02-05T00:00:00.5-05:30", {2026, 2, 5, 0, 0, 0, 500000, -330}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ParseTimestamp(c.text), c.time) << c.text;
-    for (const char* text : {"2026-02-05T00:00:00", "2026-02-05T00:00:00.1234567Z", "2026-2-05T00:00:00Z",
-                             "2026-02-05T00:00:00+1:00", "2026-02-05T00:00:00Z ", "2026-02-05T00:00:00.Z"})
-        EXPECT_THROW(ParseTimestamp(text), EUsageError) << text;
+    for (const char* stamp : {"2026-12-14T09:03:07.123456+01:00", "2026-02-05T23:59:59.000000+00:00",
+                              "2026-02-05T00:00:00.500000-05:30", "2026-02-05T00:00:00.000000-00:00"}) {
+        PacketMaker maker(Plan({"--format", "rfc5424", "--hostname", "h", "--timestamp", stamp, "x"}));
+        std::string packet;
+        maker.Make("x", packet);
+        EXPECT_EQ(packet, "<13>1 " + std::string(stamp) + " h - - - - x");
+    }
+    for (const char* text :
+         {"2026-02-05T00:00:00", "2026-02-05T00:00:00.1234567Z", "2026-2-05T00:00:00Z", "2026-02-05T00:00:00+1:00",
+          "2026-02-05T00:00:00Z ", "2026-02-05T00:00:00.Z", "2026-02-30T00:00:00Z"})
+        EXPECT_EQ(UsageError({"--timestamp", text, "x"}),
+                  "Invalid --timestamp \"" + std::string(text) +
+                      "\": write it as 2026-12-14T09:03:07.123456+01:00 (the fraction may be left out, Z stands for "
+                      "UTC, -00:00 for UTC with the local offset unknown).");
 }
 
 TEST(MessageSource, OneTextCountTimesNumberedFromOne) {

@@ -423,6 +423,60 @@ TEST(SendProgram, CtrlCEndsTheRunAtOnceWithItsSummary) {
     EXPECT_EQ(received, pacedSent);
 }
 
+// On a machine whose name is no valid HOSTNAME (here a UTS namespace named "bad name"), a given
+// --hostname is used; without one RFC 5424 sends the nil value and RFC 3164 asks for one.
+TEST(SendProgram, MachineNameThatIsNoHostname) {
+    if (geteuid() != 0) GTEST_SKIP() << "a UTS namespace of its own needs root";
+    const std::string stamp = "2026-12-14T09:03:07+01:00";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--format", "rfc5424"}, 0, "<13>1 2026-12-14T09:03:07.000000+01:00 - - - - - x\n", ""},
+        {{"--format", "rfc5424", "--hostname", "ws01"},
+         0,
+         "<13>1 2026-12-14T09:03:07.000000+01:00 ws01 - - - - x\n",
+         ""},
+        {{"--hostname", "ws01"}, 0, "<13>Dec 14 09:03:07 ws01 x\n", ""},
+        {{},
+         2,
+         "",
+         "pulsegram-send: This machine's name \"bad name\" is not an RFC 3164 HOSTNAME: character 4 is not printable "
+         "US-ASCII (printable US-ASCII without space, 1 to 255 characters); give one with --hostname. (see "
+         "pulsegram-send --help)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = {"--uts",
+                                              "sh",
+                                              "-c",
+                                              "printf 'bad name' >/proc/sys/kernel/hostname && exec \"$0\" \"$@\"",
+                                              PULSEGRAM_SEND_BINARY,
+                                              "-q",
+                                              "--dry-run",
+                                              "--timestamp",
+                                              stamp};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.push_back("x");
+        char folder[] = "/tmp/pulsegram-uts-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string outFile = std::string(folder) + "/out", errFile = std::string(folder) + "/err";
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        arguments.insert(arguments.begin(), "unshare");
+        const int status = testing::ChildProcess(arguments, {}, {-1, out, err}).Finish(30s);
+        close(out);
+        close(err);
+        std::ifstream outText(outFile), errText(errFile);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outText), {}), c.out);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errText), {}), c.err);
+        std::filesystem::remove_all(folder);
+    }
+}
+
 // A timeout too large for any clock means "a very long time", not an overflow into the past.
 TEST(SendProgram, HugeTimeoutsAreTakenAsVeryLong) {
     StreamReceiver receiver;

@@ -11,6 +11,7 @@
 
 #include "support/udp_receiver.h"
 #include "syslog/id_exception.h"
+#include "syslog/rfc5424_message.h"
 #include "syslog/socket_layer.h"
 #include "syslog/syslog_message.h"
 #include "syslog/syslog_sender.h"
@@ -120,6 +121,21 @@ TEST(LocalHostName, HostNameWithASpaceMakesEveryRecordFail) {
                               failures += Mismatch("SendText", error.what(), expected);
                           }
                           if (receiver.Receive(std::chrono::milliseconds(100))) failures += "a datagram arrived\n";
+                          return failures;
+                      }),
+              "");
+}
+
+// RFC 5424 has a value for a name the sender cannot give: the record of the window refuses such
+// a machine's name, an RFC 5424 message carries the nil value instead.
+TEST(LocalHostName, MachineNameThatIsNoHostnameIsNilInRfc5424) {
+    EXPECT_EQ(InChild(CLONE_NEWUTS,
+                      [] {
+                          std::string failures = SetHostName("bad name");
+                          Rfc5424Message message;
+                          if (message.Hostname() != "") failures += "HOSTNAME is \"" + message.Hostname() + "\"\n";
+                          message.SetHostname("ws01");
+                          if (message.Hostname() != "ws01") failures += "a given name was not taken\n";
                           return failures;
                       }),
               "");
