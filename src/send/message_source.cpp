@@ -63,8 +63,8 @@ bool LineReader::WouldWait() const {
 MessageSource::MessageSource(std::string text, std::uint64_t count, bool numbered)
     : text_(std::move(text)), count_(count), numbered_(numbered) {}
 
-MessageSource::MessageSource(LineReader& lines, std::uint64_t count, bool numbered)
-    : lines_(&lines), count_(count), numbered_(numbered) {}
+MessageSource::MessageSource(LineReader& lines, std::uint64_t count, bool numbered, bool skipEmpty)
+    : lines_(&lines), count_(count), numbered_(numbered), skipEmpty_(skipEmpty) {}
 
 void MessageSource::Compose(std::string& text, const std::string& body) {
     ++produced_;
@@ -84,14 +84,16 @@ bool MessageSource::Next(std::string& text) {
         Compose(text, text_);
         return true;
     }
-    if (!inputEnded_) {
-        if (lines_->Next(line_)) {
-            if (count_ > 1) kept_.push_back(line_);
-            Compose(text, line_);
-            return true;
+    while (!inputEnded_) {
+        if (!lines_->Next(line_)) {
+            inputEnded_ = true;
+            round_ = 1;
+            break;
         }
-        inputEnded_ = true;
-        round_ = 1;
+        if (skipEmpty_ && line_.empty()) continue;
+        if (count_ > 1) kept_.push_back(line_);
+        Compose(text, line_);
+        return true;
     }
     if (kept_.empty() || round_ >= count_) return false;
     Compose(text, kept_[nextKept_]);

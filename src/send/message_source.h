@@ -49,8 +49,9 @@ private:
 class MessageSource {
 public:
     MessageSource(std::string text, std::uint64_t count, bool numbered);
-    // The lines are kept for the later rounds only when there are some (count above 1).
-    MessageSource(LineReader& lines, std::uint64_t count, bool numbered);
+    // The lines are kept for the later rounds only when there are some (count above 1). With
+    // skipEmpty, empty lines are not messages.
+    MessageSource(LineReader& lines, std::uint64_t count, bool numbered, bool skipEmpty = false);
 
     // The next text, into text (its storage is reused); false after the last.
     bool Next(std::string& text);
@@ -66,6 +67,7 @@ private:
     LineReader* lines_ = nullptr;
     std::uint64_t count_;
     bool numbered_;
+    bool skipEmpty_ = false;
     std::uint64_t produced_ = 0;
     // Lines: the round now read (from 0), the lines kept, and the next of them to give.
     std::uint64_t round_ = 0;

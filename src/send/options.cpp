@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <regex>
+#include <tuple>
 
 #include "config.h"
 #include "send/names.h"
+#include "syslog/datagram_transport.h"
 #include "syslog/id_exception.h"
 #include "syslog/rfc3339.h"
 #include "syslog/socket_layer.h"
@@ -61,6 +63,9 @@ CLI::Validator RealNumber(double lowest, bool lowestAllowed) {
 }
 
 const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
+// A file that exists, or "-" for standard input.
+const CLI::Validator kInputFile([](std::string& path) { return path == "-" ? std::string() : CLI::ExistingFile(path); },
+                                "");
 
 // The host as the system's lookup takes it: an IPv6 address may come in brackets, as in URLs.
 std::string CheckedHost(const std::string& host) {
@@ -96,6 +101,39 @@ PreciseDateTime ParseTimestamp(const std::string& text) {
     return *stamp;
 }
 
+// "facility.severity" by the names that -f and -s take, or the number of a priority.
+std::pair<TIdSyslogFacility, TIdSyslogSeverity> ParsePriority(const std::string& text) {
+    const std::size_t dot = text.find('.');
+    if (dot != std::string::npos)
+        return {ParseFacility(std::string_view(text).substr(0, dot)),
+                ParseSeverity(std::string_view(text).substr(dot + 1))};
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number > 191)
+        Refuse("Unknown priority \"" + text +
+               "\": give facility.severity, such as local0.info, or a number from 0 "
+               "to 191.");
+    return {static_cast<TIdSyslogFacility>(number / 8), static_cast<TIdSyslogSeverity>(number % 8)};
+}
+
+// The TAG of RFC 3164 (4.1.3) and the PID after it in brackets, as logger writes them: a TAG of
+// at most 32 characters, and neither with space, ':', '[' or ']' that would end it early.
+void CheckRfc3164Tag(const std::string& tag, const std::string& pid) {
+    const auto plain = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return c >= 33 && c <= 126 && c != ':' && c != '[' && c != ']'; });
+    };
+    if (!pid.empty() && tag.empty()) Refuse("--procid in rfc3164 follows the TAG: give --app-name too.");
+    if (tag.size() > 32 || !plain(tag))
+        Refuse("--app-name \"" + tag +
+               "\" is not an RFC 3164 TAG: at most 32 printable US-ASCII characters, "
+               "without space, ':', '[' or ']'.");
+    if (pid.size() > 128 || !plain(pid))
+        Refuse("--procid \"" + pid +
+               "\" cannot stand in brackets after the TAG: at most 128 printable US-ASCII "
+               "characters, without space, ':', '[' or ']'.");
+}
+
 }  // namespace
 
 std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
@@ -110,9 +148,9 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                                   "The message text; several words are joined with single spaces. Without it, "
                                   "every line of --input or of standard input is one message.");
     app->add_option("-i,--input", options.input,
-                    "Read the messages from FILE, one per line, instead of standard input.")
+                    "Read the messages from FILE, one per line, instead of standard input (- for standard input).")
         ->type_name("FILE")
-        ->check(kExistingFile)
+        ->check(kInputFile)
         ->excludes(words);
     app->add_option("-H,--host", options.host,
                     "Destination: a host name, an IPv4 or an IPv6 address (default 127.0.0.1).")
@@ -123,14 +161,23 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     app->add_option("-t,--transport", options.transport, "udp, tcp or tls (default udp).")
         ->type_name("KIND")
         ->transform(CLI::IsMember({"udp", "tcp", "tls"}, CLI::ignore_case));
-    app->add_option("-f,--facility", options.facility,
-                    "A number from 0 to 23, a name such as local7, user, kern, mail, daemon, auth or cron, or the "
-                    "window's name such as \"Local Use Seven\" (default user).")
-        ->type_name("FACILITY");
-    app->add_option("-s,--severity", options.severity,
-                    "A number from 0 to 7, one of emerg, alert, crit, err, warning, notice, info, debug, or the "
-                    "window's name such as \"Warning\" (default notice).")
-        ->type_name("SEVERITY");
+    auto* facility =
+        app->add_option("-f,--facility", options.facility,
+                        "A number from 0 to 23, a name such as local7, user, kern, mail, daemon, auth or cron, or the "
+                        "window's name such as \"Local Use Seven\", in any letter case (default user; every name is "
+                        "in the manual page).")
+            ->type_name("FACILITY");
+    auto* severity =
+        app->add_option("-s,--severity", options.severity,
+                        "A number from 0 to 7, one of emerg, alert, crit, err, warning, notice, info, debug, or the "
+                        "window's name such as \"Warning\", in any letter case (default notice).")
+            ->type_name("SEVERITY");
+    app->add_option("--priority", options.priority,
+                    "Facility and severity at once, as logger takes them (local0.info), or the priority number "
+                    "from 0 to 191.")
+        ->type_name("PRIORITY")
+        ->excludes(facility)
+        ->excludes(severity);
     app->add_option("--format", options.format,
                     "rfc3164 (the window's layout, cut to 1024 bytes) or rfc5424 (default rfc3164).")
         ->type_name("LAYOUT")
@@ -139,8 +186,12 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                     "The HOSTNAME field instead of this machine's name (rfc3164: without spaces; rfc5424: printable "
                     "US-ASCII).")
         ->type_name("NAME");
-    app->add_option("--app-name", options.rfc5424.appName, "APP-NAME of rfc5424 (default -).")->type_name("NAME");
-    app->add_option("--procid", options.rfc5424.procId, "PROCID of rfc5424 (default -).")->type_name("ID");
+    app->add_option("--app-name", options.rfc5424.appName,
+                    "APP-NAME of rfc5424 (default -); in rfc3164 the TAG before the text, as \"NAME: \" (logger's -t).")
+        ->type_name("NAME");
+    app->add_option("--procid", options.rfc5424.procId,
+                    "PROCID of rfc5424 (default -); in rfc3164 after the TAG, as \"NAME[ID]: \" (logger's -i).")
+        ->type_name("ID");
     app->add_option("--msgid", options.rfc5424.msgId, "MSGID of rfc5424 (default -).")->type_name("ID");
     app->add_option("--sd", options.rfc5424.structuredData,
                     "STRUCTURED-DATA of rfc5424, whole SD-ELEMENTs such as '[origin@32473 ip=\"127.0.0.1\"]' "
@@ -161,13 +212,24 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("FRAMING")
         ->transform(CLI::IsMember({"lf", "octet-counting"}, CLI::ignore_case));
     app->add_option("-n,--count", options.count,
-                    "Send the message N times; with input lines, go through all of them N times (default 1).")
+                    "Send the message N times; with input lines, go through all of them N times (default 1, and "
+                    "without end with --duration).")
         ->type_name("N")
         ->transform(WholeNumber(1, UINT64_MAX));
     app->add_option("-r,--rate", options.rate,
                     "Messages per second, held to a fixed schedule without drift (default 0: as fast as possible).")
         ->type_name("R")
         ->check(RealNumber(0, true));
+    app->add_option("--duration", options.duration,
+                    "End the run after this many seconds, or at the end of --count if that comes first.")
+        ->type_name("SECONDS")
+        ->check(RealNumber(0, false));
+    app->add_option("--size", options.size,
+                    "Pad each message with x to BYTES bytes on the wire (without its framing), after the number of "
+                    "--sequence; a longer message stays as it is.")
+        ->type_name("BYTES")
+        ->transform(WholeNumber(1, kMaxDatagramBytes));
+    app->add_flag("--skip-empty", options.skipEmpty, "Input lines that are empty are not sent.");
     app->add_flag("--sequence", options.sequence,
                   "Number the messages: message k (from 1) starts with k in decimal and a space.");
     app->add_flag("--dry-run", options.dryRun,
@@ -205,6 +267,11 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     app->add_flag("--json", options.json,
                   "At the end, print one JSON object on standard output: sent, failed, unconfirmed, seconds, "
                   "messages_per_second, bytes, bytes_per_second.");
+    app->add_option("--stats-interval", options.statsInterval,
+                    "Every SECONDS, print the summary line so far on standard error, even when it is not a "
+                    "terminal (with --json, a JSON object).")
+        ->type_name("SECONDS")
+        ->check(RealNumber(0, false));
     app->add_flag("-q,--quiet", options.quiet, "No progress line and no summary line; errors are still told.");
     return app;
 }
@@ -248,11 +315,11 @@ SendPlan MakePlan(const SendOptions& options) {
 
     plan.facility = ParseFacility(options.facility);
     plan.severity = ParseSeverity(options.severity);
+    if (options.priority) std::tie(plan.facility, plan.severity) = ParsePriority(*options.priority);
     plan.format = options.format == "rfc5424" ? MessageFormat::Rfc5424 : MessageFormat::Rfc3164;
     if (plan.format == MessageFormat::Rfc3164) {
-        const std::pair<bool, const char*> rfc5424Only[] = {{!options.rfc5424.appName.empty(), "--app-name"},
-                                                            {!options.rfc5424.procId.empty(), "--procid"},
-                                                            {!options.rfc5424.msgId.empty(), "--msgid"},
+        CheckRfc3164Tag(options.rfc5424.appName, options.rfc5424.procId);
+        const std::pair<bool, const char*> rfc5424Only[] = {{!options.rfc5424.msgId.empty(), "--msgid"},
                                                             {!options.rfc5424.structuredData.empty(), "--sd"},
                                                             {options.rfc5424.bom, "--bom"},
                                                             {options.maxSize.has_value(), "--max-size"}};
@@ -269,10 +336,16 @@ SendPlan MakePlan(const SendOptions& options) {
     plan.maxSize = options.maxSize.value_or(0);
     if (!options.timestamp.empty()) plan.timestamp = ParseTimestamp(options.timestamp);
 
-    plan.count = options.count;
+    plan.count = options.count.value_or(options.duration ? UINT64_MAX : 1);
     if (!std::isfinite(options.rate)) Refuse("--rate: must be a number of messages per second.");
     plan.rate = options.rate;
+    plan.durationSeconds = options.duration;
+    plan.size = options.size.value_or(0);
+    if (plan.format == MessageFormat::Rfc3164 && plan.size > 1024)
+        Refuse("--size: rfc3164 messages are the window's, cut to 1024 bytes.");
     plan.sequence = options.sequence;
+    plan.skipEmpty = options.skipEmpty;
+    plan.statsIntervalSeconds = options.statsInterval.value_or(0);
     plan.dryRun = options.dryRun;
 
     const std::pair<bool, const char*> tlsOnly[] = {{!options.tls.caFile.empty(), "--ca-file"},

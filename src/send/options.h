@@ -45,15 +45,20 @@ struct SendOptions {
     std::string transport = "udp";
     std::string facility = "user";
     std::string severity = "notice";
+    std::optional<std::string> priority;
     std::string format = "rfc3164";
     std::optional<std::string> hostname;
     Rfc5424Fields rfc5424;
     std::optional<std::size_t> maxSize;
     std::string timestamp;
     std::string framing;
-    std::uint64_t count = 1;
+    std::optional<std::uint64_t> count;
     double rate = 0;
+    std::optional<double> duration;
+    std::optional<std::size_t> size;
     bool sequence = false;
+    bool skipEmpty = false;
+    std::optional<double> statsInterval;
     bool dryRun = false;
     TlsSettings tls;
     std::optional<double> connectTimeout;
@@ -78,9 +83,17 @@ struct SendPlan {
     Rfc5424Fields rfc5424;
     std::size_t maxSize = 0;
     std::optional<PreciseDateTime> timestamp;
+    // Messages (with input lines: rounds through them); UINT64_MAX when a duration alone ends the run.
     std::uint64_t count = 1;
     double rate = 0;
+    // Seconds after which the run ends, if any.
+    std::optional<double> durationSeconds;
+    // Each message padded to this many bytes; 0 for none.
+    std::size_t size = 0;
     bool sequence = false;
+    bool skipEmpty = false;
+    // Seconds between statistics lines on standard error; 0 for none.
+    double statsIntervalSeconds = 0;
     bool dryRun = false;
     TlsSettings tls;
     double connectTimeoutSeconds = 5;

@@ -9,8 +9,10 @@ DateTime LocalPart(const PreciseDateTime& t) {
 
 }  // namespace
 
-PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp) {
+PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp), size_(plan.size) {
     if (plan.format == MessageFormat::Rfc3164) {
+        if (!plan.rfc5424.appName.empty())
+            tag_ = plan.rfc5424.appName + (plan.rfc5424.procId.empty() ? "" : "[" + plan.rfc5424.procId + "]") + ": ";
         // The record restamps a time stamp that is not of its clock's year as it builds. Its
         // clock is the moment the message is stamped with, so the time is read once a message,
         // and a fixed time stays as given.
@@ -40,18 +42,33 @@ PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp) {
 }
 
 void PacketMaker::Make(const std::string& text, std::string& packet) {
+    if (record_ && !fixed_) {
+        stamp_ = CurrentLocalDateTime();
+        record_->SetTimeStamp(stamp_);
+    }
+    if (message_ && !fixed_) message_->SetTimeStamp(CurrentPreciseLocalDateTime());
+    if (size_ == 0 && tag_.empty()) return Build(text, packet);
+    padded_ = tag_;
+    padded_ += text;
+    const std::size_t filler =
+        overhead_ && padded_.size() + *overhead_ < size_ ? size_ - padded_.size() - *overhead_ : 0;
+    padded_.append(filler, 'x');
+    Build(padded_, packet);
+    if (size_ == 0 || packet.size() >= size_) return;
+    // The header's size is the same for every message of a run, so the first tells it.
+    overhead_ = packet.size() - padded_.size();
+    padded_.append(size_ - packet.size(), 'x');
+    Build(padded_, packet);
+}
+
+void PacketMaker::Build(const std::string& text, std::string& packet) {
     if (record_) {
-        if (!fixed_) {
-            stamp_ = CurrentLocalDateTime();
-            record_->SetTimeStamp(stamp_);
-        }
         record_->Msg().SetText(text);
         packet = record_->BuildPacket();
-        return;
+    } else {
+        message_->SetMsg(text);
+        message_->BuildPacket(packet);
     }
-    if (!fixed_) message_->SetTimeStamp(CurrentPreciseLocalDateTime());
-    message_->SetMsg(text);
-    message_->BuildPacket(packet);
 }
 
 }  // namespace pulsegram

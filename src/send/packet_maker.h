@@ -25,7 +25,16 @@ public:
     void Make(const std::string& text, std::string& packet);
 
 private:
+    void Build(const std::string& text, std::string& packet);
+
     std::optional<PreciseDateTime> fixed_;
+    // RFC 3164's "TAG[PID]: " before each text, when a TAG is given.
+    std::string tag_;
+    // The size each packet is padded to (0: none), and the bytes a packet has besides its text,
+    // learnt from the first one.
+    std::size_t size_ = 0;
+    std::optional<std::size_t> overhead_;
+    std::string padded_;
     DateTime stamp_{};
     std::optional<TIdSysLogMessage> record_;
     std::optional<Rfc5424Message> message_;

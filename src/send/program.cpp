@@ -106,24 +106,30 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         throw EUsageError(error.what());
     }
     int descriptor = STDIN_FILENO;
-    if (!plan.text && !plan.input.empty()) {
+    if (!plan.text && !plan.input.empty() && plan.input != "-") {
         descriptor = open(plan.input.c_str(), O_RDONLY | O_CLOEXEC);
         if (descriptor < 0)
             throw EUsageError("Cannot open the input \"" + plan.input + "\": " + std::strerror(errno) + ".");
     }
     LineReader lines(descriptor, LongestLine(plan));
     MessageSource source = plan.text ? MessageSource(*plan.text, plan.count, plan.sequence)
-                                     : MessageSource(lines, plan.count, plan.sequence);
+                                     : MessageSource(lines, plan.count, plan.sequence, plan.skipEmpty);
     const std::unique_ptr<Transport> transport = MakeTransport(plan, out);
     if (!plan.dryRun) CheckHostCanBeFound(plan);
 
     StopOnSignals();
     RunResult result;
     {
-        TerminalReport report(err, errIsTerminal && !plan.quiet && !plan.dryRun);
-        const RunSettings settings{plan.dryRun ? "" : DestinationText(plan), plan.dryRun ? 0 : plan.rate,
-                                   std::chrono::duration<double>(plan.giveUpSeconds),
-                                   std::chrono::duration<double>(plan.connectTimeoutSeconds)};
+        TerminalReport report(err, errIsTerminal && !plan.quiet && !plan.dryRun,
+                              std::chrono::duration<double>(plan.statsIntervalSeconds), plan.json);
+        RunSettings settings;
+        if (!plan.dryRun) {
+            settings.destination = DestinationText(plan);
+            settings.rate = plan.rate;
+        }
+        settings.giveUp = std::chrono::duration<double>(plan.giveUpSeconds);
+        settings.closeTimeout = std::chrono::duration<double>(plan.connectTimeoutSeconds);
+        if (plan.durationSeconds) settings.duration = std::chrono::duration<double>(*plan.durationSeconds);
         result = RunSend(source, *maker, *transport, settings, report);
     }
     if (descriptor != STDIN_FILENO) close(descriptor);

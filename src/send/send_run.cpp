@@ -31,6 +31,7 @@ public:
           settings_(settings),
           observer_(observer),
           pacer_(settings.rate, start_),
+          endAt_(settings.duration ? DeadlineAfter(*settings.duration, start_) : Deadline::max()),
           packets_(kBatch) {}
 
     RunResult Run() {
@@ -62,6 +63,10 @@ private:
     // when none is.
     void TakeBatch() {
         pending_ = made_ = 0;
+        if (SteadyClock::now() >= endAt_) {
+            inputEnded_ = true;
+            return;
+        }
         std::size_t limit = kBatch;
         if (settings_.rate > 0) {
             const std::uint64_t due = pacer_.DueCount(taken_, SteadyClock::now());
@@ -70,7 +75,7 @@ private:
                 if (source_.Remaining() == std::optional<std::uint64_t>(0))
                     inputEnded_ = true;
                 else
-                    WaitUntil(pacer_.DueTime(taken_));
+                    WaitUntil(std::min(pacer_.DueTime(taken_), endAt_));
                 return;
             }
             limit = static_cast<std::size_t>(std::min<std::uint64_t>(limit, due));
@@ -200,6 +205,7 @@ private:
     RunObserver& observer_;
     const Deadline start_ = SteadyClock::now();
     const Pacer pacer_;
+    const Deadline endAt_;
     RunResult result_;
     // The batch: packets made from the source, and views of them; those from pending_ on are
     // still to be sent.

@@ -34,6 +34,8 @@ struct RunSettings {
     std::chrono::duration<double> giveUp{10};
     // How long the receiver has at the end to confirm the close.
     std::chrono::duration<double> closeTimeout{5};
+    // No message is taken after this long from the start.
+    std::optional<std::chrono::duration<double>> duration;
 };
 
 struct RunResult {

@@ -15,6 +15,12 @@ void TerminalReport::Failed(const std::string& text) {
 }
 
 void TerminalReport::Progress(const RunSummary& sofar, std::optional<std::uint64_t> remaining) {
+    if (statsInterval_.count() > 0 && sofar.seconds >= statsInterval_.count() * static_cast<double>(statsTold_ + 1)) {
+        ++statsTold_;
+        ClearProgress();
+        std::fprintf(out_, "pulsegram-send: %s\n", (json_ ? JsonSummary(sofar) : SummaryText(sofar)).c_str());
+        std::fflush(out_);
+    }
     if (!showProgress_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < nextProgress_) return;

@@ -134,6 +134,14 @@ TEST(CommandLine, DefaultsAndEachTransportsPortAndFraming) {
     EXPECT_EQ(Plan({"--format", "RFC5424", "x"}).format, MessageFormat::Rfc5424);
     EXPECT_EQ(Plan({"-H", "[::1]", "x"}).host, "::1");
     EXPECT_EQ(Plan({"-r", "1e-12", "x"}).rate, 1e-12);
+    // logger's priority, by names or by number.
+    EXPECT_EQ(Plan({"--priority", "local0.info", "x"}).facility, F::sfLocalUseZero);
+    EXPECT_EQ(Plan({"--priority", "LOCAL0.Info", "x"}).severity, S::slInformational);
+    EXPECT_EQ(Plan({"--priority", "13", "x"}).facility, F::sfUserLevel);
+    EXPECT_EQ(Plan({"--priority", "13", "x"}).severity, S::slNotice);
+    // A duration without a count repeats the message until it is over.
+    EXPECT_EQ(Plan({"--duration", "2", "x"}).count, UINT64_MAX);
+    EXPECT_EQ(Plan({"--duration", "2", "-n", "5", "x"}).count, 5u);
     for (const auto& c : cases) {
         const SendPlan plan = Plan(c.arguments);
         EXPECT_EQ(plan.transport, c.transport) << c.arguments[1];
@@ -175,8 +183,27 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"-t", "sctp", "x"}, "--transport: sctp not in {udp,tcp,tls}"},
         {{"--framing", "lf", "x"}, "--framing applies to tcp and tls; UDP carries one message a datagram."},
         {{"--connect-timeout", "1", "x"}, "--connect-timeout applies to tcp and tls."},
-        {{"--app-name", "a", "x"},
-         "--app-name applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
+        {{"--msgid", "a", "x"},
+         "--msgid applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
+        {{"--procid", "42", "x"}, "--procid in rfc3164 follows the TAG: give --app-name too."},
+        {{"--app-name", "my app", "x"},
+         "--app-name \"my app\" is not an RFC 3164 TAG: at most 32 printable US-ASCII characters, without space, "
+         "':', '[' or ']'."},
+        {{"--app-name", std::string(33, 'a'), "x"},
+         "--app-name \"" + std::string(33, 'a') +
+             "\" is not an RFC 3164 TAG: at most 32 printable US-ASCII characters, without space, ':', '[' or ']'."},
+        {{"--app-name", "a", "--procid", "4]2", "x"},
+         "--procid \"4]2\" cannot stand in brackets after the TAG: at most 128 printable US-ASCII characters, "
+         "without space, ':', '[' or ']'."},
+        {{"--priority", "192", "x"},
+         "Unknown priority \"192\": give facility.severity, such as local0.info, or a number from 0 to 191."},
+        {{"--priority", "local0.loud", "x"},
+         "Unknown severity \"loud\": give a number from 0 to 7, a name such as warning, err or info, or the window's "
+         "name such as \"Warning\"."},
+        {{"--priority", "local0.info", "-f", "user", "x"}, "--facility excludes --priority"},
+        {{"--size", "1025", "x"}, "--size: rfc3164 messages are the window's, cut to 1024 bytes."},
+        {{"--size", "0", "x"}, "--size: \"0\" is outside 1 to 65507"},
+        {{"--duration", "0", "x"}, "--duration: must be more than 0"},
         {{"--max-size", "100", "x"},
          "--max-size applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
         {{"--ca-file", "/dev/null", "x"}, "--ca-file applies to --transport tls."},
@@ -284,6 +311,15 @@ TEST_F(InputLines, LinesLongerThanTheLongestAreRefusedAndSkipped) {
               (std::vector<std::string>{"1 short", "2 " + longest, "refused", "refused", "3 after", "refused"}));
 }
 
+TEST_F(InputLines, EmptyLinesAreSkippedWhenAsked) {
+    Write("a\n\n\nb\n\n");
+    reader = std::make_unique<LineReader>(fileno(file), 1000);
+    MessageSource source(*reader, 2, true, true);
+    std::vector<std::string> texts;
+    for (std::string text; source.Next(text);) texts.push_back(text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1 a", "2 b", "3 a", "4 b"}));
+}
+
 TEST_F(InputLines, AnEmptyInputHasNoMessages) {
     Write("");
     EXPECT_TRUE(Texts(5, false).empty());
@@ -335,6 +371,37 @@ TEST(PacketMaker, Rfc3164IsTheWindowsRecordByteForByte) {
     std::string packet;
     maker.Make(texts[3], packet);
     EXPECT_EQ(packet.size(), 1023u) << "the euro sign across the cut goes whole";
+}
+
+// logger's TAG[PID] in RFC 3164, and loggen's padding to a size, after the number.
+TEST(PacketMaker, TagAndPidAndPaddingToASize) {
+    const std::vector<std::string> fixed = {"--hostname", "h", "--timestamp", "2026-12-14T09:03:07+01:00"};
+    const struct {
+        std::vector<std::string> arguments;
+        std::string text;
+        std::string packet;
+    } cases[] = {
+        {{"--app-name", "app"}, "x", "<13>Dec 14 09:03:07 h app: x"},
+        {{"--app-name", "app", "--procid", "42"}, "x", "<13>Dec 14 09:03:07 h app[42]: x"},
+        {{"--app-name", "app", "--procid", "42", "--size", "40"}, "7 x", "<13>Dec 14 09:03:07 h app[42]: 7 xxxxxxx"},
+        {{"--size", "30"}, "", "<13>Dec 14 09:03:07 h xxxxxxxx"},
+        {{"--size", "10"}, "longer than ten", "<13>Dec 14 09:03:07 h longer than ten"},
+        {{"--format", "rfc5424", "--app-name", "app", "--procid", "42", "--size", "60"},
+         "7 x",
+         "<13>1 2026-12-14T09:03:07.000000+01:00 h app 42 - - 7 xxxxxx"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), fixed.begin(), fixed.end());
+        arguments.push_back("x");
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        PacketMaker maker(Plan(arguments));
+        std::string packet;
+        for (int again = 0; again < 2; ++again) {  // the second learns the header's size from the first
+            maker.Make(c.text, packet);
+            EXPECT_EQ(packet, c.packet);
+        }
+    }
 }
 
 TEST(PacketMaker, Rfc5424FieldsAndARefusedFieldNamesItself) {
@@ -389,6 +456,13 @@ TEST(Report, JsonSummaryAndProgressText) {
     EXPECT_EQ(ProgressText({19000, 1000, 2}, 95000), "sent 19000  failed 1000  10000/s  left 0:10");
     EXPECT_EQ(ProgressText({600000, 0, 1}, 36000000), "sent 600000  failed 0  600000/s  left 1:00");
     EXPECT_EQ(ProgressText({5, 0, 1}, std::nullopt), "sent 5  failed 0  5/s");
+}
+
+RunSettings GivingUpAfter(std::chrono::duration<double> giveUp, const std::string& destination = "") {
+    RunSettings settings;
+    settings.giveUp = giveUp;
+    settings.destination = destination;
+    return settings;
 }
 
 // Collects what a run tells.
@@ -542,13 +616,30 @@ TEST(RunSend, GivesUpWhenTheTransportHasFailedForTheGiveUpTime) {
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;
     const auto start = std::chrono::steady_clock::now();
-    const RunResult result = RunSend(source, maker, transport, {"", 0, 100ms}, recorder);
+    const RunResult result = RunSend(source, maker, transport, GivingUpAfter(100ms), recorder);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
     EXPECT_EQ(result.summary.sent, 1u);
     EXPECT_EQ(result.summary.failed, 2999u);
     ASSERT_GE(transport.tried.size(), 2u);
     EXPECT_EQ(transport.tried[1].front(), "2");
     EXPECT_EQ(transport.tried.back().front(), "2") << "nothing after the unwritten one was tried";
+}
+
+// A duration ends a paced run of endless messages, in time.
+TEST(RunSend, DurationEndsTheRun) {
+    ScriptedTransport transport({});
+    MessageSource source("x", UINT64_MAX, true);
+    PacketMaker maker(Plan({"x"}));
+    Recorder recorder;
+    RunSettings settings;
+    settings.rate = 100;
+    settings.duration = 300ms;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = RunSend(source, maker, transport, settings, recorder);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_GE(result.summary.sent, 20u);
+    EXPECT_LE(result.summary.sent, 31u);  // due at 0, 10, ..., 300 ms
+    EXPECT_EQ(result.summary.failed, 0u);
 }
 
 TEST(RunSend, MessagesTheReceiverDidNotConfirmAtTheCloseAreCounted) {
@@ -567,7 +658,7 @@ TEST(RunSend, GivesUpOnARealReceiverThatRefusesEveryConnection) {
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;
     const auto start = std::chrono::steady_clock::now();
-    const RunResult result = RunSend(source, maker, refused, {"tcp here", 0, 250ms}, recorder);
+    const RunResult result = RunSend(source, maker, refused, GivingUpAfter(250ms, "tcp here"), recorder);
     EXPECT_EQ(result.summary.sent, 0u);
     EXPECT_EQ(result.summary.failed, 1000u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);

@@ -477,6 +477,24 @@ TEST(SendProgram, MachineNameThatIsNoHostname) {
     }
 }
 
+// Statistics lines come every interval on a standard error that is no terminal, as text or JSON;
+// "-" reads standard input.
+TEST(SendProgram, StatisticsLinesForLogsAndStandardInputByName) {
+    UdpReceiver receiver;
+    const SendResult text =
+        RunSend({"-p", receiver.PortText(), "-r", "40", "-n", "24", "--stats-interval", "0.2", "x"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(std::regex_match(text.err, std::regex("(pulsegram-send: sent [0-9]+  failed 0  [0-9.]+ s  [0-9]+/s  "
+                                                      "[0-9]+ bytes  [0-9.]+ MB/s\n){2,3}")))
+        << text.err;
+    const SendResult json =
+        RunSend({"-p", receiver.PortText(), "-r", "40", "-n", "24", "--stats-interval", "0.2", "--json", "x"});
+    EXPECT_TRUE(std::regex_match(json.err, std::regex("(pulsegram-send: \\{\"sent\":[0-9]+,[^\n]*\\}\n){2,3}")))
+        << json.err;
+    const SendResult input = RunSend({"-q", "-p", receiver.PortText(), "-i", "-", "--json"}, "one\ntwo\n");
+    EXPECT_EQ(JsonField(input.out, "sent"), 2u) << input.err;
+}
+
 // A timeout too large for any clock means "a very long time", not an overflow into the past.
 TEST(SendProgram, HugeTimeoutsAreTakenAsVeryLong) {
     StreamReceiver receiver;
