@@ -1,13 +1,15 @@
 // Makes the manual page of pulsegram-send from its template: the OPTIONS section comes from the
 // same table of options that parses the command line and writes --help.
-// Usage: pulsegram_send_manual TEMPLATE OUTPUT
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "config.h"
+#include "send/names.h"
 #include "send/options.h"
+#include "syslog/syslog_names.h"
 
 namespace {
 
@@ -52,11 +54,29 @@ std::string OptionsSection() {
     return out.str();
 }
 
+// One row per code: the code, the short names that stand for it, the window's name.
+template <std::size_t shortSize, std::size_t windowSize>
+std::string NamesTable(const char* what, const std::array<pulsegram::ShortName, shortSize>& shortNames,
+                       const std::array<std::string_view, windowSize>& windowNames) {
+    std::ostringstream out;
+    out << ".TS\nl l l.\n\\fI" << what << "\tshort names\twindow's name\\fR\n";
+    for (unsigned code = 0; code < windowSize; ++code) {
+        out << code << "\t";
+        const char* separator = "";
+        for (const pulsegram::ShortName& entry : shortNames)
+            if (entry.code == code) out << std::exchange(separator, ", ") << entry.name;
+        out << "\t" << windowNames[code] << "\n";
+    }
+    out << ".TE\n";
+    return out.str();
+}
+
 }  // namespace
 
+// Usage: pulsegram_send_manual TEMPLATE OUTPUT DATE
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: pulsegram_send_manual TEMPLATE OUTPUT\n";
+    if (argc != 4) {
+        std::cerr << "usage: pulsegram_send_manual TEMPLATE OUTPUT DATE\n";
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -68,6 +88,9 @@ int main(int argc, char** argv) {
             text.replace(at, placeholder.size(), value);
     };
     replace("@OPTIONS@\n", OptionsSection());
+    replace("@FACILITIES@\n", NamesTable("facility", pulsegram::kFacilityShortNames, pulsegram::kFacilityNames));
+    replace("@SEVERITIES@\n", NamesTable("severity", pulsegram::kSeverityShortNames, pulsegram::kSeverityNames));
+    replace("@DATE@", argv[3]);
     replace("@VERSION@", pulsegram::config::kVersion);
     std::ofstream out(argv[2]);
     out << text;

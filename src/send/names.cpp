@@ -9,23 +9,16 @@
 #include "syslog/syslog_names.h"
 
 namespace pulsegram {
-namespace {
+namespace {}  // namespace
 
-struct ShortName {
-    std::string_view name;
-    unsigned code;
-};
-
-// rsyslog's names, which are also those of logger and of syslog.conf; the aliases that logger
-// takes (security, panic, error, warn) as well.
-constexpr std::array<ShortName, 25> kFacilityShortNames = {{
+const std::array<ShortName, 25> kFacilityShortNames = {{
     {"kern", 0},    {"user", 1},    {"mail", 2},    {"daemon", 3},  {"auth", 4},      {"security", 4}, {"syslog", 5},
     {"lpr", 6},     {"news", 7},    {"uucp", 8},    {"cron", 9},    {"authpriv", 10}, {"ftp", 11},     {"ntp", 12},
     {"audit", 13},  {"alert", 14},  {"clock", 15},  {"local0", 16}, {"local1", 17},   {"local2", 18},  {"local3", 19},
     {"local4", 20}, {"local5", 21}, {"local6", 22}, {"local7", 23},
 }};
 
-constexpr std::array<ShortName, 11> kSeverityShortNames = {{
+const std::array<ShortName, 11> kSeverityShortNames = {{
     {"emerg", 0},
     {"panic", 0},
     {"alert", 1},
@@ -38,6 +31,8 @@ constexpr std::array<ShortName, 11> kSeverityShortNames = {{
     {"info", 6},
     {"debug", 7},
 }};
+
+namespace {
 
 // The code of a number up to last, of a short name, or of the window's name, in any letter case.
 template <std::size_t size, std::size_t windowSize>

@@ -100,15 +100,17 @@ else
   [ "$("$send" --dry-run --hostname h --timestamp 2026-02-05T09:03:07Z -f local7 -s warning hi)" = "<188>Feb  5 09:03:07 h hi" ] ||
     fail "$send --dry-run does not print the expected message"
 fi
-manual=$root$mandir/man1/pulsegram-send.1.gz
-if [ ! -f "$manual" ]; then
-  fail "$manual is missing"
-else
-  gzip -t "$manual" || fail "$manual is not gzip"
-  warnings=$(zcat "$manual" | groff -t -man -ww -z -Tutf8 2>&1)
-  [ -z "$warnings" ] || fail "groff warns about $manual: $warnings"
-  zcat "$manual" | grep -Fq -- '\-\-rate' || fail "$manual does not describe --rate"
-fi
+for page in pulsegram-send pulsegram; do
+  manual=$root$mandir/man1/$page.1.gz
+  if [ ! -f "$manual" ]; then
+    fail "$manual is missing"
+  else
+    gzip -t "$manual" || fail "$manual is not gzip"
+    warnings=$(zcat "$manual" | groff -t -man -ww -z -Tutf8 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about $manual: $warnings"
+  fi
+done
+zcat "$root$mandir/man1/pulsegram-send.1.gz" | grep -Fq -- '\-\-rate' || fail "the manual page of pulsegram-send does not describe --rate"
 
 # The unpacked program starts and is still running after its 5 s splash.
 status=0
