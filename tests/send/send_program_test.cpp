@@ -495,6 +495,31 @@ TEST(SendProgram, StatisticsLinesForLogsAndStandardInputByName) {
     EXPECT_EQ(JsonField(input.out, "sent"), 2u) << input.err;
 }
 
+// RFC 5424 stamps carry the local offset from UTC, half hours included, east and west.
+TEST(SendProgram, Rfc5424StampsCarryTheLocalOffset) {
+    const struct {
+        const char* zone;
+        std::string_view offsets;  // in winter, in summer
+    } cases[] = {{"TZ=Asia/Kolkata", "+05:30 +05:30"}, {"TZ=America/St_Johns", "-03:30 -02:30"}, {"TZ=UTC", "+00:00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        char folder[] = "/tmp/pulsegram-zone-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string outFile = std::string(folder) + "/out";
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int status = testing::ChildProcess({PULSEGRAM_SEND_BINARY, "-q", "--dry-run", "--format", "rfc5424", "x"},
+                                                 {c.zone}, {-1, out, -1})
+                               .Finish(30s);
+        close(out);
+        std::ifstream in(outFile);
+        const std::string line(std::istreambuf_iterator<char>(in), {});
+        std::filesystem::remove_all(folder);
+        EXPECT_EQ(status, 0);
+        ASSERT_GT(line.size(), 38u) << line;
+        EXPECT_NE(c.offsets.find(line.substr(32, 6)), std::string_view::npos) << line;
+    }
+}
+
 // A timeout too large for any clock means "a very long time", not an overflow into the past.
 TEST(SendProgram, HugeTimeoutsAreTakenAsVeryLong) {
     StreamReceiver receiver;
