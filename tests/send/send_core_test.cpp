@@ -544,7 +544,7 @@ public:
         tried.emplace_back();
         for (std::string_view message : messages) {
             message.remove_suffix(2);  // " x"
-            tried.back().push_back(message.substr(message.rfind(' ') + 1));
+            tried.back().emplace_back(message.substr(message.rfind(' ') + 1));
         }
         if (answers_.empty()) return {messages.size(), SendFault::None, nullptr, 0};
         const Answer answer = answers_.front();
@@ -557,7 +557,7 @@ public:
     BatchOutcome Finish(Deadline) override { return {0, SendFault::None, nullptr, unconfirmedAtFinish_}; }
 
     // The number of each message of each batch, in order.
-    std::vector<std::vector<std::string_view>> tried;
+    std::vector<std::vector<std::string>> tried;
 
 private:
     std::vector<Answer> answers_;
@@ -565,7 +565,7 @@ private:
 };
 
 TEST(RunSend, CountsWhatTheTransportSaysAndSendsAgainWhatWasNotWritten) {
-    using Tried = std::vector<std::vector<std::string_view>>;
+    using Tried = std::vector<std::vector<std::string>>;
     const struct {
         const char* name;
         std::vector<ScriptedTransport::Answer> answers;

@@ -304,7 +304,7 @@ TEST_F(SendFaults, ShortTlsRunsArriveWholeAtRsyslog) {
             const std::vector<std::string> lines = peer.WaitForLines(total, 30s);
             ASSERT_EQ(lines.size(), total) << peer.Diagnostics();
             for (std::uint64_t n = 1; n <= count; ++n) {
-                const std::string& msg = testing::Split(lines[total - count + n - 1], '|').back();
+                const std::string msg = testing::Split(lines[total - count + n - 1], '|').back();
                 ASSERT_EQ(msg, std::to_string(n) + " " + kLongText);
             }
         }
