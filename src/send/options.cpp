@@ -230,6 +230,11 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("BYTES")
         ->transform(WholeNumber(1, kMaxDatagramBytes));
     app->add_flag("--skip-empty", options.skipEmpty, "Input lines that are empty are not sent.");
+    app->add_option("--connections", options.connections,
+                    "Send on N connections at once (UDP: N sockets, each with its own source port); --count and "
+                    "--rate count per connection, and each connection numbers its messages from 1, as loggen does.")
+        ->type_name("N")
+        ->transform(WholeNumber(1, 10000));
     app->add_flag("--sequence", options.sequence,
                   "Number the messages: message k (from 1) starts with k in decimal and a space.");
     app->add_flag("--dry-run", options.dryRun,
@@ -346,6 +351,10 @@ SendPlan MakePlan(const SendOptions& options) {
     plan.sequence = options.sequence;
     plan.skipEmpty = options.skipEmpty;
     plan.statsIntervalSeconds = options.statsInterval.value_or(0);
+    plan.connections = options.connections;
+    if (plan.connections > 1 && !plan.text && (options.input.empty() || options.input == "-"))
+        Refuse("--connections with input lines needs --input FILE, which each connection reads for itself.");
+    if (plan.connections > 1 && options.dryRun) Refuse("--dry-run prints one run; --connections applies to sending.");
     plan.dryRun = options.dryRun;
 
     const std::pair<bool, const char*> tlsOnly[] = {{!options.tls.caFile.empty(), "--ca-file"},

@@ -59,6 +59,7 @@ struct SendOptions {
     bool sequence = false;
     bool skipEmpty = false;
     std::optional<double> statsInterval;
+    std::size_t connections = 1;
     bool dryRun = false;
     TlsSettings tls;
     std::optional<double> connectTimeout;
@@ -94,6 +95,8 @@ struct SendPlan {
     bool skipEmpty = false;
     // Seconds between statistics lines on standard error; 0 for none.
     double statsIntervalSeconds = 0;
+    // Connections (UDP: sockets) that each send the whole run at once.
+    std::size_t connections = 1;
     bool dryRun = false;
     TlsSettings tls;
     double connectTimeoutSeconds = 5;

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "send/message_source.h"
 #include "send/options.h"
@@ -18,6 +20,7 @@
 #include "send/terminal_report.h"
 #include "syslog/datagram_transport.h"
 #include "syslog/deadline.h"
+#include "syslog/file_descriptor.h"
 #include "syslog/id_exception.h"
 #include "syslog/socket_layer.h"
 #include "syslog/stream_transport.h"
@@ -33,6 +36,7 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 // Ctrl-C (or a TERM) ends the run at once with its summary; a second one ends the process.
 void StopOnSignals() {
+    PrepareForStopRequests();
     struct sigaction stop {};
     stop.sa_handler = [](int signal) {
         stopSignal = signal;
@@ -75,7 +79,8 @@ std::size_t LongestLine(const SendPlan& plan) {
     return plan.transport == TransportKind::Udp ? kMaxDatagramBytes : kLongestStreamLine;
 }
 
-std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out) {
+std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out,
+                                         const std::shared_ptr<const TlsClientContext>& tls) {
     const bool stream = plan.transport != TransportKind::Udp;
     if (plan.dryRun)
         return std::make_unique<PrintTransport>(fileno(out), stream ? std::optional(plan.framing) : std::nullopt);
@@ -89,8 +94,42 @@ std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out) {
     settings.connectTimeout = ToMilliseconds(plan.connectTimeoutSeconds);
     // A receiver that takes nothing for the give-up time is given up, as one that refuses is.
     settings.stallTimeout = ToMilliseconds(plan.giveUpSeconds);
-    if (plan.transport == TransportKind::Tls) settings.tls = std::make_shared<const TlsClientContext>(plan.tls);
+    settings.tls = tls;
     return std::make_unique<StreamTransport>(std::move(settings));
+}
+
+// What one connection of a run has of its own: its input, its messages, its transport.
+struct Sender {
+    FileDescriptor input;
+    std::optional<LineReader> lines;
+    std::optional<MessageSource> source;
+    std::optional<PacketMaker> maker;
+    std::unique_ptr<Transport> transport;
+};
+
+std::unique_ptr<Sender> MakeSender(const SendPlan& plan, std::FILE* out,
+                                   const std::shared_ptr<const TlsClientContext>& tls) {
+    auto sender = std::make_unique<Sender>();
+    try {
+        sender->maker.emplace(plan);
+    } catch (const EInvalidSyslogMessage& error) {
+        throw EUsageError(error.what());
+    }
+    if (plan.text) {
+        sender->source.emplace(*plan.text, plan.count, plan.sequence);
+    } else {
+        int descriptor = STDIN_FILENO;
+        if (!plan.input.empty() && plan.input != "-") {
+            sender->input = FileDescriptor(open(plan.input.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!sender->input.Valid())
+                throw EUsageError("Cannot open the input \"" + plan.input + "\": " + std::strerror(errno) + ".");
+            descriptor = sender->input.Get();
+        }
+        sender->lines.emplace(descriptor, LongestLine(plan));
+        sender->source.emplace(*sender->lines, plan.count, plan.sequence, plan.skipEmpty);
+    }
+    sender->transport = MakeTransport(plan, out, tls);
+    return sender;
 }
 
 int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTerminal) {
@@ -99,22 +138,11 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
             "pulsegram-send: warning: --insecure: the receiver's certificate and name are not checked, so anyone "
             "between here and there can read and change the messages.\n",
             err);
-    std::optional<PacketMaker> maker;
-    try {
-        maker.emplace(plan);
-    } catch (const EInvalidSyslogMessage& error) {
-        throw EUsageError(error.what());
-    }
-    int descriptor = STDIN_FILENO;
-    if (!plan.text && !plan.input.empty() && plan.input != "-") {
-        descriptor = open(plan.input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            throw EUsageError("Cannot open the input \"" + plan.input + "\": " + std::strerror(errno) + ".");
-    }
-    LineReader lines(descriptor, LongestLine(plan));
-    MessageSource source = plan.text ? MessageSource(*plan.text, plan.count, plan.sequence)
-                                     : MessageSource(lines, plan.count, plan.sequence, plan.skipEmpty);
-    const std::unique_ptr<Transport> transport = MakeTransport(plan, out);
+    std::shared_ptr<const TlsClientContext> tls;
+    if (plan.transport == TransportKind::Tls && !plan.dryRun) tls = std::make_shared<const TlsClientContext>(plan.tls);
+    std::vector<std::unique_ptr<Sender>> senders;
+    for (std::size_t connection = 0; connection < plan.connections; ++connection)
+        senders.push_back(MakeSender(plan, out, tls));
     if (!plan.dryRun) CheckHostCanBeFound(plan);
 
     StopOnSignals();
@@ -130,9 +158,18 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         settings.giveUp = std::chrono::duration<double>(plan.giveUpSeconds);
         settings.closeTimeout = std::chrono::duration<double>(plan.connectTimeoutSeconds);
         if (plan.durationSeconds) settings.duration = std::chrono::duration<double>(*plan.durationSeconds);
-        result = RunSend(source, *maker, *transport, settings, report);
+        CombinedObserver observer(report, senders.size());
+        std::vector<RunResult> results(senders.size());
+        {
+            std::vector<std::jthread> connections;
+            for (std::size_t i = 0; i < senders.size(); ++i)
+                connections.emplace_back([&, i] {
+                    Sender& sender = *senders[i];
+                    results[i] = RunSend(*sender.source, *sender.maker, *sender.transport, settings, observer.Of(i));
+                });
+        }
+        result = Combined(results);
     }
-    if (descriptor != STDIN_FILENO) close(descriptor);
     const RunSummary& summary = result.summary;
     if (summary.failed > 0)
         std::fprintf(err, "pulsegram-send: %llu of %llu messages were not sent.\n",

@@ -1,11 +1,21 @@
 #include "send/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "syslog/id_exception.h"
 
 namespace pulsegram {
+
+RunSummary& operator+=(RunSummary& sum, const RunSummary& part) {
+    sum.sent += part.sent;
+    sum.failed += part.failed;
+    sum.unconfirmed += part.unconfirmed;
+    sum.bytes += part.bytes;
+    sum.seconds = std::max(sum.seconds, part.seconds);
+    return sum;
+}
 
 std::string EscapeBytes(std::string_view bytes) {
     std::string out;

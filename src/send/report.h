@@ -19,6 +19,9 @@ struct RunSummary {
     std::uint64_t bytes = 0;
 };
 
+// The counts of runs that went at once, added up; the time is the longest.
+RunSummary& operator+=(RunSummary& sum, const RunSummary& part);
+
 // bytes as a C string literal's contents: printable ASCII as it is, backslash as \\, the
 // control characters that C names as \a \b \t \n \v \f \r, every other byte as three octal
 // digits (\033, \303), which no following digit can extend.

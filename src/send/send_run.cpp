@@ -18,8 +18,6 @@ namespace {
 constexpr std::size_t kBatch = 1024;
 // The longest a wait goes without telling the progress.
 constexpr std::chrono::milliseconds kProgressSlice{250};
-// A run that is asked to stop still tries to confirm its close, briefly.
-constexpr std::chrono::duration<double> kLongestCloseWhenStopped{1};
 
 class SendRun {
 public:
@@ -183,9 +181,7 @@ private:
     }
 
     void Finish() {
-        const auto closeTimeout =
-            result_.stopped ? std::min(settings_.closeTimeout, kLongestCloseWhenStopped) : settings_.closeTimeout;
-        const BatchOutcome outcome = transport_.Finish(DeadlineAfter(closeTimeout));
+        const BatchOutcome outcome = transport_.Finish(DeadlineAfter(settings_.closeTimeout));
         Unconfirmed(outcome);
     }
 
@@ -226,6 +222,39 @@ private:
 RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
                   RunObserver& observer) {
     return SendRun(source, maker, transport, settings, observer).Run();
+}
+
+CombinedObserver::CombinedObserver(RunObserver& out, std::size_t runs) : out_(out), sofar_(runs), remaining_(runs) {
+    parts_.reserve(runs);
+    for (std::size_t run = 0; run < runs; ++run) parts_.emplace_back(*this, run);
+}
+
+void CombinedObserver::Part::Failed(const std::string& text) {
+    const std::lock_guard lock(whole_.mutex_);
+    whole_.out_.Failed(text);
+}
+
+void CombinedObserver::Part::Progress(const RunSummary& sofar, std::optional<std::uint64_t> remaining) {
+    const std::lock_guard lock(whole_.mutex_);
+    whole_.sofar_[run_] = sofar;
+    whole_.remaining_[run_] = remaining;
+    RunSummary sum;
+    std::optional<std::uint64_t> left = 0;
+    for (std::size_t run = 0; run < whole_.sofar_.size(); ++run) {
+        sum += whole_.sofar_[run];
+        left = left && whole_.remaining_[run] ? std::optional(*left + *whole_.remaining_[run]) : std::nullopt;
+    }
+    whole_.out_.Progress(sum, left);
+}
+
+RunResult Combined(const std::vector<RunResult>& results) {
+    RunResult combined;
+    for (const RunResult& result : results) {
+        combined.summary += result.summary;
+        if (!combined.inputError) combined.inputError = result.inputError;
+        combined.stopped = combined.stopped || result.stopped;
+    }
+    return combined;
 }
 
 BatchOutcome PrintTransport::SendBatch(std::span<const std::string_view> messages) {

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "send/message_source.h"
 #include "send/packet_maker.h"
@@ -53,9 +55,40 @@ struct RunResult {
 // transport has failed for the give-up time without a batch going through whole, the messages
 // not yet sent that the source knows of are counted as failed without being tried. At the end
 // the transport's Finish confirms what it can. A requested stop (StopRequested) ends the run at
-// once, with a close that waits a second at most.
+// once: no wait is made after it, the close's neither.
 RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
                   RunObserver& observer);
+
+// Adds up the progress of runs that go at once, one thread each, and tells the sum to one
+// observer, one call at a time.
+class CombinedObserver {
+public:
+    CombinedObserver(RunObserver& out, std::size_t runs);
+    // The observer of one of the runs.
+    RunObserver& Of(std::size_t run) { return parts_[run]; }
+
+private:
+    class Part : public RunObserver {
+    public:
+        Part(CombinedObserver& whole, std::size_t run) : whole_(whole), run_(run) {}
+        void Failed(const std::string& text) override;
+        void Progress(const RunSummary& sofar, std::optional<std::uint64_t> remaining) override;
+
+    private:
+        CombinedObserver& whole_;
+        std::size_t run_;
+    };
+
+    RunObserver& out_;
+    std::mutex mutex_;
+    std::vector<Part> parts_;
+    std::vector<RunSummary> sofar_;
+    std::vector<std::optional<std::uint64_t>> remaining_;
+};
+
+// What runs that went at once did, added up: their counts summed, the longest time, the first
+// input error, and whether any was stopped.
+RunResult Combined(const std::vector<RunResult>& results);
 
 // Sends nothing: writes each message as the wire would carry it (the datagram, or the frame of
 // the stream's framing) to the descriptor out, escaped as by EscapeBytes, one message a line.

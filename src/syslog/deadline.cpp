@@ -1,10 +1,13 @@
 #include "syslog/deadline.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <optional>
 
 #include "syslog/socket_layer.h"
 
@@ -19,35 +22,48 @@ Deadline DeadlineAfter(std::chrono::duration<double> seconds, Deadline now) {
 namespace {
 
 std::atomic<bool> stopRequested{false};
+// Readable once a stop was requested, so that every wait of every thread sees it, whichever
+// thread the signal interrupted.
+int stopPipe[2] = {-1, -1};
 
-// Polls the descriptors (none, to sleep) until one is ready or the deadline: true when one is.
-bool PollUntil(pollfd* state, nfds_t count, Deadline deadline) {
+// Polls the socket (none, to sleep) until it is ready, the deadline has passed or a stop was
+// requested: true when it is ready.
+bool PollUntil(std::optional<pollfd> socket, Deadline deadline) {
+    pollfd watched[2] = {{stopPipe[0], POLLIN, 0}, socket.value_or(pollfd{-1, 0, 0})};
     while (true) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
         const int timeout =
             deadline == Deadline::max() ? -1 : static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
-        const int ready = poll(state, count, timeout);
+        const int ready = poll(watched, 2, timeout);
+        if (ready < 0 && errno != EINTR) ThrowSocketError(errno);
+        if (StopRequested()) return false;
         if (ready > 0) return true;
         if (ready == 0 && (deadline == Deadline::max() || SteadyClock::now() >= deadline)) return false;
-        if (ready < 0 && errno == EINTR && StopRequested()) return false;
-        if (ready < 0 && errno != EINTR) ThrowSocketError(errno);
     }
 }
 
 }  // namespace
 
 bool WaitForSocket(int socket, short events, Deadline deadline) {
-    pollfd state{socket, events, 0};
-    return PollUntil(&state, 1, deadline);
+    return PollUntil(pollfd{socket, events, 0}, deadline);
 }
 
 bool SleepUntil(Deadline deadline) {
-    if (StopRequested()) return false;
-    PollUntil(nullptr, 0, deadline);
+    PollUntil(std::nullopt, deadline);
     return !StopRequested();
 }
 
-void RequestStop() { stopRequested.store(true, std::memory_order_relaxed); }
+void PrepareForStopRequests() {
+    if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) ThrowSocketError(errno);
+}
+
+void RequestStop() {
+    stopRequested.store(true, std::memory_order_relaxed);
+    if (stopPipe[1] >= 0) {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t written = write(stopPipe[1], &wake, 1);
+    }
+}
 
 bool StopRequested() { return stopRequested.load(std::memory_order_relaxed); }
 

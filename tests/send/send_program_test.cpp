@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "send/report.h"
@@ -39,6 +40,13 @@ std::vector<std::string> Fixed(std::vector<std::string> arguments) {
 std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
     arguments.insert(arguments.begin(), more.begin(), more.end());
     return arguments;
+}
+
+// What a command line that cannot be run says, with standard input given.
+std::string UsageErrorOf(const std::vector<std::string>& arguments, const std::string& input = "") {
+    const SendResult result = RunSend(arguments, input);
+    EXPECT_EQ(result.status, 2);
+    return result.err;
 }
 
 // The bytes of the frames as --dry-run prints them.
@@ -518,6 +526,32 @@ TEST(SendProgram, Rfc5424StampsCarryTheLocalOffset) {
         ASSERT_GT(line.size(), 38u) << line;
         EXPECT_NE(c.offsets.find(line.substr(32, 6)), std::string_view::npos) << line;
     }
+}
+
+// Each connection (here a UDP socket with a source port of its own) sends the whole run and
+// numbers its messages from 1, as loggen's do; the summary adds them up.
+TEST(SendProgram, SeveralConnectionsEachSendTheWholeRun) {
+    UdpReceiver receiver;
+    const SendResult result =
+        RunSend(Fixed({"-q", "-p", receiver.PortText(), "--connections", "3", "-n", "5", "--sequence", "--json", "x"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonField(result.out, "sent"), 15u) << result.out;
+    std::map<std::uint16_t, std::vector<std::string>> numbersBySource;
+    while (const auto datagram = receiver.Receive(std::chrono::milliseconds(500)))
+        numbersBySource[datagram->sourcePort].push_back(
+            datagram->bytes.substr(std::string("<13>Dec 14 09:03:07 ws01 ").size()));
+    ASSERT_EQ(numbersBySource.size(), 3u);
+    for (const auto& [port, numbers] : numbersBySource)
+        EXPECT_EQ(numbers, (std::vector<std::string>{"1 x", "2 x", "3 x", "4 x", "5 x"})) << port;
+    StreamReceiver streams;
+    const SendResult overTcp = RunSend(
+        {"-q", "-t", "tcp", "-p", std::to_string(streams.Port()), "--connections", "3", "-n", "1000", "--json", "x"});
+    EXPECT_EQ(overTcp.status, 0) << overTcp.err;
+    EXPECT_EQ(JsonField(overTcp.out, "sent"), 3000u) << overTcp.out;
+    EXPECT_EQ(streams.Connections(), 3u);
+    EXPECT_EQ(UsageErrorOf({"--connections", "2"}, "a\n"),
+              "pulsegram-send: --connections with input lines needs --input FILE, which each connection reads for "
+              "itself. (see pulsegram-send --help)\n");
 }
 
 // A timeout too large for any clock means "a very long time", not an overflow into the past.
