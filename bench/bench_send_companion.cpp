@@ -5,6 +5,7 @@
 //   TCP  a raw write loop of the same framed bytes (one write per frame), and loggen -S
 //   TLS  our own TCP, and loggen -U (its TLS plugin, a stream of its own: loggen 3.38 refuses
 //        -S or -i beside it)
+//   TCP  100 connections at once against one, the same messages in all
 // Each pair runs in alternating rounds, so load that comes and goes on the shared cores hits
 // both; every figure is the median over the rounds. pulsegram-send's figure is its own --json
 // rate, like loggen's own report; raw loops and logger are timed from outside.
@@ -259,6 +260,24 @@ int main() {
         if (loggen) Row("loggen -U at its highest rate", Median(loggenRates));
         Ratio("pulsegram-send tls / our tcp", Median(ours), Median(ourTcp), 0.5);
         if (loggen) Ratio("pulsegram-send tls / loggen -U", Median(ours), Median(loggenRates), 1.0);
+    }
+
+    {
+        // The same total over 100 connections as over one: -n counts per connection.
+        StreamReceiver drain;
+        drain.Discard();
+        const std::string port = std::to_string(drain.Port());
+        constexpr std::size_t kConnections = 100;
+        std::vector<double> many, one;
+        for (int round = 0; round < kRounds; ++round) {
+            many.push_back(SendRate(arguments({"-t", "tcp", "-p", port, "--connections", std::to_string(kConnections)},
+                                              kMessages / kConnections)));
+            one.push_back(SendRate(arguments({"-t", "tcp", "-p", port}, kMessages)));
+        }
+        std::printf("TCP, %zu connections at once\n", kConnections);
+        Row("pulsegram-send --connections 100, in all", Median(many));
+        Row("pulsegram-send, one connection", Median(one));
+        Ratio("100 connections / one", Median(many), Median(one), 0.8);
     }
     return 0;
 }
