@@ -263,7 +263,8 @@ int main() {
     }
 
     {
-        // The same total over 100 connections as over one: -n counts per connection.
+        // The same total over 100 connections as over one (-n counts per connection), large enough that
+        // making and closing the connections does not weigh.
         StreamReceiver drain;
         drain.Discard();
         const std::string port = std::to_string(drain.Port());
@@ -271,8 +272,8 @@ int main() {
         std::vector<double> many, one;
         for (int round = 0; round < kRounds; ++round) {
             many.push_back(SendRate(arguments({"-t", "tcp", "-p", port, "--connections", std::to_string(kConnections)},
-                                              kMessages / kConnections)));
-            one.push_back(SendRate(arguments({"-t", "tcp", "-p", port}, kMessages)));
+                                              5 * kMessages / kConnections)));
+            one.push_back(SendRate(arguments({"-t", "tcp", "-p", port}, 5 * kMessages)));
         }
         std::printf("TCP, %zu connections at once\n", kConnections);
         Row("pulsegram-send --connections 100, in all", Median(many));

@@ -36,8 +36,9 @@ void CloseConnection(const Connection& connection) {
     close(connection.socket);
 }
 
-// Makes the listening socket, on the given port or (0) an ephemeral one.
-int Listen(const std::string& address, std::uint16_t& port, int backlog = 16) {
+// Makes the listening socket, on the given port or (0) an ephemeral one. The full backlog: a run
+// of many connections at once must not wait for the system to send their requests again.
+int Listen(const std::string& address, std::uint16_t& port, int backlog = SOMAXCONN) {
     const bool v6 = address.find(':') != std::string::npos;
     const int listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) Fail("receiver socket");
