@@ -26,14 +26,26 @@ struct SendResult {
     std::string summary;
 };
 
+// How the program is started, besides its arguments and input.
+struct Launch {
+    // Standard error to this descriptor (a pseudo-terminal's) instead of a file.
+    int errorTerminal = -1;
+    // Standard input from this descriptor (a pipe's reading end) instead of the input given.
+    int inputPipe = -1;
+    // Words that start the program, such as {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"}; the
+    // program and its arguments follow them.
+    std::vector<std::string> wrapper = {};
+    // Variables added to the environment, such as "TZ=UTC".
+    std::vector<std::string> environment = {};
+};
+
 // The built pulsegram-send, run as a process with the given arguments and standard input; its
-// standard output and error go to files that are read when it has ended. With errorTerminal,
-// standard error is that descriptor instead (a pseudo-terminal's); with inputPipe, standard
-// input is that descriptor (a pipe's reading end) instead of input.
+// standard output and error go to files that are read when it has ended.
 class SendProcess {
 public:
     explicit SendProcess(const std::vector<std::string>& arguments, const std::string& input = "",
-                         int errorTerminal = -1, int inputPipe = -1) {
+                         const Launch& launch = {}) {
+        const int errorTerminal = launch.errorTerminal, inputPipe = launch.inputPipe;
         char folder[] = "/tmp/pulsegram-send-test-XXXXXX";
         if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
         folder_ = folder;
@@ -42,9 +54,10 @@ public:
         const int out = open(Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int err = errorTerminal >= 0 ? errorTerminal
                                            : open(Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        std::vector<std::string> command{PULSEGRAM_SEND_BINARY};
+        std::vector<std::string> command = launch.wrapper;
+        command.push_back(PULSEGRAM_SEND_BINARY);
         command.insert(command.end(), arguments.begin(), arguments.end());
-        process_ = std::make_unique<ChildProcess>(command, std::vector<std::string>{}, StandardStreams{in, out, err});
+        process_ = std::make_unique<ChildProcess>(command, launch.environment, StandardStreams{in, out, err});
         if (inputPipe < 0) close(in);
         close(out);
         if (errorTerminal < 0) close(err);
@@ -91,8 +104,9 @@ inline std::uint64_t JsonField(const std::string& json, const std::string& name)
     return at == std::string::npos ? UINT64_MAX : std::stoull(json.substr(at + name.size() + 3));
 }
 
-inline SendResult RunSend(const std::vector<std::string>& arguments, const std::string& input = "") {
-    return SendProcess(arguments, input).Wait();
+inline SendResult RunSend(const std::vector<std::string>& arguments, const std::string& input = "",
+                          const Launch& launch = {}) {
+    return SendProcess(arguments, input, launch).Wait();
 }
 
 }  // namespace pulsegram::testing

@@ -165,7 +165,7 @@ TEST(SendProgram, LinesFromAPipeGoOutAsTheyArrive) {
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);  // the program must not hold the writing end itself
     std::vector<std::string> arguments = Fixed({"-p", receiver.PortText(), "-"});
     arguments.pop_back();  // no message: lines of standard input
-    SendProcess run(arguments, "", -1, ends[0]);
+    SendProcess run(arguments, "", {.inputPipe = ends[0]});
     close(ends[0]);
     for (const std::string line : {"first", "second", "third"}) {
         ASSERT_EQ(write(ends[1], (line + "\n").data(), line.size() + 1), static_cast<ssize_t>(line.size() + 1));
@@ -373,18 +373,9 @@ TEST(SendProgram, OutputThatCannotBeWrittenIsAnError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
-        std::vector<std::string> command = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full", PULSEGRAM_SEND_BINARY};
-        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-        char folder[] = "/tmp/pulsegram-full-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        const std::string errFile = std::string(folder) + "/err";
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        const int status = testing::ChildProcess(command, {}, {-1, -1, err}).Finish(30s);
-        close(err);
-        std::ifstream in(errFile);
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.err);
-        std::filesystem::remove_all(folder);
+        const SendResult result = RunSend(c.arguments, "", {.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"}});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
     }
 }
 
@@ -457,31 +448,16 @@ TEST(SendProgram, MachineNameThatIsNoHostname) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        std::vector<std::string> arguments = {"--uts",
-                                              "sh",
-                                              "-c",
-                                              "printf 'bad name' >/proc/sys/kernel/hostname && exec \"$0\" \"$@\"",
-                                              PULSEGRAM_SEND_BINARY,
-                                              "-q",
-                                              "--dry-run",
-                                              "--timestamp",
-                                              stamp};
+        std::vector<std::string> arguments = {"-q", "--dry-run", "--timestamp", stamp};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         arguments.push_back("x");
-        char folder[] = "/tmp/pulsegram-uts-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        const std::string outFile = std::string(folder) + "/out", errFile = std::string(folder) + "/err";
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        arguments.insert(arguments.begin(), "unshare");
-        const int status = testing::ChildProcess(arguments, {}, {-1, out, err}).Finish(30s);
-        close(out);
-        close(err);
-        std::ifstream outText(outFile), errText(errFile);
-        EXPECT_EQ(status, c.status);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outText), {}), c.out);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errText), {}), c.err);
-        std::filesystem::remove_all(folder);
+        const SendResult result =
+            RunSend(arguments, "",
+                    {.wrapper = {"unshare", "--uts", "sh", "-c",
+                                 "printf 'bad name' >/proc/sys/kernel/hostname && exec \"$0\" \"$@\""}});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
     }
 }
 
@@ -511,20 +487,11 @@ TEST(SendProgram, Rfc5424StampsCarryTheLocalOffset) {
     } cases[] = {{"TZ=Asia/Kolkata", "+05:30 +05:30"}, {"TZ=America/St_Johns", "-03:30 -02:30"}, {"TZ=UTC", "+00:00"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
-        char folder[] = "/tmp/pulsegram-zone-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        const std::string outFile = std::string(folder) + "/out";
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        const int status = testing::ChildProcess({PULSEGRAM_SEND_BINARY, "-q", "--dry-run", "--format", "rfc5424", "x"},
-                                                 {c.zone}, {-1, out, -1})
-                               .Finish(30s);
-        close(out);
-        std::ifstream in(outFile);
-        const std::string line(std::istreambuf_iterator<char>(in), {});
-        std::filesystem::remove_all(folder);
-        EXPECT_EQ(status, 0);
-        ASSERT_GT(line.size(), 38u) << line;
-        EXPECT_NE(c.offsets.find(line.substr(32, 6)), std::string_view::npos) << line;
+        const SendResult result =
+            RunSend({"-q", "--dry-run", "--format", "rfc5424", "x"}, "", {.environment = {c.zone}});
+        EXPECT_EQ(result.status, 0);
+        ASSERT_GT(result.out.size(), 38u) << result.out;
+        EXPECT_NE(c.offsets.find(result.out.substr(32, 6)), std::string_view::npos) << result.out;
     }
 }
 
@@ -570,7 +537,7 @@ std::string ShownOnATerminal(const std::vector<std::string>& arguments, unsigned
     size.ws_row = 24;
     size.ws_col = columns;
     if (openpty(&terminal, &side, nullptr, nullptr, &size) != 0) return "(no pseudo-terminal)";
-    SendProcess run(arguments, "", side);
+    SendProcess run(arguments, "", {.errorTerminal = side});
     close(side);
     std::string shown;
     char buffer[4096];
