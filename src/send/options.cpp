@@ -24,7 +24,8 @@ constexpr const char* kDescription =
     "N times, at a steady rate or as fast as the receiver takes them.";
 
 constexpr const char* kFooter =
-    "Exit status: 0 when every message was sent, 1 when any was not, 2 for a command line that cannot be run.";
+    "Exit status: 0 when every message was sent (and every stream's close confirmed), 1 when any was not, 2 for a "
+    "command line that cannot be run, 130 after Ctrl-C.";
 
 [[noreturn]] void Refuse(const std::string& text) { throw EUsageError(text); }
 
@@ -183,8 +184,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("LAYOUT")
         ->transform(CLI::IsMember({"rfc3164", "rfc5424"}, CLI::ignore_case));
     app->add_option("--hostname", options.hostname,
-                    "The HOSTNAME field instead of this machine's name (rfc3164: without spaces; rfc5424: printable "
-                    "US-ASCII).")
+                    "The HOSTNAME field instead of this machine's name: printable US-ASCII without space, 1 to 255 "
+                    "characters.")
         ->type_name("NAME");
     app->add_option("--app-name", options.rfc5424.appName,
                     "APP-NAME of rfc5424 (default -); in rfc3164 the TAG before the text, as \"NAME: \" (logger's -t).")
@@ -241,11 +242,13 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                   "Print the exact bytes each message would put on the wire, one message a line with C escapes, "
                   "and send nothing.");
     app->add_option("--connect-timeout", options.connectTimeout,
-                    "Seconds that a tcp or tls connection may take to be made (default 5).")
+                    "Seconds that a tcp or tls connection may take to be made, and the close at the end to be "
+                    "confirmed by the receiver (default 5).")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
     app->add_option("--give-up", options.giveUp,
-                    "When every message for this many seconds has failed, the rest are not tried (default 10).")
+                    "A receiver that takes nothing for this many seconds loses its connection, and when sending has "
+                    "failed for this long, the rest are not tried (default 10).")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
     auto* caFile = app->add_option("--ca-file", options.tls.caFile,

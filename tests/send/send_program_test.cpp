@@ -530,8 +530,9 @@ TEST(SendProgram, HugeTimeoutsAreTakenAsVeryLong) {
     EXPECT_TRUE(receiver.WaitForBytes(1).ends_with(" x\n"));
 }
 
-// What a terminal of the given width shows of a paced run's standard error.
-std::string ShownOnATerminal(const std::vector<std::string>& arguments, unsigned short columns) {
+// What a terminal of the given width shows of a run's standard error.
+std::string ShownOnATerminal(const std::vector<std::string>& arguments, unsigned short columns,
+                             int expectedStatus = 0) {
     int terminal = -1, side = -1;
     winsize size{};
     size.ws_row = 24;
@@ -547,7 +548,7 @@ std::string ShownOnATerminal(const std::vector<std::string>& arguments, unsigned
         if (got <= 0) break;
         shown.append(buffer, static_cast<std::size_t>(got));
     }
-    EXPECT_EQ(run.Wait().status, 0);
+    EXPECT_EQ(run.Wait().status, expectedStatus);
     close(terminal);
     return shown;
 }
@@ -567,6 +568,13 @@ TEST(SendProgram, ProgressLineOnATerminalOnly) {
     EXPECT_TRUE(std::regex_search(narrow, std::regex("\rsent [0-9]+  f[a-z]*\033\\[K"))) << EscapeBytes(narrow);
     for (std::size_t at = 0; (at = narrow.find("\rsent ", at)) != std::string::npos; ++at)
         EXPECT_LE(narrow.find('\033', at) - at - 1, 15u) << EscapeBytes(narrow);
+
+    // A receiver that takes nothing: the line goes on, its rate falls, and it says so.
+    StreamReceiver deaf;
+    deaf.StopReading();
+    const std::string stalled = ShownOnATerminal(
+        {"-t", "tcp", "-p", std::to_string(deaf.Port()), "-n", "100000000", "--give-up", "3.5", "x"}, 120, 1);
+    EXPECT_TRUE(std::regex_search(stalled, std::regex("  nothing moved for [23] s\033\\[K"))) << EscapeBytes(stalled);
 
     const SendResult plain = RunSend(arguments);
     EXPECT_EQ(plain.err, "") << "no terminal, no progress";
