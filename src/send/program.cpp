@@ -160,6 +160,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         if (plan.durationSeconds) settings.duration = std::chrono::duration<double>(*plan.durationSeconds);
         CombinedObserver observer(report, senders.size());
         std::vector<RunResult> results(senders.size());
+        const auto started = SteadyClock::now();
         {
             std::vector<std::jthread> connections;
             for (std::size_t i = 0; i < senders.size(); ++i)
@@ -169,6 +170,9 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
                 });
         }
         result = Combined(results);
+        // The connections started one after the other: the run lasted from the first start to the
+        // last end, which no one of them saw.
+        result.summary.seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
     }
     const RunSummary& summary = result.summary;
     if (summary.failed > 0)

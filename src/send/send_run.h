@@ -86,8 +86,8 @@ private:
     std::vector<std::optional<std::uint64_t>> remaining_;
 };
 
-// What runs that went at once did, added up: their counts summed, the longest time, the first
-// input error, and whether any was stopped.
+// What runs that went at once did, added up: their counts summed, the longest of their times
+// (the caller knows the whole run's), the first input error, and whether any was stopped.
 RunResult Combined(const std::vector<RunResult>& results);
 
 // Sends nothing: writes each message as the wire would carry it (the datagram, or the frame of
