@@ -159,9 +159,14 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     app->add_option("-p,--port", options.port, "Destination port (default 514, and 6514 for tls).")
         ->type_name("PORT")
         ->transform(WholeNumber(1, 65535));
-    app->add_option("-t,--transport", options.transport, "udp, tcp or tls (default udp).")
+    app->add_option("-t,--transport", options.transport,
+                    "udp, tcp, tls, or unix for the local syslog socket, as logger uses it (default udp).")
         ->type_name("KIND")
-        ->transform(CLI::IsMember({"udp", "tcp", "tls"}, CLI::ignore_case));
+        ->transform(CLI::IsMember({"udp", "tcp", "tls", "unix"}, CLI::ignore_case));
+    app->add_option("--socket", options.socketPath,
+                    "unix: the local datagram socket to send to (default /dev/log). RFC 3164 messages go in "
+                    "syslog(3)'s layout, without HOSTNAME, as local sockets take them.")
+        ->type_name("PATH");
     auto* facility =
         app->add_option("-f,--facility", options.facility,
                         "A number from 0 to 23, a name such as local7, user, kern, mail, daemon, auth or cron, or the "
@@ -295,11 +300,16 @@ SendPlan MakePlan(const SendOptions& options) {
         plan.text = std::move(text);
     }
     plan.input = options.input;
-    plan.host = CheckedHost(options.host);
-    plan.transport = options.transport == "tcp"   ? TransportKind::Tcp
-                     : options.transport == "tls" ? TransportKind::Tls
-                                                  : TransportKind::Udp;
-    const bool stream = plan.transport != TransportKind::Udp;
+    plan.host = CheckedHost(options.host.value_or("127.0.0.1"));
+    plan.transport = options.transport == "tcp"    ? TransportKind::Tcp
+                     : options.transport == "tls"  ? TransportKind::Tls
+                     : options.transport == "unix" ? TransportKind::Unix
+                                                   : TransportKind::Udp;
+    const bool local = plan.transport == TransportKind::Unix;
+    if (local && (options.host || options.port)) Refuse("--host and --port do not apply to unix; give --socket.");
+    if (options.socketPath && !local) Refuse("--socket applies to --transport unix.");
+    plan.socketPath = options.socketPath.value_or("/dev/log");
+    const bool stream = plan.transport == TransportKind::Tcp || plan.transport == TransportKind::Tls;
     const bool tls = plan.transport == TransportKind::Tls;
     plan.port = options.port.value_or(tls ? kSyslogTlsPort : kSyslogPort);
     if (!options.framing.empty() && !stream)
@@ -337,7 +347,9 @@ SendPlan MakePlan(const SendOptions& options) {
                        " applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes.");
     }
     plan.hostname = options.hostname;
-    if (plan.format == MessageFormat::Rfc3164)
+    if (local && plan.format == MessageFormat::Rfc3164 && options.hostname)
+        Refuse("--hostname does not apply to rfc3164 on a local socket, whose layout has no HOSTNAME.");
+    if (plan.format == MessageFormat::Rfc3164 && !local)
         plan.hostname = CheckedRfc3164Hostname(options.hostname.value_or(SocketLayer::Use()->LocalHostName()),
                                                options.hostname ? "--hostname" : "This machine's name");
     plan.rfc5424 = options.rfc5424;

@@ -24,7 +24,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class TransportKind { Udp, Tcp, Tls };
+enum class TransportKind { Udp, Tcp, Tls, Unix };
 enum class MessageFormat { Rfc3164, Rfc5424 };
 
 // RFC 5424's own fields, which the plan takes as they are given; the message checks them.
@@ -40,8 +40,9 @@ struct Rfc5424Fields {
 struct SendOptions {
     std::vector<std::string> words;
     std::string input;
-    std::string host = "127.0.0.1";
+    std::optional<std::string> host;
     std::optional<std::int32_t> port;
+    std::optional<std::string> socketPath;
     std::string transport = "udp";
     std::string facility = "user";
     std::string severity = "notice";
@@ -75,6 +76,8 @@ struct SendPlan {
     std::string input;
     std::string host;
     std::int32_t port = 0;
+    // The local datagram socket of --transport unix.
+    std::string socketPath;
     TransportKind transport = TransportKind::Udp;
     Framing framing = Framing::NonTransparent;
     TIdSyslogFacility facility = TIdSyslogFacility::sfUserLevel;

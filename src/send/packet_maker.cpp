@@ -17,6 +17,13 @@ PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp), size_(p
         // clock is the moment the message is stamped with, so the time is read once a message,
         // and a fixed time stays as given.
         if (fixed_) stamp_ = LocalPart(*fixed_);
+        if (plan.transport == TransportKind::Unix) {
+            local_ = true;
+            priPart_ = "<" +
+                       std::to_string(static_cast<unsigned>(plan.facility) * 8 + static_cast<unsigned>(plan.severity)) +
+                       ">";
+            return;
+        }
         record_.emplace([this] { return stamp_; }, plan.hostname.value());
         record_->SetFacility(plan.facility);
         record_->SetSeverity(plan.severity);
@@ -42,9 +49,9 @@ PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp), size_(p
 }
 
 void PacketMaker::Make(const std::string& text, std::string& packet) {
-    if (record_ && !fixed_) {
+    if ((record_ || local_) && !fixed_) {
         stamp_ = CurrentLocalDateTime();
-        record_->SetTimeStamp(stamp_);
+        if (record_) record_->SetTimeStamp(stamp_);
     }
     if (message_ && !fixed_) message_->SetTimeStamp(CurrentPreciseLocalDateTime());
     if (size_ == 0 && tag_.empty()) return Build(text, packet);
@@ -62,7 +69,12 @@ void PacketMaker::Make(const std::string& text, std::string& packet) {
 }
 
 void PacketMaker::Build(const std::string& text, std::string& packet) {
-    if (record_) {
+    if (local_) {
+        packet = priPart_;
+        AppendRfc3164Stamp(packet, stamp_);
+        packet.push_back(' ');
+        packet += text;
+    } else if (record_) {
         record_->Msg().SetText(text);
         packet = record_->BuildPacket();
     } else {

@@ -38,6 +38,9 @@ private:
     DateTime stamp_{};
     std::optional<TIdSysLogMessage> record_;
     std::optional<Rfc5424Message> message_;
+    // syslog(3)'s layout for a local socket: "<PRI>Mmm dd hh:mm:ss TEXT", without HOSTNAME.
+    bool local_ = false;
+    std::string priPart_;
 };
 
 }  // namespace pulsegram

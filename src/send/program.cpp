@@ -52,8 +52,13 @@ std::chrono::milliseconds ToMilliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 86400.0) * 1000)));
 }
 
-// "tcp 127.0.0.1:5514", "udp [::1]:514".
+bool IsDatagram(const SendPlan& plan) {
+    return plan.transport == TransportKind::Udp || plan.transport == TransportKind::Unix;
+}
+
+// "tcp 127.0.0.1:5514", "udp [::1]:514", "unix /dev/log".
 std::string DestinationText(const SendPlan& plan) {
+    if (plan.transport == TransportKind::Unix) return "unix " + plan.socketPath;
     const char* const kind = plan.transport == TransportKind::Udp   ? "udp"
                              : plan.transport == TransportKind::Tcp ? "tcp"
                                                                     : "tls";
@@ -76,18 +81,19 @@ void CheckHostCanBeFound(const SendPlan& plan) {
 std::size_t LongestLine(const SendPlan& plan) {
     constexpr std::size_t kLongestStreamLine = 16 << 20;
     if (plan.maxSize > 0) return plan.maxSize;
-    return plan.transport == TransportKind::Udp ? kMaxDatagramBytes : kLongestStreamLine;
+    return IsDatagram(plan) ? kMaxDatagramBytes : kLongestStreamLine;
 }
 
 std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out,
                                          const std::shared_ptr<const TlsClientContext>& tls) {
-    const bool stream = plan.transport != TransportKind::Udp;
     if (plan.dryRun)
-        return std::make_unique<PrintTransport>(fileno(out), stream ? std::optional(plan.framing) : std::nullopt);
-    if (!stream) {
+        return std::make_unique<PrintTransport>(fileno(out),
+                                                IsDatagram(plan) ? std::nullopt : std::optional(plan.framing));
+    if (IsDatagram(plan)) {
         auto datagram = std::make_unique<DatagramTransport>(DatagramRules::Connected);
         datagram->SetHost(plan.host);
         datagram->SetPort(plan.port);
+        if (plan.transport == TransportKind::Unix) datagram->SetSocketPath(plan.socketPath);
         return datagram;
     }
     StreamSettings settings(plan.host, plan.port, plan.framing);
@@ -143,7 +149,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
     std::vector<std::unique_ptr<Sender>> senders;
     for (std::size_t connection = 0; connection < plan.connections; ++connection)
         senders.push_back(MakeSender(plan, out, tls));
-    if (!plan.dryRun) CheckHostCanBeFound(plan);
+    if (!plan.dryRun && plan.transport != TransportKind::Unix) CheckHostCanBeFound(plan);
 
     StopOnSignals();
     RunResult result;

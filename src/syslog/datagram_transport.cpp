@@ -1,6 +1,7 @@
 #include "syslog/datagram_transport.h"
 
 #include <poll.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +47,18 @@ void DatagramTransport::SetBroadcastEnabled(bool enabled) {
 }
 
 void DatagramTransport::MakeConnectedSocket() {
+    if (!socketPath_.empty()) {
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        if (socketPath_.size() >= sizeof local.sun_path) ThrowSocketError(ENAMETOOLONG);
+        socketPath_.copy(local.sun_path, socketPath_.size());
+        FileDescriptor made(Stack().NewSocket(AF_UNIX, SOCK_DGRAM));
+        if (connect(made.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) ThrowSocketError(errno);
+        socket_ = std::move(made);
+        connectedHost_ = Host();
+        connectedPort_ = Port();
+        return;
+    }
     const std::uint16_t port = CheckedPort(Port());
     const SocketAddress destination = Stack().ResolveAddresses(Host(), port, SOCK_DGRAM).front();
     FileDescriptor made(Stack().NewSocket(destination.Family(), SOCK_DGRAM));

@@ -45,6 +45,10 @@ public:
     void SetActive(bool active) override;
     bool BroadcastEnabled() const { return broadcastEnabled_; }
     void SetBroadcastEnabled(bool enabled);
+    // Under the Connected rules: the path of a local datagram socket (as /dev/log) to send to
+    // instead of Host and Port.
+    const std::string& SocketPath() const { return socketPath_; }
+    void SetSocketPath(std::string path) { socketPath_ = std::move(path); }
 
     // A message is Refused when it does not fit in a datagram, and Lost when the system did
     // not take it.
@@ -58,6 +62,7 @@ private:
     DatagramRules rules_;
     FileDescriptor socket_;
     bool broadcastEnabled_ = false;
+    std::string socketPath_;
     // Under the Connected rules: the destination the socket is connected to.
     std::string connectedHost_;
     std::int32_t connectedPort_ = 0;

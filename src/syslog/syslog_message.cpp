@@ -89,29 +89,31 @@ void TIdSysLogMessage::SetHostname(const std::string& value) {
     hostname_ = value;
 }
 
+void AppendRfc3164Stamp(std::string& out, const DateTime& moment) {
+    char stamp[kRfc3164StampBytes];
+    std::memcpy(stamp, SyslogMonthNames[moment.month - 1], 3);
+    stamp[3] = ' ';
+    PutDigits(stamp + 4, moment.day, 2);
+    if (moment.day < 10) stamp[4] = ' ';
+    stamp[6] = ' ';
+    PutDigits(stamp + 7, moment.hour, 2);
+    stamp[9] = ':';
+    PutDigits(stamp + 10, moment.minute, 2);
+    stamp[12] = ':';
+    PutDigits(stamp + 13, moment.second, 2);
+    out.append(stamp, sizeof stamp);
+}
+
 std::string TIdSysLogMessage::BuildHeader() {
     const DateTime now = clock_();
     if (now.year != timeStamp_.year) timeStamp_ = now;
 
-    // "Mmm dd hh:mm:ss ", the day's leading zero written as a blank.
-    char stamp[16];
-    std::memcpy(stamp, SyslogMonthNames[timeStamp_.month - 1], 3);
-    stamp[3] = ' ';
-    PutDigits(stamp + 4, timeStamp_.day, 2);
-    if (timeStamp_.day < 10) stamp[4] = ' ';
-    stamp[6] = ' ';
-    PutDigits(stamp + 7, timeStamp_.hour, 2);
-    stamp[9] = ':';
-    PutDigits(stamp + 10, timeStamp_.minute, 2);
-    stamp[12] = ':';
-    PutDigits(stamp + 13, timeStamp_.second, 2);
-    stamp[15] = ' ';
-
     std::string header;
     // Room for the whole packet, so that BuildPacket adds the PRI part and the message in place.
-    header.reserve(kPriPartMaxBytes + sizeof stamp + hostname_.size() + 1 +
+    header.reserve(kPriPartMaxBytes + kRfc3164StampBytes + 1 + hostname_.size() + 1 +
                    std::min(msg_.Text().size(), kMaxSyslogPacketBytes));
-    header.append(stamp, sizeof stamp);
+    AppendRfc3164Stamp(header, timeStamp_);
+    header.push_back(' ');
     header.append(hostname_);
     return header;
 }

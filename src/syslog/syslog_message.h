@@ -63,6 +63,10 @@ private:
     std::string text_;
 };
 
+// "Mmm dd hh:mm:ss" of RFC 3164 (4.1.2), the day's leading zero written as a blank.
+inline constexpr std::size_t kRfc3164StampBytes = 15;
+void AppendRfc3164Stamp(std::string& out, const DateTime& moment);
+
 // One syslog message and its encoding into the text of one RFC 3164 datagram.
 // Invariant: Pri() == Facility() * 8 + Severity() after every operation, refused ones too. A
 // facility or severity outside its enumeration, which C++ lets a caller make, is refused rather

@@ -180,7 +180,7 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
          "--hostname \"" + std::string(256, 'h') +
              "\" is not an RFC 3164 HOSTNAME: it has 256 characters, at most 255 (printable US-ASCII without space, "
              "1 to 255 characters)."},
-        {{"-t", "sctp", "x"}, "--transport: sctp not in {udp,tcp,tls}"},
+        {{"-t", "sctp", "x"}, "--transport: sctp not in {udp,tcp,tls,unix}"},
         {{"--framing", "lf", "x"}, "--framing applies to tcp and tls; UDP carries one message a datagram."},
         {{"--connect-timeout", "1", "x"}, "--connect-timeout applies to tcp and tls."},
         {{"--msgid", "a", "x"},
@@ -204,6 +204,10 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"--size", "1025", "x"}, "--size: rfc3164 messages are the window's, cut to 1024 bytes."},
         {{"--size", "0", "x"}, "--size: \"0\" is outside 1 to 65507"},
         {{"--duration", "0", "x"}, "--duration: must be more than 0"},
+        {{"--socket", "/dev/log", "x"}, "--socket applies to --transport unix."},
+        {{"-t", "unix", "-p", "514", "x"}, "--host and --port do not apply to unix; give --socket."},
+        {{"-t", "unix", "--hostname", "h", "x"},
+         "--hostname does not apply to rfc3164 on a local socket, whose layout has no HOSTNAME."},
         {{"--max-size", "100", "x"},
          "--max-size applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
         {{"--ca-file", "/dev/null", "x"}, "--ca-file applies to --transport tls."},
@@ -375,18 +379,22 @@ TEST(PacketMaker, Rfc3164IsTheWindowsRecordByteForByte) {
 
 // logger's TAG[PID] in RFC 3164, and loggen's padding to a size, after the number.
 TEST(PacketMaker, TagAndPidAndPaddingToASize) {
-    const std::vector<std::string> fixed = {"--hostname", "h", "--timestamp", "2026-12-14T09:03:07+01:00"};
+    const std::vector<std::string> fixed = {"--timestamp", "2026-12-14T09:03:07+01:00"};
     const struct {
         std::vector<std::string> arguments;
         std::string text;
         std::string packet;
     } cases[] = {
-        {{"--app-name", "app"}, "x", "<13>Dec 14 09:03:07 h app: x"},
-        {{"--app-name", "app", "--procid", "42"}, "x", "<13>Dec 14 09:03:07 h app[42]: x"},
-        {{"--app-name", "app", "--procid", "42", "--size", "40"}, "7 x", "<13>Dec 14 09:03:07 h app[42]: 7 xxxxxxx"},
-        {{"--size", "30"}, "", "<13>Dec 14 09:03:07 h xxxxxxxx"},
-        {{"--size", "10"}, "longer than ten", "<13>Dec 14 09:03:07 h longer than ten"},
-        {{"--format", "rfc5424", "--app-name", "app", "--procid", "42", "--size", "60"},
+        {{"--hostname", "h", "--app-name", "app"}, "x", "<13>Dec 14 09:03:07 h app: x"},
+        {{"--hostname", "h", "--app-name", "app", "--procid", "42"}, "x", "<13>Dec 14 09:03:07 h app[42]: x"},
+        {{"--hostname", "h", "--app-name", "app", "--procid", "42", "--size", "40"},
+         "7 x",
+         "<13>Dec 14 09:03:07 h app[42]: 7 xxxxxxx"},
+        {{"--hostname", "h", "--size", "30"}, "", "<13>Dec 14 09:03:07 h xxxxxxxx"},
+        {{"--hostname", "h", "--size", "10"}, "longer than ten", "<13>Dec 14 09:03:07 h longer than ten"},
+        // syslog(3)'s layout on a local socket: no HOSTNAME.
+        {{"-t", "unix", "--app-name", "app", "--size", "30"}, "7 x", "<13>Dec 14 09:03:07 app: 7 xxx"},
+        {{"--format", "rfc5424", "--hostname", "h", "--app-name", "app", "--procid", "42", "--size", "60"},
          "7 x",
          "<13>1 2026-12-14T09:03:07.000000+01:00 h app 42 - - 7 xxxxxx"},
     };

@@ -147,5 +147,27 @@ TEST_F(SendToRsyslog, NumberedRfc3164OverUdp) {
     }
 }
 
+// The local socket as logger uses it: syslog(3)'s layout, which rsyslog's imuxsock parses, the
+// TAG and PID included.
+TEST(SendToLocalSocket, ImuxsockTakesTheTagAndTheText) {
+    const std::string program = testing::FindRsyslogd();
+    ASSERT_FALSE(program.empty()) << "rsyslogd not found (Debian package rsyslog)";
+    RsyslogPeer peer(program);
+    ASSERT_TRUE(peer.WaitUntilListening()) << peer.Diagnostics();
+    const SendResult result =
+        testing::RunSend({"-q", "-t", "unix", "--socket", peer.LocalSocket().string(), "-f", "local3", "-s", "warning",
+                          "--app-name", "app", "--procid", "42", "--sequence", "-n", "5", "peer message"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = peer.WaitForLines(5);
+    ASSERT_EQ(lines.size(), 5u) << peer.Diagnostics();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], '|');
+        ASSERT_EQ(fields.size(), 6u) << lines[i];
+        EXPECT_EQ(fields[0] + "|" + fields[1], "19|4");
+        EXPECT_EQ(fields[4], "app[42]:");
+        EXPECT_EQ(fields[5], " " + std::to_string(i + 1) + " peer message");
+    }
+}
+
 }  // namespace
 }  // namespace pulsegram

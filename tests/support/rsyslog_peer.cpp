@@ -80,6 +80,19 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::si
     Start(program, conf.str());
 }
 
+RsyslogPeer::RsyslogPeer(const std::string& program) : port_(0), folder_(NewFolder()) {
+    std::ostringstream conf;
+    conf << "global(workDirectory=\"" << folder_.string() << "\")\n"
+         << "module(load=\"imuxsock\" sysSock.use=\"off\")\n"
+         << "template(name=\"fields\" type=\"string\" string=\"%syslogfacility%|%syslogseverity%|%hostname%|"
+            "%timereported:::date-rfc3339%|%syslogtag%|%msg%\\n\")\n"
+         << "ruleset(name=\"peer\") {\n"
+         << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n"
+         << "}\n"
+         << "input(type=\"imuxsock\" socket=\"" << LocalSocket().string() << "\" ruleset=\"peer\")\n";
+    Start(program, conf.str());
+}
+
 RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, const StreamPeerInput& input)
     : port_(port), stream_(true), folder_(NewFolder()) {
     std::ostringstream conf;
@@ -128,7 +141,7 @@ RsyslogPeer::~RsyslogPeer() {
 
 bool RsyslogPeer::WaitUntilListening() {
     for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
-        if (ListensOn(port_, stream_)) return true;
+        if (port_ == 0 ? std::filesystem::exists(LocalSocket()) : ListensOn(port_, stream_)) return true;
         if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             return false;

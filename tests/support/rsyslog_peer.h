@@ -39,6 +39,11 @@ public:
     // receiveBufferBytes: the imudp socket's receive buffer; 0 keeps the system's default.
     RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes = 0);
     RsyslogPeer(const std::string& program, std::uint16_t port, const StreamPeerInput& input);
+    // A local socket input (imuxsock) at LocalSocket(), in place of the system's, which is left
+    // alone; its lines are those of UDP, the tag parsed as syslog(3) writes it.
+    explicit RsyslogPeer(const std::string& program);
+
+    std::filesystem::path LocalSocket() const { return folder_ / "log.sock"; }
     ~RsyslogPeer();
     RsyslogPeer(const RsyslogPeer&) = delete;
     RsyslogPeer& operator=(const RsyslogPeer&) = delete;
