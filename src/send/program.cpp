@@ -162,7 +162,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
             settings.rate = plan.rate;
         }
         settings.giveUp = std::chrono::duration<double>(plan.giveUpSeconds);
-        settings.closeTimeout = std::chrono::duration<double>(plan.connectTimeoutSeconds);
+        settings.closeTimeout = ToMilliseconds(plan.connectTimeoutSeconds);
         if (plan.durationSeconds) settings.duration = std::chrono::duration<double>(*plan.durationSeconds);
         CombinedObserver observer(report, senders.size());
         std::vector<RunResult> results(senders.size());

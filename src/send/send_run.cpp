@@ -29,6 +29,7 @@ public:
           settings_(settings),
           observer_(observer),
           pacer_(settings.rate, start_),
+          // Without a duration the run ends with its messages; max() is no wait, only "no end set".
           endAt_(settings.duration ? DeadlineAfter(*settings.duration, start_) : Deadline::max()),
           packets_(kBatch) {}
 
@@ -173,6 +174,8 @@ private:
         pending_ = made_;
     }
 
+    // Waits in slices, telling the progress and ending at a stop request; an endless until (a
+    // next message due beyond any clock, as a rate asked for) is left only by Ctrl-C.
     void WaitUntil(Deadline until) {
         while (SteadyClock::now() < until && !StopRequested()) {
             Tell();
@@ -212,7 +215,8 @@ private:
     std::string text_;
     std::uint64_t taken_ = 0;
     bool inputEnded_ = false;
-    // Since when the transport has failed without a batch going through whole.
+    // Since when the transport has failed without a batch going through whole; max() while it
+    // has not (a marker, not a wait).
     Deadline failingSince_ = Deadline::max();
     bool givenUp_ = false;
 };

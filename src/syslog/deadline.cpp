@@ -13,6 +13,8 @@
 
 namespace pulsegram {
 
+// Deadline::max() stands for "never": only a caller's own choice of an endless time (a rate so
+// small that the next message is due beyond any clock) leads to it, never a default.
 Deadline DeadlineAfter(std::chrono::duration<double> seconds, Deadline now) {
     const std::chrono::duration<double> room = Deadline::max() - now;
     if (!(seconds < room)) return Deadline::max();

@@ -348,6 +348,7 @@ TEST(CheckStructuredData, TheValuesOfRegisteredParameters) {
         {"timeQuality", "tzKnown", {"0", "1"}, {"", "2", "00", "true", " 1"}},
         {"timeQuality", "isSynced", {"0", "1"}, {"", "01", "yes"}},
         {"timeQuality", "syncAccuracy", {"0", "1", "123456789012345678901234567890"}, {"", "-1", "01", "1.5", "1e6"}},
+        // Addresses as text in a parameter's value, checked by the parser; nothing is sent to them.
         {"origin",
          "ip",
          {"0.0.0.0", "255.255.255.255", "::", "::1", "2001:DB8::8:800:200C:417A", "::ffff:192.0.2.1",
