@@ -164,6 +164,14 @@ bool TlsChannel::ReadAvailable() {
     }
 }
 
+void TlsChannel::ThrowReceiversAlert() {
+    try {
+        ReadAvailable();
+    } catch (const EConnectionClosed&) {
+    } catch (const EIdSocketError&) {
+    }
+}
+
 void TlsChannel::Drain() {
     if (brokenAfterSending_) std::rethrow_exception(std::exchange(brokenAfterSending_, nullptr));
     // What arrives on a syslog stream is the protocol's own (session tickets, key updates), an
@@ -175,16 +183,21 @@ void TlsChannel::Drain() {
 void TlsChannel::Close(Deadline deadline) {
     if (brokenAfterSending_) std::rethrow_exception(std::exchange(brokenAfterSending_, nullptr));
     bool ended = ReadAvailable();
-    while (true) {
-        ERR_clear_error();
-        errno = 0;
-        const int shut = SSL_shutdown(session_.get());
-        if (shut >= 0) break;
-        if (SSL_get_error(session_.get(), shut) != SSL_ERROR_WANT_WRITE) FailSession(shut, "");
-        if (!WaitForSocket(socket_, POLLOUT, deadline)) ThrowStalled();
+    try {
+        while (true) {
+            ERR_clear_error();
+            errno = 0;
+            const int shut = SSL_shutdown(session_.get());
+            if (shut >= 0) break;
+            if (SSL_get_error(session_.get(), shut) != SSL_ERROR_WANT_WRITE) FailSession(shut, "");
+            if (!WaitForSocket(socket_, POLLOUT, deadline)) ThrowStalled();
+        }
+        usable_ = false;
+        if (!ended) wire_.EndSending();
+    } catch (const EIdSocketError&) {
+        ThrowReceiversAlert();
+        throw;
     }
-    usable_ = false;
-    if (!ended) wire_.EndSending();
     while (!ended) {
         if (!WaitForSocket(socket_, POLLIN, deadline))
             throw EIdException("The receiver did not close the connection in time.");

@@ -40,6 +40,10 @@ private:
     // Reads what the session has without waiting: true when the receiver ended the session
     // in order (its closing alert, or its side closed).
     bool ReadAvailable();
+    // A receiver that refuses the client may send its alert and reset the connection just
+    // after we looked; a closing write then fails on the reset, and the alert, still unread,
+    // is the reason worth giving. Returns when there is none.
+    void ThrowReceiversAlert();
 
     const TlsClientContext& context_;
     PlainChannel wire_;
