@@ -165,17 +165,11 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         settings.closeTimeout = ToMilliseconds(plan.connectTimeoutSeconds);
         if (plan.durationSeconds) settings.duration = std::chrono::duration<double>(*plan.durationSeconds);
         CombinedObserver observer(report, senders.size());
-        std::vector<RunResult> results(senders.size());
         const auto started = SteadyClock::now();
-        {
-            std::vector<std::jthread> connections;
-            for (std::size_t i = 0; i < senders.size(); ++i)
-                connections.emplace_back([&, i] {
-                    Sender& sender = *senders[i];
-                    results[i] = RunSend(*sender.source, *sender.maker, *sender.transport, settings, observer.Of(i));
-                });
-        }
-        result = Combined(results);
+        std::vector<RunParts> parts;
+        for (std::size_t i = 0; i < senders.size(); ++i)
+            parts.push_back({*senders[i]->source, *senders[i]->maker, *senders[i]->transport, observer.Of(i)});
+        result = Combined(RunSendAll(parts, settings, std::max(1u, std::thread::hardware_concurrency())));
         // The connections started one after the other: the run lasted from the first start to the
         // last end, which no one of them saw.
         result.summary.seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "send/pacer.h"
@@ -33,49 +34,59 @@ public:
           endAt_(settings.duration ? DeadlineAfter(*settings.duration, start_) : Deadline::max()),
           packets_(kBatch) {}
 
-    RunResult Run() {
-        while (!Ended()) {
-            if (StopRequested()) {
-                result_.stopped = true;
-                break;
-            }
-            if (pending_ == made_) {
-                TakeBatch();
-                continue;
-            }
-            const Deadline ready = transport_.ReadyAt();
-            if (SteadyClock::now() < ready)
-                WaitUntil(std::min(ready, GiveUpAt()));
-            else
-                SendPending();
-            if (SteadyClock::now() >= GiveUpAt()) GiveUp();
+    // Does the next piece of the run: takes a batch, sends what is pending, or gives up. Returns
+    // when the run has something to do again (now, or a time: the schedule, a back-off), or
+    // nothing once it has ended and made its close.
+    std::optional<Deadline> Step() {
+        if (closed_) return std::nullopt;
+        if (Ended() || StopRequested()) {
+            result_.stopped = !Ended();
+            Finish();
+            Tell();
+            closed_ = true;
+            return std::nullopt;
         }
-        Finish();
-        Tell();
-        return result_;
+        if (pending_ == made_) return TakeBatch();
+        const Deadline ready = transport_.ReadyAt();
+        if (SteadyClock::now() < ready) {
+            if (SteadyClock::now() < GiveUpAt()) return std::min(ready, GiveUpAt());
+        } else {
+            SendPending();
+        }
+        if (SteadyClock::now() >= GiveUpAt()) GiveUp();
+        return SteadyClock::now();
     }
+
+    void Tell() {
+        Summary().seconds = std::chrono::duration<double>(SteadyClock::now() - start_).count();
+        std::optional<std::uint64_t> remaining = source_.Remaining();
+        if (remaining) *remaining += made_ - pending_;
+        observer_.Progress(Summary(), remaining);
+    }
+
+    const RunResult& Result() const { return result_; }
 
 private:
     bool Ended() const { return givenUp_ || (inputEnded_ && pending_ == made_); }
 
-    // Makes the packets of the messages that are due, at most a batch; waits for the schedule
-    // when none is.
-    void TakeBatch() {
+    // Makes the packets of the messages that are due, at most a batch; when none is, returns
+    // the time the next one is.
+    Deadline TakeBatch() {
         pending_ = made_ = 0;
         if (SteadyClock::now() >= endAt_) {
             inputEnded_ = true;
-            return;
+            return SteadyClock::now();
         }
         std::size_t limit = kBatch;
         if (settings_.rate > 0) {
             const std::uint64_t due = pacer_.DueCount(taken_, SteadyClock::now());
             if (due == 0) {
                 // The last message went: no wait for a next one that will not come.
-                if (source_.Remaining() == std::optional<std::uint64_t>(0))
+                if (source_.Remaining() == std::optional<std::uint64_t>(0)) {
                     inputEnded_ = true;
-                else
-                    WaitUntil(std::min(pacer_.DueTime(taken_), endAt_));
-                return;
+                    return SteadyClock::now();
+                }
+                return std::min(pacer_.DueTime(taken_), endAt_);
             }
             limit = static_cast<std::size_t>(std::min<std::uint64_t>(limit, due));
         }
@@ -95,6 +106,7 @@ private:
             }
         }
         views_.assign(packets_.begin(), packets_.begin() + static_cast<std::ptrdiff_t>(made_));
+        return SteadyClock::now();
     }
 
     bool NextText() {
@@ -174,25 +186,9 @@ private:
         pending_ = made_;
     }
 
-    // Waits in slices, telling the progress and ending at a stop request; an endless until (a
-    // next message due beyond any clock, as a rate asked for) is left only by Ctrl-C.
-    void WaitUntil(Deadline until) {
-        while (SteadyClock::now() < until && !StopRequested()) {
-            Tell();
-            SleepUntil(std::min(until, SteadyClock::now() + kProgressSlice));
-        }
-    }
-
     void Finish() {
         const BatchOutcome outcome = transport_.Finish(DeadlineAfter(settings_.closeTimeout));
         Unconfirmed(outcome);
-    }
-
-    void Tell() {
-        Summary().seconds = std::chrono::duration<double>(SteadyClock::now() - start_).count();
-        std::optional<std::uint64_t> remaining = source_.Remaining();
-        if (remaining) *remaining += made_ - pending_;
-        observer_.Progress(Summary(), remaining);
     }
 
     RunSummary& Summary() { return result_.summary; }
@@ -219,13 +215,54 @@ private:
     // has not (a marker, not a wait).
     Deadline failingSince_ = Deadline::max();
     bool givenUp_ = false;
+    bool closed_ = false;
 };
+
+// Steps each run whose time has come and waits for the earliest next time in slices, telling
+// every run's progress; a stop request is every run's time. A time beyond any clock (a next
+// message due that far, as a rate asked for) is left only by a stop.
+void RunInTurns(std::span<SendRun> runs) {
+    std::vector<std::optional<Deadline>> next(runs.size(), SteadyClock::now());
+    while (true) {
+        Deadline earliest = Deadline::max();
+        bool running = false;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (next[i] && (*next[i] <= SteadyClock::now() || StopRequested())) next[i] = runs[i].Step();
+            if (!next[i]) continue;
+            running = true;
+            earliest = std::min(earliest, *next[i]);
+        }
+        if (!running) return;
+        if (earliest <= SteadyClock::now() || StopRequested()) continue;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            if (next[i]) runs[i].Tell();
+        SleepUntil(std::min(earliest, SteadyClock::now() + kProgressSlice));
+    }
+}
 
 }  // namespace
 
 RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
                   RunObserver& observer) {
-    return SendRun(source, maker, transport, settings, observer).Run();
+    SendRun run(source, maker, transport, settings, observer);
+    RunInTurns(std::span(&run, 1));
+    return run.Result();
+}
+
+std::vector<RunResult> RunSendAll(std::span<const RunParts> parts, const RunSettings& settings, std::size_t threads) {
+    std::vector<std::vector<SendRun>> turns(
+        std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(parts.size(), 1)));
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        turns[i % turns.size()].emplace_back(parts[i].source, parts[i].maker, parts[i].transport, settings,
+                                             parts[i].observer);
+    {
+        std::vector<std::jthread> workers;
+        for (auto& runs : turns) workers.emplace_back([&runs] { RunInTurns(runs); });
+    }
+    std::vector<RunResult> results;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        results.push_back(turns[i % turns.size()][i / turns.size()].Result());
+    return results;
 }
 
 CombinedObserver::CombinedObserver(RunObserver& out, std::size_t runs) : out_(out), sofar_(runs), remaining_(runs) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,21 @@ struct RunResult {
 RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
                   RunObserver& observer);
 
-// Adds up the progress of runs that go at once, one thread each, and tells the sum to one
+// What one of several runs that go at once has of its own.
+struct RunParts {
+    MessageSource& source;
+    PacketMaker& maker;
+    Transport& transport;
+    RunObserver& observer;
+};
+
+// Runs each of parts as RunSend does, all at once, on at most threads threads: each thread takes
+// its share of the runs in turns, a batch at a time, and waits only when none of them has
+// anything to do. More threads than cores would only take turns on the cores, and would take
+// them from a receiver on the same machine. Returns each run's result, in the order of parts.
+std::vector<RunResult> RunSendAll(std::span<const RunParts> parts, const RunSettings& settings, std::size_t threads);
+
+// Adds up the progress of runs that go at once, on several threads, and tells the sum to one
 // observer, one call at a time.
 class CombinedObserver {
 public:

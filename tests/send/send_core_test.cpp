@@ -674,5 +674,40 @@ TEST(RunSend, GivesUpOnARealReceiverThatRefusesEveryConnection) {
     for (const std::string& failure : recorder.failures) EXPECT_EQ(failure, "tcp here: Connection refused");
 }
 
+// Runs that share a thread take turns a batch at a time: paced runs keep their own schedules, a
+// run that gives up leaves the others going, and each result is that of its own run.
+TEST(RunSendAll, RunsOnOneThreadTakeTurnsAndKeepTheirOwnCounts) {
+    struct Connection {
+        explicit Connection(std::vector<ScriptedTransport::Answer> answers) : transport(std::move(answers)) {}
+        MessageSource source{"x", 3, true};
+        PacketMaker maker{Plan({"x"})};
+        ScriptedTransport transport;
+        Recorder recorder;
+    };
+    std::vector<std::unique_ptr<Connection>> connections;
+    connections.push_back(std::make_unique<Connection>(std::vector<ScriptedTransport::Answer>{}));
+    connections.push_back(std::make_unique<Connection>(
+        std::vector<ScriptedTransport::Answer>{{0, SendFault::NotWritten}}));  // never written: gives up
+    connections.push_back(std::make_unique<Connection>(std::vector<ScriptedTransport::Answer>{}));
+    std::vector<RunParts> parts;
+    for (auto& c : connections) parts.push_back({c->source, c->maker, c->transport, c->recorder});
+    RunSettings settings = GivingUpAfter(200ms);
+    settings.rate = 20;  // one message every 50 ms: each run's three are due at 0, 50 and 100 ms
+
+    const std::vector<RunResult> results = RunSendAll(parts, settings, 1);
+
+    ASSERT_EQ(results.size(), 3u);
+    for (const std::size_t whole : {0, 2}) {
+        SCOPED_TRACE(whole);
+        EXPECT_EQ(results[whole].summary.sent, 3u);
+        EXPECT_EQ(results[whole].summary.failed, 0u);
+        // One batch a due time: had the runs gone one after the other on the thread, the second
+        // whole run would have found all three due at once.
+        EXPECT_EQ(connections[whole]->transport.tried, (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}}));
+    }
+    EXPECT_EQ(results[1].summary.sent, 0u);
+    EXPECT_EQ(results[1].summary.failed, 3u);
+}
+
 }  // namespace
 }  // namespace pulsegram
