@@ -56,6 +56,8 @@ public:
     // The next text, into text (its storage is reused); false after the last.
     bool Next(std::string& text);
     bool WouldWait() const;
+    // The number of the text that Next gave last, from 1.
+    std::uint64_t Number() const { return produced_; }
     // How many texts are still to come, when that is known: always for a text, for lines once
     // the input has been read to its end.
     std::optional<std::uint64_t> Remaining() const;

@@ -243,6 +243,9 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->transform(WholeNumber(1, 10000));
     app->add_flag("--sequence", options.sequence,
                   "Number the messages: message k (from 1) starts with k in decimal and a space.");
+    app->add_flag("--sequence-id", options.rfc5424.sequenceId,
+                  "Number the messages in RFC 5424's own way: message k (from 1) carries [meta sequenceId=\"k\"] "
+                  "after the structured data; after 2147483647 the numbers start again at 1, as RFC 5424 says.");
     app->add_flag("--dry-run", options.dryRun,
                   "Print the exact bytes each message would put on the wire, one message a line with C escapes, "
                   "and send nothing.");
@@ -340,6 +343,7 @@ SendPlan MakePlan(const SendOptions& options) {
         const std::pair<bool, const char*> rfc5424Only[] = {{!options.rfc5424.msgId.empty(), "--msgid"},
                                                             {!options.rfc5424.structuredData.empty(), "--sd"},
                                                             {options.rfc5424.bom, "--bom"},
+                                                            {options.rfc5424.sequenceId, "--sequence-id"},
                                                             {options.maxSize.has_value(), "--max-size"}};
         for (const auto& [given, name] : rfc5424Only)
             if (given)

@@ -34,6 +34,8 @@ struct Rfc5424Fields {
     std::string msgId;
     std::string structuredData;
     bool bom = false;
+    // Each message carries [meta sequenceId="k"].
+    bool sequenceId = false;
 };
 
 // The options as the command line gives them, before they are checked.

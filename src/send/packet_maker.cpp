@@ -41,6 +41,8 @@ PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp), size_(p
     message_->SetBom(plan.rfc5424.bom);
     message_->SetMaxSize(plan.maxSize);
     if (fixed_) message_->SetTimeStamp(*fixed_);
+    sequenceId_ = plan.rfc5424.sequenceId;
+    if (sequenceId_) message_->SetSequenceId(kLargestSequenceId);  // the longest, for the size probe below
     // A maximum size that the header alone exceeds would refuse every message.
     if (plan.maxSize > 0) {
         std::string probe;
@@ -48,7 +50,8 @@ PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp), size_(p
     }
 }
 
-void PacketMaker::Make(const std::string& text, std::string& packet) {
+void PacketMaker::Make(const std::string& text, std::uint64_t number, std::string& packet) {
+    if (sequenceId_) message_->SetSequenceId(static_cast<std::uint32_t>((number - 1) % kLargestSequenceId + 1));
     if ((record_ || local_) && !fixed_) {
         stamp_ = CurrentLocalDateTime();
         if (record_) record_->SetTimeStamp(stamp_);
@@ -57,14 +60,18 @@ void PacketMaker::Make(const std::string& text, std::string& packet) {
     if (size_ == 0 && tag_.empty()) return Build(text, packet);
     padded_ = tag_;
     padded_ += text;
-    const std::size_t filler =
-        overhead_ && padded_.size() + *overhead_ < size_ ? size_ - padded_.size() - *overhead_ : 0;
-    padded_.append(filler, 'x');
+    const std::size_t unpadded = padded_.size();
+    const auto pad = [&] {
+        padded_.resize(unpadded);
+        padded_.append(overhead_ && unpadded + *overhead_ < size_ ? size_ - unpadded - *overhead_ : 0, 'x');
+    };
+    pad();
     Build(padded_, packet);
-    if (size_ == 0 || packet.size() >= size_) return;
-    // The header's size is the same for every message of a run, so the first tells it.
+    if (size_ == 0 || packet.size() == size_ || (packet.size() > size_ && padded_.size() == unpadded)) return;
+    // The header's size stays the same from message to message, but for the digits of a
+    // sequenceId: the first message tells it, and so does each that is one digit longer.
     overhead_ = packet.size() - padded_.size();
-    padded_.append(size_ - packet.size(), 'x');
+    pad();
     Build(padded_, packet);
 }
 

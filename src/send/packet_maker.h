@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,9 @@ public:
     PacketMaker(const PacketMaker&) = delete;  // the record's clock reads this maker's stamp
     PacketMaker& operator=(const PacketMaker&) = delete;
 
-    // packet's storage is reused. A text the layout refuses (not UTF-8 after --bom) is an
-    // EInvalidSyslogMessage.
-    void Make(const std::string& text, std::string& packet);
+    // The packet of message number (from 1) of the run; packet's storage is reused. A text the
+    // layout refuses (not UTF-8 after --bom) is an EInvalidSyslogMessage.
+    void Make(const std::string& text, std::uint64_t number, std::string& packet);
 
 private:
     void Build(const std::string& text, std::string& packet);
@@ -38,6 +39,7 @@ private:
     DateTime stamp_{};
     std::optional<TIdSysLogMessage> record_;
     std::optional<Rfc5424Message> message_;
+    bool sequenceId_ = false;
     // syslog(3)'s layout for a local socket: "<PRI>Mmm dd hh:mm:ss TEXT", without HOSTNAME.
     bool local_ = false;
     std::string priPart_;

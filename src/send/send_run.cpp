@@ -99,7 +99,7 @@ private:
             }
             ++taken_;
             try {
-                maker_.Make(text_, packets_[made_]);
+                maker_.Make(text_, source_.Number(), packets_[made_]);
                 ++made_;
             } catch (const EIdException& refusal) {
                 Fail(refusal.what());

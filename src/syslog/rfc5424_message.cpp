@@ -19,6 +19,8 @@ constexpr std::size_t kProcIdMax = 128;
 constexpr std::size_t kMsgIdMax = 32;
 constexpr std::size_t kSdNameMax = 32;
 constexpr std::string_view kNil = "-";
+// The meta element as any number makes it, to check against the structured data it joins.
+constexpr std::string_view kSequenceIdProbe = "[meta sequenceId=\"1\"]";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool IsPrintUsAscii(char c) { return c >= 33 && c <= 126; }
@@ -201,7 +203,7 @@ void Rfc5424Message::SetMsgId(std::string value) { SetHeaderField(msgId_, std::m
 
 void Rfc5424Message::SetStructuredData(std::string value) {
     if (value == kNil) value.clear();
-    if (!value.empty()) CheckStructuredData(value);
+    if (!value.empty()) CheckStructuredData(sequenceId_ == 0 ? value : value + std::string(kSequenceIdProbe));
     structuredData_ = std::move(value);
     ComposeHeaderParts();
 }
@@ -224,13 +226,23 @@ void Rfc5424Message::SetBom(bool value) {
     bom_ = value;
 }
 
+void Rfc5424Message::SetSequenceId(std::uint32_t value) {
+    if (value > kLargestSequenceId)
+        Refuse("Invalid sequenceId " + std::to_string(value) + ": it is outside 1 to 2147483647.");
+    // The element is checked once with the structured data it joins; its number is only digits.
+    if (sequenceId_ == 0 && value != 0 && !structuredData_.empty())
+        CheckStructuredData(structuredData_ + std::string(kSequenceIdProbe));
+    sequenceId_ = value;
+}
+
 void Rfc5424Message::ComposeHeaderParts() {
     priPart_ = "<" + std::to_string(Pri()) + ">1 ";
     headerTail_.clear();
-    for (const std::string* field : {&hostname_, &appName_, &procId_, &msgId_, &structuredData_}) {
+    for (const std::string* field : {&hostname_, &appName_, &procId_, &msgId_}) {
         headerTail_.push_back(' ');
         headerTail_.append(field->empty() ? kNil : std::string_view(*field));
     }
+    headerTail_.push_back(' ');
 }
 
 void Rfc5424Message::BuildPacket(std::string& packet) const {
@@ -238,6 +250,13 @@ void Rfc5424Message::BuildPacket(std::string& packet) const {
     packet.append(priPart_);
     AppendRfc3339(packet, timeStamp_);
     packet.append(headerTail_);
+    if (structuredData_.empty() && sequenceId_ == 0) packet.append(kNil);
+    packet.append(structuredData_);
+    if (sequenceId_ != 0) {
+        char digits[16];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, sequenceId_).ptr;
+        packet.append("[meta sequenceId=\"").append(digits, static_cast<std::size_t>(end - digits)).append("\"]");
+    }
     const std::size_t headerBytes = packet.size();
     if (maxSize_ != 0 && headerBytes > maxSize_)
         throw EInvalidSyslogMessage("The RFC 5424 header (" + Bytes(headerBytes) +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,9 @@
 #include "syslog/syslog_message.h"
 
 namespace pulsegram {
+
+// RFC 5424 (7.3.1) bounds the meta sequenceId; past it a sender starts again at 1.
+constexpr std::uint32_t kLargestSequenceId = 2147483647;
 
 // One syslog message in the layout of RFC 5424:
 //   <PRI>1 TIMESTAMP HOSTNAME APP-NAME PROCID MSGID STRUCTURED-DATA [SP MSG]
@@ -45,6 +49,11 @@ public:
     // empty (or "-") for none.
     const std::string& StructuredData() const { return structuredData_; }
     void SetStructuredData(std::string value);
+    // The number of RFC 5424's meta sequenceId (7.3.1), 1 to 2147483647, written as the element
+    // [meta sequenceId="N"] after the structured data, so that a receiver can count the messages;
+    // 0 for none. Structured data with a meta element of its own cannot take it.
+    std::uint32_t SequenceId() const { return sequenceId_; }
+    void SetSequenceId(std::uint32_t value);
 
     // The message text, any bytes; with the BOM it must be valid UTF-8, as the BOM announces.
     const std::string& Msg() const { return msg_; }
@@ -74,11 +83,12 @@ private:
     std::string procId_;
     std::string msgId_;
     std::string structuredData_;
+    std::uint32_t sequenceId_ = 0;
     std::string msg_;
     bool bom_ = false;
     std::size_t maxSize_ = 0;
     // The parts that do not change from message to message: "<PRI>1 " and
-    // " HOSTNAME APP-NAME PROCID MSGID STRUCTURED-DATA".
+    // " HOSTNAME APP-NAME PROCID MSGID ".
     std::string priPart_;
     std::string headerTail_;
 };

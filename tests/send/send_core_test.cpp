@@ -185,6 +185,8 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"--connect-timeout", "1", "x"}, "--connect-timeout applies to tcp and tls."},
         {{"--msgid", "a", "x"},
          "--msgid applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
+        {{"--sequence-id", "x"},
+         "--sequence-id applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
         {{"--procid", "42", "x"}, "--procid in rfc3164 follows the TAG: give --app-name too."},
         {{"--app-name", "my app", "x"},
          "--app-name \"my app\" is not an RFC 3164 TAG: at most 32 printable US-ASCII characters, without space, "
@@ -233,7 +235,7 @@ TEST(CommandLine, TimestampsInTheLayoutOfRfc3339) {
                               "2026-02-05T00:00:00.500000-05:30", "2026-02-05T00:00:00.000000-00:00"}) {
         PacketMaker maker(Plan({"--format", "rfc5424", "--hostname", "h", "--timestamp", stamp, "x"}));
         std::string packet;
-        maker.Make("x", packet);
+        maker.Make("x", 1, packet);
         EXPECT_EQ(packet, "<13>1 " + std::string(stamp) + " h - - - - x");
     }
     for (const char* text :
@@ -365,7 +367,7 @@ TEST(PacketMaker, Rfc3164IsTheWindowsRecordByteForByte) {
     window.SetPort(receiver.Port());
     for (const std::string& text : texts) {
         std::string packet;
-        maker.Make(text, packet);
+        maker.Make(text, 1, packet);
         window.SendText(text, F::sfLocalUseThree, S::slWarning);
         const auto datagram = receiver.Receive();
         ASSERT_TRUE(datagram.has_value());
@@ -373,7 +375,7 @@ TEST(PacketMaker, Rfc3164IsTheWindowsRecordByteForByte) {
         EXPECT_LE(packet.size(), 1024u);
     }
     std::string packet;
-    maker.Make(texts[3], packet);
+    maker.Make(texts[3], 4, packet);
     EXPECT_EQ(packet.size(), 1023u) << "the euro sign across the cut goes whole";
 }
 
@@ -406,7 +408,7 @@ TEST(PacketMaker, TagAndPidAndPaddingToASize) {
         PacketMaker maker(Plan(arguments));
         std::string packet;
         for (int again = 0; again < 2; ++again) {  // the second learns the header's size from the first
-            maker.Make(c.text, packet);
+            maker.Make(c.text, 1, packet);
             EXPECT_EQ(packet, c.packet);
         }
     }
@@ -434,12 +436,49 @@ TEST(PacketMaker, Rfc5424FieldsAndARefusedFieldNamesItself) {
                             "2026-12-14T09:03:07.123456+01:00",
                             "x"}));
     std::string packet;
-    maker.Make("caf\xC3\xA9", packet);
+    maker.Make("caf\xC3\xA9", 1, packet);
     EXPECT_EQ(packet,
               "<187>1 2026-12-14T09:03:07.123456+01:00 ws01 app 42 ID7 [a@1 b=\"c\"] \xEF\xBB\xBF"
               "caf\xC3\xA9");
-    EXPECT_THROW(maker.Make("\xFF", packet), EInvalidSyslogMessage);
+    EXPECT_THROW(maker.Make("\xFF", 2, packet), EInvalidSyslogMessage);
     EXPECT_THROW(PacketMaker(Plan({"--format", "rfc5424", "--sd", "[broken", "x"})), EInvalidSyslogMessage);
+}
+
+// RFC 5424's own numbering, after the structured data given; it starts again at 1 after the
+// largest number the RFC allows, and padding to a size holds as the number grows a digit.
+TEST(PacketMaker, SequenceIdsFollowTheStructuredDataAndStartAgainAfterTheLargest) {
+    const std::vector<std::string> common = {
+        "--format", "rfc5424", "--hostname", "h", "--timestamp", "2026-12-14T09:03:07+01:00", "--sequence-id"};
+    const std::string header = "<13>1 2026-12-14T09:03:07.000000+01:00 h - - - ";
+    const struct {
+        std::vector<std::string> arguments;
+        std::uint64_t number;
+        std::string packet;
+    } cases[] = {
+        {{}, 1, header + "[meta sequenceId=\"1\"] x"},
+        {{"--sd", "[a@1 b=\"c\"]"}, 7, header + "[a@1 b=\"c\"][meta sequenceId=\"7\"] x"},
+        {{}, 2147483647, header + "[meta sequenceId=\"2147483647\"] x"},
+        {{}, 2147483648, header + "[meta sequenceId=\"1\"] x"},
+        {{}, 2 * 2147483647ull + 5, header + "[meta sequenceId=\"5\"] x"},
+        {{"--size", "80"}, 9, header + "[meta sequenceId=\"9\"] x" + std::string(80 - 70, 'x')},
+        {{"--size", "80"}, 10, header + "[meta sequenceId=\"10\"] x" + std::string(80 - 71, 'x')},
+        {{"--size", "80"}, 100000, header + "[meta sequenceId=\"100000\"] x" + std::string(80 - 75, 'x')},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.push_back("x");
+        SCOPED_TRACE(::testing::PrintToString(arguments) + " #" + std::to_string(c.number));
+        PacketMaker maker(Plan(arguments));
+        std::string packet;
+        // A run numbers from 1: the padding learns the header's size from the messages before.
+        if (c.number > 1) maker.Make("x", c.number - 1, packet);
+        maker.Make("x", c.number, packet);
+        EXPECT_EQ(packet, c.packet);
+    }
+    // Structured data with a meta element of its own would carry two.
+    EXPECT_THROW(PacketMaker(Plan({"--format", "rfc5424", "--sd", "[meta sysUpTime=\"5\"]", "--sequence-id", "x"})),
+                 EInvalidSyslogMessage);
 }
 
 TEST(Report, EscapesAreCsAndUnambiguous) {

@@ -96,6 +96,23 @@ TEST_F(SendToRsyslog, HundredThousandOverImtcpInBothFramings) {
     ExpectNumberedRfc5424(2);
 }
 
+// rsyslog reads the meta element as structured data, each message its own number.
+TEST_F(SendToRsyslog, SequenceIdsArriveAsStructuredData) {
+    StartPeer(testing::StreamPeerInput{});
+    std::vector<std::string> arguments = NumberedRfc5424("tcp", port);
+    arguments.insert(arguments.begin(), "--sequence-id");
+    const SendResult result = testing::RunSend(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = peer->WaitForLines(kMessages, std::chrono::seconds(60));
+    ASSERT_EQ(lines.size(), kMessages) << peer->Diagnostics();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], '|');
+        ASSERT_EQ(fields.size(), 9u) << lines[i];
+        ASSERT_EQ(fields[7], "[meta sequenceId=\"" + std::to_string(i + 1) + "\"]") << lines[i];
+        ASSERT_EQ(fields[8], std::to_string(i + 1) + " peer message") << lines[i];
+    }
+}
+
 // A CA that did not sign the receiver fails; --insecure sends all the same.
 TEST_F(SendToRsyslog, HundredThousandOverTls) {
     const testing::TestCertificates certificates;
