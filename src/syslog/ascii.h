@@ -4,6 +4,9 @@
 
 namespace pulsegram {
 
+// The characters of RFC 5424's PRINTUSASCII, codes 33 to 126: no space, no control byte.
+constexpr bool IsPrintUsAscii(char c) { return c >= 33 && c <= 126; }
+
 constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether the texts are equal when ASCII letters are taken without their case; other bytes must

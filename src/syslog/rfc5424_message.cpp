@@ -2,29 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
-#include <vector>
 
+#include "syslog/ascii.h"
 #include "syslog/id_exception.h"
 #include "syslog/rfc3339.h"
 #include "syslog/socket_layer.h"
-#include "syslog/structured_data_rules.h"
+#include "syslog/structured_data_reader.h"
 #include "syslog/utf8_cut.h"
 
 namespace pulsegram {
 namespace {
 
-constexpr std::size_t kHostnameMax = 255;
-constexpr std::size_t kAppNameMax = 48;
-constexpr std::size_t kProcIdMax = 128;
-constexpr std::size_t kMsgIdMax = 32;
-constexpr std::size_t kSdNameMax = 32;
 constexpr std::string_view kNil = "-";
 // The meta element as any number makes it, to check against the structured data it joins.
 constexpr std::string_view kSequenceIdProbe = "[meta sequenceId=\"1\"]";
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-bool IsPrintUsAscii(char c) { return c >= 33 && c <= 126; }
-bool IsSdNameChar(char c) { return IsPrintUsAscii(c) && c != '=' && c != ']' && c != '"'; }
 
 std::string Number(std::size_t value) { return std::to_string(value); }
 
@@ -38,102 +29,17 @@ void CheckRange(const char* part, int value, int low, int high) {
                std::to_string(low) + " to " + std::to_string(high) + ".");
 }
 
-// Reads the structured data text one element at a time; each failure names the byte (counted
-// from 1) where the text leaves the syntax.
-class StructuredDataReader {
-public:
-    explicit StructuredDataReader(std::string_view text) : text_(text) {}
-
-    void Check() {
-        if (text_ == kNil) return;
-        if (text_.empty()) Refuse("Invalid STRUCTURED-DATA: it is empty; \"-\" stands for no structured data.");
-        std::vector<SdElementText> elements;
-        while (position_ < text_.size()) {
-            Expect('[', "an SD-ELEMENT starts with \"[\"");
-            SdElementText& element = elements.emplace_back();
-            element.idAt = position_;
-            element.id = ReadName("an", "SD-ID");
-            if (std::any_of(elements.begin(), elements.end() - 1,
-                            [&](const SdElementText& other) { return other.id == element.id; }))
-                Fail("the SD-ID \"" + std::string(element.id) + "\" is already used in this message", element.idAt);
-            while (!Take(']')) {
-                Expect(' ', "expected a space before the next SD-PARAM, or \"]\" to end the SD-ELEMENT");
-                SdParamText& param = element.params.emplace_back();
-                param.nameAt = position_;
-                param.name = ReadName("a", "PARAM-NAME");
-                Expect('=', "expected \"=\" after the PARAM-NAME");
-                Expect('"', "a PARAM-VALUE starts with '\"'");
-                param.valueAt = position_;
-                param.value = ReadValue();
-            }
-        }
-        // The names' rules only once the whole text has the syntax: a syntax error is the first
-        // thing to mend, wherever it stands.
-        for (const SdElementText& element : elements)
-            if (const std::optional<SdRuleBreak> broken = FindSdRuleBreak(element)) Fail(broken->rule, broken->at);
-    }
-
-private:
-    [[noreturn]] void Fail(const std::string& rule, std::size_t at) const {
-        Refuse("Invalid STRUCTURED-DATA at byte " + Number(at + 1) + ": " + rule + ".");
-    }
-    [[noreturn]] void Fail(const std::string& rule) const {
-        if (position_ >= text_.size()) Refuse("Invalid STRUCTURED-DATA: it ends too early; " + rule + ".");
-        Fail(rule, position_);
-    }
-
-    bool Take(char c) {
-        if (position_ >= text_.size() || text_[position_] != c) return false;
-        ++position_;
-        return true;
-    }
-
-    void Expect(char c, const char* rule) {
-        if (!Take(c)) Fail(rule);
-    }
-
-    std::string_view ReadName(const char* article, const char* kind) {
-        const std::size_t start = position_;
-        while (position_ < text_.size() && IsSdNameChar(text_[position_])) ++position_;
-        const std::size_t length = position_ - start;
-        if (length == 0)
-            Fail(std::string("expected ") + article + " " + kind +
-                 ": 1 to 32 printable US-ASCII characters other than '=', ']', '\"' and space");
-        if (length > kSdNameMax)
-            Fail(std::string("the ") + kind + " has " + Number(length) + " characters, at most 32 are allowed", start);
-        return text_.substr(start, length);
-    }
-
-    std::string_view ReadValue() {
-        const std::size_t start = position_;
-        while (true) {
-            if (position_ >= text_.size())
-                Fail("the PARAM-VALUE that starts at byte " + Number(start + 1) + " has no closing '\"'");
-            const char c = text_[position_];
-            if (c == '"') break;
-            if (c == ']') Fail("\"]\" in a PARAM-VALUE must be escaped as \"\\]\"");
-            if (c == '\\') {
-                const char next = position_ + 1 < text_.size() ? text_[position_ + 1] : '\0';
-                if (next != '"' && next != '\\' && next != ']')
-                    Fail("a backslash in a PARAM-VALUE must be escaped as \"\\\\\"");
-                ++position_;
-            }
-            ++position_;
-        }
-        const std::string_view value = text_.substr(start, position_ - start);
-        const std::size_t valid = Utf8ValidPrefixLength(value);
-        if (valid != value.size()) Fail("a PARAM-VALUE must be valid UTF-8", start + valid);
-        ++position_;  // the closing quote
-        return value;
-    }
-
-    std::string_view text_;
-    std::size_t position_ = 0;
-};
-
 }  // namespace
 
-void CheckStructuredData(std::string_view text) { StructuredDataReader(text).Check(); }
+void CheckStructuredData(std::string_view text) {
+    if (text == kNil) return;
+    if (text.empty()) Refuse("Invalid STRUCTURED-DATA: it is empty; \"-\" stands for no structured data.");
+    // The names' rules only once the whole text has the syntax: a syntax error is the first
+    // thing to mend, wherever it stands.
+    for (const SdElementText& element : ReadSdElements(text, true).elements)
+        if (const std::optional<SdRuleBreak> broken = FindSdRuleBreak(element))
+            Refuse("Invalid STRUCTURED-DATA at byte " + Number(broken->at + 1) + ": " + broken->rule + ".");
+}
 
 Rfc5424Message::Rfc5424Message() {
     // A machine whose name is no valid HOSTNAME is named by the nil value, as RFC 5424 (6.2.4)
@@ -193,13 +99,17 @@ void Rfc5424Message::SetHeaderField(std::string& field, std::string value, const
 }
 
 void Rfc5424Message::SetHostname(std::string value) {
-    SetHeaderField(hostname_, std::move(value), "HOSTNAME", kHostnameMax);
+    SetHeaderField(hostname_, std::move(value), "HOSTNAME", kRfc5424HostnameMax);
 }
 void Rfc5424Message::SetAppName(std::string value) {
-    SetHeaderField(appName_, std::move(value), "APP-NAME", kAppNameMax);
+    SetHeaderField(appName_, std::move(value), "APP-NAME", kRfc5424AppNameMax);
 }
-void Rfc5424Message::SetProcId(std::string value) { SetHeaderField(procId_, std::move(value), "PROCID", kProcIdMax); }
-void Rfc5424Message::SetMsgId(std::string value) { SetHeaderField(msgId_, std::move(value), "MSGID", kMsgIdMax); }
+void Rfc5424Message::SetProcId(std::string value) {
+    SetHeaderField(procId_, std::move(value), "PROCID", kRfc5424ProcIdMax);
+}
+void Rfc5424Message::SetMsgId(std::string value) {
+    SetHeaderField(msgId_, std::move(value), "MSGID", kRfc5424MsgIdMax);
+}
 
 void Rfc5424Message::SetStructuredData(std::string value) {
     if (value == kNil) value.clear();
@@ -264,7 +174,7 @@ void Rfc5424Message::BuildPacket(std::string& packet) const {
                                     Bytes(maxSize_) + ".");
     if (!bom_ && msg_.empty()) return;
     packet.push_back(' ');
-    if (bom_) packet.append(kBom);
+    if (bom_) packet.append(kUtf8Bom);
     packet.append(msg_);
     if (maxSize_ != 0) packet.resize(Utf8SafeCutLength(packet, maxSize_));
 }

@@ -12,6 +12,13 @@ namespace pulsegram {
 
 // RFC 5424 (7.3.1) bounds the meta sequenceId; past it a sender starts again at 1.
 constexpr std::uint32_t kLargestSequenceId = 2147483647;
+// The longest HOSTNAME, APP-NAME, PROCID and MSGID that RFC 5424 allows, in characters.
+inline constexpr std::size_t kRfc5424HostnameMax = 255;
+inline constexpr std::size_t kRfc5424AppNameMax = 48;
+inline constexpr std::size_t kRfc5424ProcIdMax = 128;
+inline constexpr std::size_t kRfc5424MsgIdMax = 32;
+// Opens a MSG that is UTF-8 and says so.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // One syslog message in the layout of RFC 5424:
 //   <PRI>1 TIMESTAMP HOSTNAME APP-NAME PROCID MSGID STRUCTURED-DATA [SP MSG]
