@@ -485,7 +485,7 @@ struct Recorder : RunObserver {
 // order, and the numbers run on past it.
 TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
     std::FILE* out = std::tmpfile();
-    PrintTransport print(fileno(out), Framing::NonTransparent);
+    PrintTransport print(fileno(out), PrintedFrames::Stream, Framing::NonTransparent);
     const std::string lines = "ok\nnot UTF-8 \xFF\nstill ok\n";
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -515,7 +515,7 @@ TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
 // every message not written counted as failed.
 TEST(RunSend, PrintingRefusesWhatTheWireWouldAndStopsAtAFailedWrite) {
     std::FILE* out = std::tmpfile();
-    PrintTransport datagrams(fileno(out), std::nullopt);
+    PrintTransport datagrams(fileno(out), PrintedFrames::Datagram, Framing::NonTransparent);
     const std::string oversized(kMaxDatagramBytes + 1, 'y');
     const std::vector<std::string_view> batch = {"a", oversized, "b"};
     const BatchOutcome refused = datagrams.SendBatch(batch);
@@ -525,7 +525,7 @@ TEST(RunSend, PrintingRefusesWhatTheWireWouldAndStopsAtAFailedWrite) {
 
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    PrintTransport print(full, Framing::NonTransparent);
+    PrintTransport print(full, PrintedFrames::Stream, Framing::NonTransparent);
     MessageSource source("x", 5000, false);
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;
