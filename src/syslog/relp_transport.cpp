@@ -60,7 +60,7 @@ void RelpTransport::Connect() {
         lastTxnr_ = 0;
         pending_.clear();
         AppendRelpFrame(pending_, NextTxnr(), "open", kOffers);
-        Exchange(1, deadline);
+        Exchange("open", 1, deadline);
         if (answers_.front().code != 200)
             throw EIdException("The receiver refused the RELP session: " +
                                AnswerText(answers_.front().code, answers_.front().text) + ".");
@@ -113,13 +113,16 @@ void RelpTransport::Take(const RelpFrame& frame) {
         frame.txnr >= firstTxnr_ ? frame.txnr - firstTxnr_ : frame.txnr + kLastRelpTxnr - firstTxnr_;
     if (frame.txnr == 0 || offset >= answers_.size() || answers_[offset].code != 0)
         throw ERelpProtocolError("it answered transaction " + std::to_string(frame.txnr) + ", which awaits no answer");
-    const RelpResponse response = ParseRelpResponse(frame.data);
+    // The answer to close carries nothing.
+    const RelpResponse response =
+        frame.data.empty() && exchanged_ == "close" ? RelpResponse{200, {}} : ParseRelpResponse(frame.data);
     answers_[offset].code = response.code;
     if (response.code != 200) answers_[offset].text = response.text;
     ++answered_;
 }
 
-void RelpTransport::Exchange(std::size_t commands, Deadline limit) {
+void RelpTransport::Exchange(std::string_view command, std::size_t commands, Deadline limit) {
+    exchanged_ = command;
     firstTxnr_ = lastTxnr_ >= commands ? lastTxnr_ - static_cast<std::uint32_t>(commands) + 1
                                        : lastTxnr_ + kLastRelpTxnr - static_cast<std::uint32_t>(commands) + 1;
     answers_.assign(commands, {});
@@ -178,7 +181,7 @@ BatchOutcome RelpTransport::SendBatch(std::span<const std::string_view> messages
         for (std::size_t i = 0; i < window; ++i)
             AppendRelpFrame(pending_, NextTxnr(), "syslog", messages[outcome.completed + i]);
         try {
-            Exchange(window, Deadline::max());
+            Exchange("syslog", window, Deadline::max());
         } catch (const EIdException&) {
             outcome.completed += AnsweredInOrder();
             outcome.fault = SendFault::NotWritten;
@@ -206,7 +209,7 @@ BatchOutcome RelpTransport::Finish(Deadline deadline) {
     try {
         pending_.clear();
         AppendRelpFrame(pending_, NextTxnr(), "close", {});
-        Exchange(1, deadline);
+        Exchange("close", 1, deadline);
         channel_->Close(deadline);
         SetActive(false);
     } catch (const EIdException&) {

@@ -64,10 +64,11 @@ private:
 
     void Connect();
     void Break();
-    // Sends the frames in pending_, which are the commands from firstTxnr_ on, and waits for
-    // all their answers; a wait ends at the stall timeout after the last progress, or at limit.
-    void Exchange(std::size_t commands, Deadline limit);
-    // Starts the commands of the next exchange and returns the transaction number of the first.
+    // Sends the frames in pending_, which are commands of one kind, the last numbered
+    // lastTxnr_, and waits for all their answers; a wait ends at the stall timeout after the last
+    // progress, or at limit.
+    void Exchange(std::string_view command, std::size_t commands, Deadline limit);
+    // The number of the next command; after the last comes 1 again.
     std::uint32_t NextTxnr();
     // Takes in, without waiting, the answers that arrived; true once the receiver ended the
     // session (its serverclose, or its side of the connection closed).
@@ -85,6 +86,7 @@ private:
     std::string pending_;
     std::string received_;
     // The answers to the commands of the exchange under way, from the one numbered firstTxnr_.
+    std::string_view exchanged_;
     std::uint32_t firstTxnr_ = 0;
     std::vector<Answer> answers_;
     std::size_t answered_ = 0;
