@@ -334,7 +334,8 @@ SendPlan MakePlan(const SendOptions& options) {
     if (!options.framing.empty() && relp) Refuse("--framing applies to tcp and tls; RELP frames messages itself.");
     if (!options.framing.empty() && !stream)
         Refuse("--framing applies to tcp and tls; UDP carries one message a datagram.");
-    plan.framing = options.framing.empty()   ? (tls ? Framing::OctetCounting : Framing::NonTransparent)
+    plan.framing = options.framing.empty()
+                       ? (plan.transport == TransportKind::Tls ? Framing::OctetCounting : Framing::NonTransparent)
                    : options.framing == "lf" ? Framing::NonTransparent
                                              : Framing::OctetCounting;
     // A message given here that the framing cannot carry would fail every time: the command line
