@@ -242,19 +242,22 @@ std::string RelpReceiver::WaitForBytes(std::size_t size, std::chrono::millisecon
 }
 
 bool RelpReceiver::Answer(int connection, std::string& unanswered) {
-    while (true) {
+    std::size_t at = 0;
+    bool open = true;
+    std::string replies;
+    while (open) {
         // TXNR SP COMMAND SP DATALEN [SP DATA] LF, read here without the library's own parser.
-        const std::size_t afterTxnr = unanswered.find(' ');
+        const std::size_t afterTxnr = unanswered.find(' ', at);
         const std::size_t afterCommand = unanswered.find(' ', afterTxnr + 1);
         const std::size_t lengthEnd = unanswered.find_first_of(" \n", afterCommand + 1);
         if (afterTxnr == std::string::npos || afterCommand == std::string::npos || lengthEnd == std::string::npos)
-            return true;
+            break;
         const std::size_t length = std::stoul(unanswered.substr(afterCommand + 1, lengthEnd - afterCommand - 1));
         const std::size_t end = lengthEnd + (length > 0 ? 1 + length : 0) + 1;
-        if (unanswered.size() < end) return true;
-        const auto txnr = static_cast<std::uint32_t>(std::stoul(unanswered.substr(0, afterTxnr)));
+        if (unanswered.size() < end) break;
+        const auto txnr = static_cast<std::uint32_t>(std::stoul(unanswered.substr(at, afterTxnr - at)));
         const std::string command = unanswered.substr(afterTxnr + 1, afterCommand - afterTxnr - 1);
-        unanswered.erase(0, end);
+        at = end;
         std::optional<Reply> reply = script_ ? script_(txnr, command) : std::nullopt;
         if (!reply) {
             const std::string ok = command == "open"    ? "200 OK\nrelp_version=0\ncommands=syslog"
@@ -264,14 +267,16 @@ bool RelpReceiver::Answer(int connection, std::string& unanswered) {
                 Reply{std::to_string(txnr) + " rsp " + std::to_string(ok.size()) + (ok.empty() ? "" : " ") + ok + "\n",
                       command == "close"};
         }
-        for (std::size_t sent = 0; sent < reply->bytes.size();) {
-            const ssize_t wrote =
-                send(connection, reply->bytes.data() + sent, reply->bytes.size() - sent, MSG_NOSIGNAL);
-            if (wrote <= 0) return false;
-            sent += static_cast<std::size_t>(wrote);
-        }
-        if (reply->hangUp) return false;
+        replies += reply->bytes;
+        open = !reply->hangUp;
     }
+    unanswered.erase(0, at);
+    for (std::size_t sent = 0; sent < replies.size();) {
+        const ssize_t wrote = send(connection, replies.data() + sent, replies.size() - sent, MSG_NOSIGNAL);
+        if (wrote <= 0) return false;
+        sent += static_cast<std::size_t>(wrote);
+    }
+    return open;
 }
 
 void RelpReceiver::Run() {
@@ -290,7 +295,7 @@ void RelpReceiver::Run() {
         const ssize_t received = recv(connection, buffer, sizeof buffer, 0);
         bool open = received > 0;
         if (open) {
-            {
+            if (!discarding_) {
                 std::lock_guard lock(mutex_);
                 bytes_.append(buffer, static_cast<std::size_t>(received));
             }

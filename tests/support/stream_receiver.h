@@ -98,17 +98,20 @@ public:
     std::uint16_t Port() const { return port_; }
     // Everything received so far, once it is at least size bytes or the wait is over.
     std::string WaitForBytes(std::size_t size, std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // Answers what arrives from now on without keeping it (for load that would not fit in memory).
+    void Discard() { discarding_ = true; }
 
 private:
     void Run();
-    // Answers the whole commands at the front of unanswered and drops them; false once the
-    // connection is to be closed.
+    // Answers the whole commands at the front of unanswered, all at once, and drops them; false
+    // once the connection is to be closed.
     bool Answer(int connection, std::string& unanswered);
 
     Script script_;
     std::uint16_t port_ = 0;
     int listener_ = -1;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> discarding_{false};
     std::mutex mutex_;
     std::string bytes_;
     std::thread thread_;
