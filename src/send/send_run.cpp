@@ -277,7 +277,7 @@ BatchOutcome PrintTransport::SendBatch(std::span<const std::string_view> message
                     bytes = frame_;
                     break;
                 case PrintedFrames::Relp:
-                    relpTxnr_ = relpTxnr_ == kLastRelpTxnr ? 1 : relpTxnr_ + 1;
+                    relpTxnr_ = NextRelpTxnr(relpTxnr_);
                     AppendRelpFrame(frame_, relpTxnr_, "syslog", message);
                     bytes = frame_;
                     break;

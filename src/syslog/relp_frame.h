@@ -15,6 +15,7 @@ inline constexpr std::int32_t kRelpPort = 2514;
 // Transaction numbers run from 1 to this and start over at 1; 0 is the receiver's own
 // (serverclose).
 inline constexpr std::uint32_t kLastRelpTxnr = 999'999'999;
+constexpr std::uint32_t NextRelpTxnr(std::uint32_t txnr) { return txnr == kLastRelpTxnr ? 1 : txnr + 1; }
 
 // A receiver answers with a code and a short text, plus its offers on open: anything longer is
 // not a RELP receiver, and its announced length is refused before anything is kept for it.

@@ -79,7 +79,7 @@ void RelpTransport::Break() {
 }
 
 std::uint32_t RelpTransport::NextTxnr() {
-    lastTxnr_ = lastTxnr_ == kLastRelpTxnr ? 1 : lastTxnr_ + 1;
+    lastTxnr_ = NextRelpTxnr(lastTxnr_);
     return lastTxnr_;
 }
 
