@@ -99,7 +99,7 @@ std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out,
         return datagram;
     }
     if (relp) {
-        RelpSettings settings(plan.host, plan.port);
+        ConnectionSettings settings(plan.host, plan.port);
         settings.connectTimeout = ToMilliseconds(plan.connectTimeoutSeconds);
         settings.stallTimeout = ToMilliseconds(plan.giveUpSeconds);
         settings.tls = tls;

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-#include "syslog/plain_channel.h"
 #include "syslog/socket_layer.h"
-#include "syslog/tls_channel.h"
 
 namespace pulsegram {
 namespace {
@@ -30,7 +28,7 @@ std::string AnswerText(int code, std::string_view text) {
 
 }  // namespace
 
-RelpTransport::RelpTransport(RelpSettings settings)
+RelpTransport::RelpTransport(ConnectionSettings settings)
     : settings_(std::move(settings)),
       connection_(settings_.host, CheckedPort(settings_.port), settings_.connectTimeout) {
     SetDestination(settings_.host, settings_.port);
@@ -51,12 +49,9 @@ void RelpTransport::SetActive(bool active) {
 
 void RelpTransport::Connect() {
     try {
-        const Deadline deadline = connection_.Connect();
-        if (settings_.tls)
-            channel_ = std::make_unique<TlsChannel>(*settings_.tls, connection_.Socket(), settings_.host);
-        else
-            channel_ = std::make_unique<PlainChannel>(connection_.Socket());
-        channel_->Start(deadline);
+        OpenedChannel opened = OpenChannel(connection_, settings_);
+        channel_ = std::move(opened.channel);
+        const Deadline deadline = opened.deadline;
         lastTxnr_ = 0;
         pending_.clear();
         AppendRelpFrame(pending_, NextTxnr(), "open", kOffers);

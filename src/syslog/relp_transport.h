@@ -16,20 +16,6 @@
 
 namespace pulsegram {
 
-struct RelpSettings {
-    RelpSettings(std::string destinationHost, std::int32_t destinationPort)
-        : host(std::move(destinationHost)), port(destinationPort) {}
-
-    std::string host;
-    std::int32_t port;
-    // The most that making a connection, with its TLS handshake and the RELP open, may take.
-    std::chrono::milliseconds connectTimeout{5000};
-    // The most that the receiver may take neither bytes nor give an answer.
-    std::chrono::milliseconds stallTimeout{10000};
-    // RELP inside TLS with this context; none for plain TCP.
-    std::shared_ptr<const TlsClientContext> tls;
-};
-
 // Syslog over RELP, the protocol of rsyslog's imrelp: one session to a fixed destination, made
 // at the first send and kept, in which the receiver answers every message.
 //
@@ -42,7 +28,7 @@ struct RelpSettings {
 class RelpTransport : public Transport {
 public:
     // The port is checked here: one outside 0..65535 is a range error.
-    explicit RelpTransport(RelpSettings settings);
+    explicit RelpTransport(ConnectionSettings settings);
     ~RelpTransport() override;
 
     bool Active() const override { return connection_.Connected(); }
@@ -76,7 +62,7 @@ private:
     void Take(const RelpFrame& frame);
     std::size_t AnsweredInOrder() const;
 
-    RelpSettings settings_;
+    ConnectionSettings settings_;
     StreamConnection connection_;
     std::unique_ptr<ByteChannel> channel_;
     Backoff backoff_;

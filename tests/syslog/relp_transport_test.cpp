@@ -16,8 +16,8 @@ using Reply = RelpReceiver::Reply;
 const std::string kOpen = "1 open 54 relp_version=0\nrelp_software=pulsegram\ncommands=syslog\n";
 const std::vector<std::string_view> kMessages = {"a", "bc", "def"};
 
-RelpSettings Settings(std::uint16_t port, const std::string& host = "127.0.0.1") {
-    RelpSettings settings(host, port);
+ConnectionSettings Settings(std::uint16_t port, const std::string& host = "127.0.0.1") {
+    ConnectionSettings settings(host, port);
     settings.connectTimeout = 2s;
     settings.stallTimeout = 300ms;
     return settings;
