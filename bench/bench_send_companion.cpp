@@ -6,6 +6,7 @@
 //   TLS  our own TCP, and loggen -U (its TLS plugin, a stream of its own: loggen 3.38 refuses
 //        -S or -i beside it)
 //   TCP  100 connections at once against one, the same messages in all
+//   RELP our own TCP: what the receiver's answer to every message costs (no target)
 // Each pair runs in alternating rounds, so load that comes and goes on the shared cores hits
 // both; every figure is the median over the rounds. pulsegram-send's figure is its own --json
 // rate, like loggen's own report; raw loops and logger are timed from outside.
@@ -41,6 +42,7 @@ using pulsegram::bench::Die;
 using pulsegram::bench::Median;
 using pulsegram::bench::UdpDrain;
 using pulsegram::testing::ChildProcess;
+using pulsegram::testing::RelpReceiver;
 using pulsegram::testing::StandardStreams;
 using pulsegram::testing::StreamReceiver;
 
@@ -279,6 +281,24 @@ int main() {
         Row("pulsegram-send --connections 100, in all", Median(many));
         Row("pulsegram-send, one connection", Median(one));
         Ratio("100 connections / one", Median(many), Median(one), 0.8);
+    }
+    {
+        // Both receivers are in this process and take what comes at once, so the difference is the
+        // protocol's: RELP waits for the answers of each window of messages before the next.
+        RelpReceiver answering;
+        StreamReceiver drain;
+        answering.Discard();
+        drain.Discard();
+        const std::string port = std::to_string(answering.Port()), tcpPort = std::to_string(drain.Port());
+        std::vector<double> ours, ourTcp;
+        for (int round = 0; round < kRounds; ++round) {
+            ours.push_back(SendRate(arguments({"-t", "relp", "-p", port}, kMessages)));
+            ourTcp.push_back(SendRate(arguments({"-t", "tcp", "-p", tcpPort}, kMessages)));
+        }
+        std::printf("\nRELP (every message answered by the receiver)\n");
+        Row("pulsegram-send -t relp", Median(ours));
+        Row("pulsegram-send -t tcp, in the same rounds", Median(ourTcp));
+        Ratio("pulsegram-send relp / our tcp", Median(ours), Median(ourTcp), 0);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "send/names.h"
 #include "syslog/datagram_transport.h"
 #include "syslog/id_exception.h"
+#include "syslog/relp_frame.h"
 #include "syslog/rfc3339.h"
 #include "syslog/socket_layer.h"
 #include "syslog/transport.h"
@@ -135,7 +136,24 @@ void CheckRfc3164Tag(const std::string& tag, const std::string& pid) {
                "characters, without space, ':', '[' or ']'.");
 }
 
+constexpr TransportKind kTransportKinds[] = {TransportKind::Udp,  TransportKind::Tcp,  TransportKind::Tls,
+                                             TransportKind::Unix, TransportKind::Relp, TransportKind::RelpTls};
+
 }  // namespace
+
+std::string_view TransportName(TransportKind kind) {
+    switch (kind) {
+        case TransportKind::Udp: return "udp";
+        case TransportKind::Tcp: return "tcp";
+        case TransportKind::Tls: return "tls";
+        case TransportKind::Unix: return "unix";
+        case TransportKind::Relp: return "relp";
+        case TransportKind::RelpTls: return "relp-tls";
+    }
+    return "udp";
+}
+
+bool UsesTls(TransportKind kind) { return kind == TransportKind::Tls || kind == TransportKind::RelpTls; }
 
 std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     auto app = std::make_unique<CLI::App>(kDescription, "pulsegram-send");
@@ -156,13 +174,15 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     app->add_option("-H,--host", options.host,
                     "Destination: a host name, an IPv4 or an IPv6 address (default 127.0.0.1).")
         ->type_name("HOST");
-    app->add_option("-p,--port", options.port, "Destination port (default 514, and 6514 for tls).")
+    app->add_option("-p,--port", options.port,
+                    "Destination port (default 514, 6514 for tls, and 2514 for relp and relp-tls).")
         ->type_name("PORT")
         ->transform(WholeNumber(1, 65535));
     app->add_option("-t,--transport", options.transport,
-                    "udp, tcp, tls, or unix for the local syslog socket, as logger uses it (default udp).")
+                    "udp, tcp, tls, relp (rsyslog's RELP, where the receiver confirms every message), relp-tls "
+                    "(RELP inside TLS), or unix for the local syslog socket, as logger uses it (default udp).")
         ->type_name("KIND")
-        ->transform(CLI::IsMember({"udp", "tcp", "tls", "unix"}, CLI::ignore_case));
+        ->transform(CLI::IsMember({"udp", "tcp", "tls", "relp", "relp-tls", "unix"}, CLI::ignore_case));
     app->add_option("--socket", options.socketPath,
                     "unix: the local datagram socket to send to (default /dev/log). RFC 3164 messages go in "
                     "syslog(3)'s layout, without HOSTNAME, as local sockets take them.")
@@ -250,7 +270,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                   "Print the exact bytes each message would put on the wire, one message a line with C escapes, "
                   "and send nothing.");
     app->add_option("--connect-timeout", options.connectTimeout,
-                    "Seconds that a tcp or tls connection may take to be made, and the close at the end to be "
+                    "Seconds that a tcp, tls or relp connection may take to be made, and the close at the end to be "
                     "confirmed by the receiver (default 5).")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
@@ -260,25 +280,25 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
     auto* caFile = app->add_option("--ca-file", options.tls.caFile,
-                                   "tls: trust the CA certificates of this PEM file instead of the system's.")
+                                   "tls, relp-tls: trust the CA certificates of this PEM file instead of the system's.")
                        ->type_name("FILE")
                        ->check(kExistingFile);
     app->add_option("--cert", options.tls.certificateFile,
-                    "tls: present this client certificate (PEM, with its chain).")
+                    "tls, relp-tls: present this client certificate (PEM, with its chain).")
         ->type_name("FILE")
         ->check(kExistingFile);
-    app->add_option("--key", options.tls.keyFile, "tls: the private key of --cert (PEM).")
+    app->add_option("--key", options.tls.keyFile, "tls, relp-tls: the private key of --cert (PEM).")
         ->type_name("FILE")
         ->check(kExistingFile);
     app->add_option("--key-password-file", options.tls.keyPasswordFile,
-                    "tls: the password of an encrypted --key is the first line of FILE.")
+                    "tls, relp-tls: the password of an encrypted --key is the first line of FILE.")
         ->type_name("FILE")
         ->check(kExistingFile);
     app->add_option("--server-name", options.tls.serverName,
-                    "tls: the name the receiver's certificate must carry, when it differs from --host.")
+                    "tls, relp-tls: the name the receiver's certificate must carry, when it differs from --host.")
         ->type_name("NAME");
     app->add_flag("--insecure", options.tls.insecure,
-                  "tls: do not verify the receiver's certificate or name. Prints a warning.")
+                  "tls, relp-tls: do not verify the receiver's certificate or name. Prints a warning.")
         ->excludes(caFile);
     app->add_flag("--json", options.json,
                   "At the end, print one JSON object on standard output: sent, failed, unconfirmed, seconds, "
@@ -304,20 +324,21 @@ SendPlan MakePlan(const SendOptions& options) {
     }
     plan.input = options.input;
     plan.host = CheckedHost(options.host.value_or("127.0.0.1"));
-    plan.transport = options.transport == "tcp"    ? TransportKind::Tcp
-                     : options.transport == "tls"  ? TransportKind::Tls
-                     : options.transport == "unix" ? TransportKind::Unix
-                                                   : TransportKind::Udp;
+    for (const TransportKind kind : kTransportKinds)
+        if (TransportName(kind) == options.transport) plan.transport = kind;
     const bool local = plan.transport == TransportKind::Unix;
     if (local && (options.host || options.port)) Refuse("--host and --port do not apply to unix; give --socket.");
     if (options.socketPath && !local) Refuse("--socket applies to --transport unix.");
     plan.socketPath = options.socketPath.value_or("/dev/log");
+    const bool relp = plan.transport == TransportKind::Relp || plan.transport == TransportKind::RelpTls;
     const bool stream = plan.transport == TransportKind::Tcp || plan.transport == TransportKind::Tls;
-    const bool tls = plan.transport == TransportKind::Tls;
-    plan.port = options.port.value_or(tls ? kSyslogTlsPort : kSyslogPort);
+    const bool tls = UsesTls(plan.transport);
+    plan.port = options.port.value_or(relp ? kRelpPort : tls ? kSyslogTlsPort : kSyslogPort);
+    if (!options.framing.empty() && relp) Refuse("--framing applies to tcp and tls; RELP frames messages itself.");
     if (!options.framing.empty() && !stream)
         Refuse("--framing applies to tcp and tls; UDP carries one message a datagram.");
-    plan.framing = options.framing.empty()   ? (tls ? Framing::OctetCounting : Framing::NonTransparent)
+    plan.framing = options.framing.empty()
+                       ? (plan.transport == TransportKind::Tls ? Framing::OctetCounting : Framing::NonTransparent)
                    : options.framing == "lf" ? Framing::NonTransparent
                                              : Framing::OctetCounting;
     // A message given here that the framing cannot carry would fail every time: the command line
@@ -330,7 +351,7 @@ SendPlan MakePlan(const SendOptions& options) {
             Refuse(refusal.what());
         }
     }
-    if (options.connectTimeout && !stream) Refuse("--connect-timeout applies to tcp and tls.");
+    if (options.connectTimeout && !stream && !relp) Refuse("--connect-timeout applies to tcp, tls and relp.");
     plan.connectTimeoutSeconds = options.connectTimeout.value_or(plan.connectTimeoutSeconds);
     plan.giveUpSeconds = options.giveUp;
 
@@ -383,7 +404,7 @@ SendPlan MakePlan(const SendOptions& options) {
                                                     {!options.tls.serverName.empty(), "--server-name"},
                                                     {options.tls.insecure, "--insecure"}};
     for (const auto& [given, name] : tlsOnly)
-        if (given && !tls) Refuse(std::string(name) + " applies to --transport tls.");
+        if (given && !tls) Refuse(std::string(name) + " applies to --transport tls and relp-tls.");
     if (options.tls.certificateFile.empty() != options.tls.keyFile.empty())
         Refuse("--cert and --key go together: a client certificate needs its private key.");
     if (!options.tls.keyPasswordFile.empty() && options.tls.keyFile.empty()) Refuse("--key-password-file needs --key.");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "syslog/date_time.h"
@@ -24,7 +25,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class TransportKind { Udp, Tcp, Tls, Unix };
+enum class TransportKind { Udp, Tcp, Tls, Unix, Relp, RelpTls };
+
+// The name that --transport takes for kind.
+std::string_view TransportName(TransportKind kind);
+bool UsesTls(TransportKind kind);
 enum class MessageFormat { Rfc3164, Rfc5424 };
 
 // RFC 5424's own fields, which the plan takes as they are given; the message checks them.

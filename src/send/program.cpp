@@ -22,6 +22,7 @@
 #include "syslog/deadline.h"
 #include "syslog/file_descriptor.h"
 #include "syslog/id_exception.h"
+#include "syslog/relp_transport.h"
 #include "syslog/socket_layer.h"
 #include "syslog/stream_transport.h"
 
@@ -59,11 +60,8 @@ bool IsDatagram(const SendPlan& plan) {
 // "tcp 127.0.0.1:5514", "udp [::1]:514", "unix /dev/log".
 std::string DestinationText(const SendPlan& plan) {
     if (plan.transport == TransportKind::Unix) return "unix " + plan.socketPath;
-    const char* const kind = plan.transport == TransportKind::Udp   ? "udp"
-                             : plan.transport == TransportKind::Tcp ? "tcp"
-                                                                    : "tls";
     const std::string host = plan.host.find(':') == std::string::npos ? plan.host : "[" + plan.host + "]";
-    return std::string(kind) + " " + host + ":" + std::to_string(plan.port);
+    return std::string(TransportName(plan.transport)) + " " + host + ":" + std::to_string(plan.port);
 }
 
 // A name that the system cannot look up ends the run before it starts, rather than failing
@@ -86,15 +84,26 @@ std::size_t LongestLine(const SendPlan& plan) {
 
 std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out,
                                          const std::shared_ptr<const TlsClientContext>& tls) {
+    const bool relp = plan.transport == TransportKind::Relp || plan.transport == TransportKind::RelpTls;
     if (plan.dryRun)
         return std::make_unique<PrintTransport>(fileno(out),
-                                                IsDatagram(plan) ? std::nullopt : std::optional(plan.framing));
+                                                relp               ? PrintedFrames::Relp
+                                                : IsDatagram(plan) ? PrintedFrames::Datagram
+                                                                   : PrintedFrames::Stream,
+                                                plan.framing);
     if (IsDatagram(plan)) {
         auto datagram = std::make_unique<DatagramTransport>(DatagramRules::Connected);
         datagram->SetHost(plan.host);
         datagram->SetPort(plan.port);
         if (plan.transport == TransportKind::Unix) datagram->SetSocketPath(plan.socketPath);
         return datagram;
+    }
+    if (relp) {
+        ConnectionSettings settings(plan.host, plan.port);
+        settings.connectTimeout = ToMilliseconds(plan.connectTimeoutSeconds);
+        settings.stallTimeout = ToMilliseconds(plan.giveUpSeconds);
+        settings.tls = tls;
+        return std::make_unique<RelpTransport>(std::move(settings));
     }
     StreamSettings settings(plan.host, plan.port, plan.framing);
     settings.connectTimeout = ToMilliseconds(plan.connectTimeoutSeconds);
@@ -145,7 +154,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
             "between here and there can read and change the messages.\n",
             err);
     std::shared_ptr<const TlsClientContext> tls;
-    if (plan.transport == TransportKind::Tls && !plan.dryRun) tls = std::make_shared<const TlsClientContext>(plan.tls);
+    if (UsesTls(plan.transport) && !plan.dryRun) tls = std::make_shared<const TlsClientContext>(plan.tls);
     std::vector<std::unique_ptr<Sender>> senders;
     for (std::size_t connection = 0; connection < plan.connections; ++connection)
         senders.push_back(MakeSender(plan, out, tls));

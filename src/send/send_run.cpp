@@ -11,6 +11,7 @@
 #include "send/pacer.h"
 #include "syslog/datagram_transport.h"
 #include "syslog/id_exception.h"
+#include "syslog/relp_frame.h"
 
 namespace pulsegram {
 namespace {
@@ -305,12 +306,18 @@ BatchOutcome PrintTransport::SendBatch(std::span<const std::string_view> message
     for (const std::string_view message : messages) {
         std::string_view bytes = message;
         try {
-            if (framing_) {
-                frame_.clear();
-                AppendFrame(frame_, message, *framing_);
-                bytes = frame_;
-            } else {
-                CheckDatagramSize(message);
+            frame_.clear();
+            switch (frames_) {
+                case PrintedFrames::Datagram: CheckDatagramSize(message); break;
+                case PrintedFrames::Stream:
+                    AppendFrame(frame_, message, framing_);
+                    bytes = frame_;
+                    break;
+                case PrintedFrames::Relp:
+                    relpTxnr_ = NextRelpTxnr(relpTxnr_);
+                    AppendRelpFrame(frame_, relpTxnr_, "syslog", message);
+                    bytes = frame_;
+                    break;
             }
         } catch (const EMessageRefused&) {
             outcome.fault = SendFault::Refused;

@@ -105,14 +105,19 @@ private:
 // (the caller knows the whole run's), the first input error, and whether any was stopped.
 RunResult Combined(const std::vector<RunResult>& results);
 
-// Sends nothing: writes each message as the wire would carry it (the datagram, or the frame of
-// the stream's framing) to the descriptor out, escaped as by EscapeBytes, one message a line.
+// What the wire carries of a message: the datagram, the frame of a stream's framing, or the
+// RELP syslog frame (numbered from 2: 1 is the session's open).
+enum class PrintedFrames { Datagram, Stream, Relp };
+
+// Sends nothing: writes each message as the wire would carry it to the descriptor out, escaped
+// as by EscapeBytes, one message a line.
 // It refuses what the transport would refuse. Each batch is written at once, so a reader sees
 // each message soon after it is made, and a message counts once its line was written whole; the
 // first failed write ends the run.
 class PrintTransport : public Transport {
 public:
-    PrintTransport(int out, std::optional<Framing> framing) : out_(out), framing_(framing) {}
+    // framing applies to Stream only.
+    PrintTransport(int out, PrintedFrames frames, Framing framing) : out_(out), frames_(frames), framing_(framing) {}
 
     bool Active() const override { return true; }
     void SetActive(bool) override {}
@@ -120,7 +125,9 @@ public:
 
 private:
     int out_;
-    std::optional<Framing> framing_;
+    PrintedFrames frames_;
+    Framing framing_;
+    std::uint32_t relpTxnr_ = 1;
     std::string frame_;
     std::string lines_;
     ByteLedger lineLedger_;

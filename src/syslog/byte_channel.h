@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "syslog/deadline.h"
@@ -30,6 +31,11 @@ public:
     // updates). Throws EConnectionClosed when the receiver has closed in order, and the failure
     // when the connection broke or the receiver sent an alert.
     virtual void Drain() = 0;
+    // Appends to into, without waiting, what the receiver sent, at most most bytes. Returns true
+    // when the receiver has closed its side in order; a break or an alert is thrown. With TLS,
+    // bytes may wait inside the session: a caller that got most bytes asks again before it
+    // waits on the socket.
+    virtual bool ReadArrived(std::string& into, std::size_t most) = 0;
     // The confirmed close: says that nothing more comes (TLS close_notify and a half-close),
     // then reads until the receiver closes its side. Returns when it did; a reset, an alert or
     // the deadline is thrown as the failure.

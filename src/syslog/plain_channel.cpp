@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "syslog/socket_layer.h"
 
@@ -23,16 +25,30 @@ std::size_t PlainChannel::WriteSome(std::string_view bytes, Deadline deadline) {
     }
 }
 
-bool PlainChannel::DropWhatArrived() {
-    char unused[4096];
-    while (true) {
-        const ssize_t received = recv(socket_, unused, sizeof unused, MSG_DONTWAIT);
-        if (received > 0) continue;
+template <typename Keep>
+bool PlainChannel::Read(std::size_t most, Keep keep) {
+    char piece[4096];
+    while (most > 0) {
+        const ssize_t received = recv(socket_, piece, std::min(sizeof piece, most), MSG_DONTWAIT);
+        if (received > 0) {
+            keep(piece, static_cast<std::size_t>(received));
+            most -= static_cast<std::size_t>(received);
+            continue;
+        }
         if (received == 0) return true;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
         ThrowSocketError(errno);
     }
+    return false;
+}
+
+bool PlainChannel::DropWhatArrived() {
+    return Read(std::numeric_limits<std::size_t>::max(), [](const char*, std::size_t) {});
+}
+
+bool PlainChannel::ReadArrived(std::string& into, std::size_t most) {
+    return Read(most, [&into](const char* bytes, std::size_t size) { into.append(bytes, size); });
 }
 
 void PlainChannel::Drain() {

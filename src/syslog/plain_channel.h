@@ -13,6 +13,7 @@ public:
     void Start(Deadline) override {}
     std::size_t WriteSome(std::string_view bytes, Deadline deadline) override;
     void Drain() override;
+    bool ReadArrived(std::string& into, std::size_t most) override;
     void Close(Deadline deadline) override;
 
     // Says that nothing more comes from this side (a TCP half-close).
@@ -21,6 +22,11 @@ public:
     bool DropWhatArrived();
 
 private:
+    // Reads without waiting, handing each piece to keep, until most bytes, nothing more now
+    // (false) or the receiver's end (true).
+    template <typename Keep>
+    bool Read(std::size_t most, Keep keep);
+
     int socket_;
 };
 

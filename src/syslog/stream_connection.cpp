@@ -10,7 +10,9 @@
 #include <exception>
 
 #include "syslog/id_exception.h"
+#include "syslog/plain_channel.h"
 #include "syslog/socket_layer.h"
+#include "syslog/tls_channel.h"
 
 namespace pulsegram {
 namespace {
@@ -55,6 +57,17 @@ FileDescriptor StreamConnection::ConnectTo(const SocketAddress& address, Deadlin
     const int on = 1;
     setsockopt(made.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return made;
+}
+
+OpenedChannel OpenChannel(StreamConnection& connection, const ConnectionSettings& settings) {
+    OpenedChannel opened;
+    opened.deadline = connection.Connect();
+    if (settings.tls)
+        opened.channel = std::make_unique<TlsChannel>(*settings.tls, connection.Socket(), settings.host);
+    else
+        opened.channel = std::make_unique<PlainChannel>(connection.Socket());
+    opened.channel->Start(opened.deadline);
+    return opened;
 }
 
 }  // namespace pulsegram

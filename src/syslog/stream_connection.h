@@ -2,13 +2,32 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "syslog/deadline.h"
 #include "syslog/file_descriptor.h"
 #include "syslog/id_component.h"
+#include "syslog/tls_context.h"
 
 namespace pulsegram {
+
+class ByteChannel;
+
+// Where a stream goes, plain or inside TLS, and how long its waits may be.
+struct ConnectionSettings {
+    ConnectionSettings(std::string destinationHost, std::int32_t destinationPort)
+        : host(std::move(destinationHost)), port(destinationPort) {}
+
+    std::string host;
+    std::int32_t port;
+    // The most that making a connection, with its handshakes, may take.
+    std::chrono::milliseconds connectTimeout{5000};
+    // The most that the receiver may take nothing (and, where it answers, answer nothing).
+    std::chrono::milliseconds stallTimeout{10000};
+    // TLS with this context; none for plain TCP.
+    std::shared_ptr<const TlsClientContext> tls;
+};
 
 // Waits between failed tries that grow from 100 ms, doubling up to 3.2 s, and start over after
 // a success. It never sleeps: it says when the next try may be made.
@@ -46,5 +65,13 @@ private:
     std::chrono::milliseconds connectTimeout_;
     FileDescriptor socket_;
 };
+
+// A new connection's channel, started (TLS with settings.tls, or plain TCP), and the deadline
+// its connect had, for what else opening the stream takes.
+struct OpenedChannel {
+    std::unique_ptr<ByteChannel> channel;
+    Deadline deadline;
+};
+OpenedChannel OpenChannel(StreamConnection& connection, const ConnectionSettings& settings);
 
 }  // namespace pulsegram

@@ -1,8 +1,6 @@
 #include "syslog/stream_transport.h"
 
-#include "syslog/plain_channel.h"
 #include "syslog/socket_layer.h"
-#include "syslog/tls_channel.h"
 
 namespace pulsegram {
 namespace {
@@ -33,12 +31,7 @@ void StreamTransport::SetActive(bool active) {
 
 void StreamTransport::Connect() {
     try {
-        const Deadline deadline = connection_.Connect();
-        if (settings_.tls)
-            channel_ = std::make_unique<TlsChannel>(*settings_.tls, connection_.Socket(), settings_.host);
-        else
-            channel_ = std::make_unique<PlainChannel>(connection_.Socket());
-        channel_->Start(deadline);
+        channel_ = OpenChannel(connection_, settings_).channel;
     } catch (const EIdException&) {
         lastFailure_ = std::current_exception();
         SetActive(false);

@@ -16,20 +16,12 @@
 
 namespace pulsegram {
 
-struct StreamSettings {
+struct StreamSettings : ConnectionSettings {
     StreamSettings(std::string destinationHost, std::int32_t destinationPort,
                    pulsegram::Framing frameLayout = Framing::NonTransparent)
-        : host(std::move(destinationHost)), port(destinationPort), framing(frameLayout) {}
+        : ConnectionSettings(std::move(destinationHost), destinationPort), framing(frameLayout) {}
 
-    std::string host;
-    std::int32_t port;
     pulsegram::Framing framing;
-    // The most that making a connection, with its TLS handshake, may take.
-    std::chrono::milliseconds connectTimeout{5000};
-    // The most that a write may wait for the receiver to take anything.
-    std::chrono::milliseconds stallTimeout{10000};
-    // TLS (RFC 5425) with this context; none for plain TCP.
-    std::shared_ptr<const TlsClientContext> tls;
 };
 
 // Syslog on a TCP stream (RFC 6587), plain or inside TLS: one connection to a fixed

@@ -6,6 +6,7 @@
 #include <openssl/x509_vfy.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -146,14 +147,18 @@ std::size_t TlsChannel::SendSealed(Deadline deadline) {
     return carried;
 }
 
-bool TlsChannel::ReadAvailable() {
-    char unused[4096];
-    while (true) {
+bool TlsChannel::ReadAvailable(std::string* into, std::size_t most) {
+    char piece[4096];
+    while (most > 0) {
         ERR_clear_error();
         errno = 0;
         std::size_t received = 0;
-        const int result = SSL_read_ex(session_.get(), unused, sizeof unused, &received);
-        if (result == 1) continue;
+        const int result = SSL_read_ex(session_.get(), piece, std::min(sizeof piece, most), &received);
+        if (result == 1) {
+            if (into) into->append(piece, received);
+            most -= received;
+            continue;
+        }
         const int error = SSL_get_error(session_.get(), result);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return false;
         try {
@@ -162,6 +167,7 @@ bool TlsChannel::ReadAvailable() {
             return true;
         }
     }
+    return false;
 }
 
 void TlsChannel::ThrowReceiversAlert() {
@@ -178,6 +184,11 @@ void TlsChannel::Drain() {
     // alert, or the receiver's close; left unread, it would turn our close into a reset that
     // discards what the receiver has not read yet.
     if (ReadAvailable()) throw EConnectionClosed();
+}
+
+bool TlsChannel::ReadArrived(std::string& into, std::size_t most) {
+    if (brokenAfterSending_) std::rethrow_exception(std::exchange(brokenAfterSending_, nullptr));
+    return ReadAvailable(&into, most);
 }
 
 void TlsChannel::Close(Deadline deadline) {

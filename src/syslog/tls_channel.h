@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@ public:
     void Start(Deadline deadline) override;
     std::size_t WriteSome(std::string_view bytes, Deadline deadline) override;
     void Drain() override;
+    bool ReadArrived(std::string& into, std::size_t most) override;
     void Close(Deadline deadline) override;
 
 private:
@@ -37,9 +39,10 @@ private:
     [[noreturn]] void FailSession(int result, const std::string& what);
     // Sends the sealed records and returns the caller's bytes in those that left whole.
     std::size_t SendSealed(Deadline deadline);
-    // Reads what the session has without waiting: true when the receiver ended the session
-    // in order (its closing alert, or its side closed).
-    bool ReadAvailable();
+    // Reads what the session has without waiting, up to most bytes, appended to into unless it
+    // is null: true when the receiver ended the session in order (its closing alert, or its
+    // side closed).
+    bool ReadAvailable(std::string* into = nullptr, std::size_t most = std::numeric_limits<std::size_t>::max());
     // A receiver that refuses the client may send its alert and reset the connection just
     // after we looked; a closing write then fails on the reset, and the alert, still unread,
     // is the reason worth giving. Returns when there is none.

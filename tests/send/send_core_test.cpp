@@ -130,6 +130,8 @@ TEST(CommandLine, DefaultsAndEachTransportsPortAndFraming) {
         {{"-t", "TCP", "--framing", "Octet-Counting", "x"}, TransportKind::Tcp, 514, Framing::OctetCounting},
         {{"-p", "0514", "x"}, TransportKind::Udp, 514, Framing::NonTransparent},
         {{"-t", "tls", "-p", "1", "-t", "tcp", "x"}, TransportKind::Tcp, 1, Framing::NonTransparent},
+        {{"-t", "relp", "x"}, TransportKind::Relp, 2514, Framing::NonTransparent},
+        {{"-t", "Relp-TLS", "--connect-timeout", "1", "x"}, TransportKind::RelpTls, 2514, Framing::NonTransparent},
     };
     EXPECT_EQ(Plan({"-n", "010", "x"}).count, 10u);
     EXPECT_EQ(Plan({"-n", "2", "-n", "3", "x"}).count, 3u);
@@ -182,9 +184,11 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
          "--hostname \"" + std::string(256, 'h') +
              "\" is not an RFC 3164 HOSTNAME: it has 256 characters, at most 255 (printable US-ASCII without space, "
              "1 to 255 characters)."},
-        {{"-t", "sctp", "x"}, "--transport: sctp not in {udp,tcp,tls,unix}"},
+        {{"-t", "sctp", "x"}, "--transport: sctp not in {udp,tcp,tls,relp,relp-tls,unix}"},
         {{"--framing", "lf", "x"}, "--framing applies to tcp and tls; UDP carries one message a datagram."},
-        {{"--connect-timeout", "1", "x"}, "--connect-timeout applies to tcp and tls."},
+        {{"-t", "relp", "--framing", "lf", "x"}, "--framing applies to tcp and tls; RELP frames messages itself."},
+        {{"--connect-timeout", "1", "x"}, "--connect-timeout applies to tcp, tls and relp."},
+        {{"-t", "relp", "--insecure", "x"}, "--insecure applies to --transport tls and relp-tls."},
         {{"--msgid", "a", "x"},
          "--msgid applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
         {{"--sequence-id", "x"},
@@ -214,7 +218,7 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
          "--hostname does not apply to rfc3164 on a local socket, whose layout has no HOSTNAME."},
         {{"--max-size", "100", "x"},
          "--max-size applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes."},
-        {{"--ca-file", "/dev/null", "x"}, "--ca-file applies to --transport tls."},
+        {{"--ca-file", "/dev/null", "x"}, "--ca-file applies to --transport tls and relp-tls."},
         {{"-t", "tls", "--cert", "/dev/null", "x"},
          "--cert and --key go together: a client certificate needs its private key."},
         {{"-t", "tls", "--insecure", "--ca-file", "/dev/null", "x"}, "--ca-file excludes --insecure"},
@@ -568,7 +572,7 @@ struct Recorder : RunObserver {
 // order, and the numbers run on past it.
 TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
     std::FILE* out = std::tmpfile();
-    PrintTransport print(fileno(out), Framing::NonTransparent);
+    PrintTransport print(fileno(out), PrintedFrames::Stream, Framing::NonTransparent);
     const std::string lines = "ok\nnot UTF-8 \xFF\nstill ok\n";
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -598,7 +602,7 @@ TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
 // every message not written counted as failed.
 TEST(RunSend, PrintingRefusesWhatTheWireWouldAndStopsAtAFailedWrite) {
     std::FILE* out = std::tmpfile();
-    PrintTransport datagrams(fileno(out), std::nullopt);
+    PrintTransport datagrams(fileno(out), PrintedFrames::Datagram, Framing::NonTransparent);
     const std::string oversized(kMaxDatagramBytes + 1, 'y');
     const std::vector<std::string_view> batch = {"a", oversized, "b"};
     const BatchOutcome refused = datagrams.SendBatch(batch);
@@ -608,7 +612,7 @@ TEST(RunSend, PrintingRefusesWhatTheWireWouldAndStopsAtAFailedWrite) {
 
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    PrintTransport print(full, Framing::NonTransparent);
+    PrintTransport print(full, PrintedFrames::Stream, Framing::NonTransparent);
     MessageSource source("x", 5000, false);
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;

@@ -1,9 +1,12 @@
 // rsyslog as the receiving peer of the pulsegram-send binary: 100,000 numbered messages over
-// imtcp in both framings and over TLS arrive once each, in order, with the fields rsyslog parsed
-// from them equal to what was sent.
+// imtcp in both framings, over TLS and over imrelp arrive once each, in order, with the fields
+// rsyslog parsed from them equal to what was sent; over RELP a restart of the receiver loses
+// nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "send_process.h"
 #include "support/rsyslog_peer.h"
@@ -12,6 +15,8 @@
 namespace pulsegram {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::JsonField;
 using testing::RsyslogPeer;
 using testing::SendResult;
 using testing::Split;
@@ -142,6 +147,88 @@ TEST_F(SendToRsyslog, HundredThousandOverTls) {
     ASSERT_EQ(fields.size(), 9u) << lines.back();
     EXPECT_EQ(fields[0] + "|" + fields[1] + "|" + fields[2], "19|4|ws01");
     EXPECT_EQ(fields[4] + fields[8], "1 peer message") << lines.back();
+}
+
+const testing::StreamPeerInput kPlainImrelp{false, "", "", "", true};
+
+TEST_F(SendToRsyslog, HundredThousandOverImrelp) {
+    StartPeer(kPlainImrelp);
+    const SendResult result = testing::RunSend(NumberedRfc5424("relp", port));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, 42), "{\"sent\":100000,\"failed\":0,\"unconfirmed\":0,");
+    ExpectNumberedRfc5424(1);
+}
+
+// The numbers of the messages of the lines, as many times as they arrived.
+std::multiset<std::uint64_t> MessageNumbers(const std::vector<std::string>& lines) {
+    std::multiset<std::uint64_t> numbers;
+    for (const std::string& line : lines) numbers.insert(std::stoull(Split(line, '|').at(8)));
+    return numbers;
+}
+
+// rsyslog stopped and started again mid-run, as a system restarts it: the messages it had not
+// answered go again, so every number arrives (some twice), and the run counts each once.
+TEST_F(SendToRsyslog, ImrelpRestartedMidRunLosesNothing) {
+    StartPeer(kPlainImrelp);
+    testing::SendProcess sender(NumberedRfc5424("relp", port));
+    ASSERT_GT(peer->WaitForLines(kMessages / 5).size(), kMessages / 5 - 1) << peer->Diagnostics();
+    peer->Restart();
+    const SendResult result = sender.Wait(120s);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("relp 127.0.0.1:" + std::to_string(port) + ": "), std::string::npos)
+        << "the run did not notice the restart: " << result.err;
+    EXPECT_EQ(JsonField(result.out, "sent"), kMessages) << result.out;
+    std::multiset<std::uint64_t> numbers;
+    for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < deadline && std::set(numbers.begin(), numbers.end()).size() < kMessages;
+         std::this_thread::sleep_for(100ms))
+        numbers = MessageNumbers(peer->WaitForLines(kMessages));
+    const std::set<std::uint64_t> distinct(numbers.begin(), numbers.end());
+    ASSERT_EQ(distinct.size(), kMessages) << peer->Diagnostics();
+    EXPECT_EQ(*distinct.begin(), 1u);
+    EXPECT_EQ(*distinct.rbegin(), kMessages);
+}
+
+// RELP inside TLS verifies imrelp's certificate and name as tls does; a CA that did not sign it
+// or a name it does not carry fails, and --insecure sends all the same.
+TEST_F(SendToRsyslog, ImrelpOverTls) {
+    const testing::TestCertificates certificates;
+    const testing::TlsServerFiles server = certificates.Server();
+    StartPeer(testing::StreamPeerInput{true, certificates.CaFile(), server.certificateFile, server.keyFile, true});
+    std::vector<std::string> arguments = NumberedRfc5424("relp-tls", port);
+    arguments.insert(arguments.begin(), {"--ca-file", certificates.CaFile()});
+    const SendResult result = testing::RunSend(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ExpectNumberedRfc5424(1);
+
+    const SendResult wrongCa = testing::RunSend(
+        {"-t", "relp-tls", "-p", std::to_string(port), "--ca-file", certificates.OtherCaFile(), "--give-up", "1", "x"});
+    EXPECT_EQ(wrongCa.status, 1);
+    EXPECT_EQ(wrongCa.err.substr(0, wrongCa.err.find('\n')),
+              "pulsegram-send: relp-tls 127.0.0.1:" + std::to_string(port) +
+                  ": TLS handshake failed: certificate verify failed: self-signed certificate in certificate chain");
+    const SendResult wrongName =
+        testing::RunSend({"-t", "relp-tls", "-p", std::to_string(port), "--ca-file", certificates.CaFile(),
+                          "--server-name", "elsewhere.test", "--give-up", "1", "x"});
+    EXPECT_EQ(wrongName.status, 1);
+    EXPECT_NE(wrongName.err.find("certificate verify failed: hostname mismatch"), std::string::npos) << wrongName.err;
+    const SendResult insecure = testing::RunSend({"-t", "relp-tls", "-p", std::to_string(port), "--insecure",
+                                                  "--format", "rfc5424", "--sequence", "peer message"});
+    EXPECT_EQ(insecure.status, 0) << insecure.err;
+    const std::vector<std::string> lines = peer->WaitForLines(kMessages + 1);
+    ASSERT_EQ(lines.size(), kMessages + 1) << peer->Diagnostics();
+    EXPECT_EQ(Split(lines.back(), '|').back(), "1 peer message") << lines.back();
+}
+
+// Nothing listens: every try is refused until the give-up time, and the run fails.
+TEST(SendOverRelp, NothingListeningFailsEveryMessage) {
+    const std::string port = std::to_string(testing::FreeTcpPort());
+    const SendResult result =
+        testing::SendProcess({"-t", "relp", "-p", port, "--give-up", "1", "-n", "3", "--json", "x"}).Wait(30s);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(JsonField(result.out, "sent"), 0u) << result.out;
+    EXPECT_EQ(JsonField(result.out, "failed"), 3u) << result.out;
+    EXPECT_NE(result.err.find("relp 127.0.0.1:" + port + ": Connection refused"), std::string::npos) << result.err;
 }
 
 // UDP has no flow control and rsyslog drops what its socket cannot hold, so the run is smaller

@@ -132,6 +132,38 @@ TEST(SendProgram, StreamFramesOfBothFramingsAreExactAndTheDryRunPrintsTheSameByt
     }
 }
 
+// RELP numbers its frames after the session's open; the dry run prints the syslog frames that the
+// session carries, in either layout.
+TEST(SendProgram, RelpFramesAreExactAndTheDryRunPrintsTheSameBytes) {
+    const std::string open = "1 open 54 relp_version=0\nrelp_software=pulsegram\ncommands=syslog\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {Fixed({"-s", "info", "-n", "2", "--sequence", "x"}),
+         {"2 syslog 28 <14>Dec 14 09:03:07 ws01 1 x\n", "3 syslog 28 <14>Dec 14 09:03:07 ws01 2 x\n"}},
+        {Fixed({"--format", "rfc5424", "a\nb"}),
+         {"2 syslog 55 <13>1 2026-12-14T09:03:07.123456+01:00 ws01 - - - - a\nb\n"}},
+    };
+    for (const char* address : {"127.0.0.1", "::1"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(address) + " " + c.frames[0]);
+            testing::RelpReceiver receiver(address);
+            const std::vector<std::string> aim = {"-t", "relp", "-H", address, "-p", std::to_string(receiver.Port())};
+            const SendResult sent = RunSend(With(c.arguments, aim));
+            EXPECT_EQ(sent.status, 0) << sent.err;
+            EXPECT_EQ(sent.err, "");
+            std::string expected = open;
+            for (const std::string& frame : c.frames) expected += frame;
+            expected += std::to_string(c.frames.size() + 2) + " close 0\n";
+            EXPECT_EQ(receiver.WaitForBytes(expected.size()), expected);
+            const SendResult dry = RunSend(With(c.arguments, With(aim, {"--dry-run"})));
+            EXPECT_EQ(dry.out, DryRunLines(c.frames));
+            EXPECT_EQ(receiver.WaitForBytes(0, 0ms), expected) << "the dry run connected";
+        }
+    }
+}
+
 TEST(SendProgram, LinesOfStandardInputOrOfAFileGoInTurnCountTimes) {
     UdpReceiver receiver;
     const std::string input = "first line\n\nthird";

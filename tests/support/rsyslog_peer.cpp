@@ -97,12 +97,15 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, const S
     : port_(port), stream_(true), folder_(NewFolder()) {
     std::ostringstream conf;
     conf << "global(workDirectory=\"" << folder_.string() << "\"";
-    if (input.tls)
+    if (input.tls && !input.relp)
         conf << " defaultNetstreamDriverCAFile=\"" << input.caFile << "\" defaultNetstreamDriverCertFile=\""
              << input.certificateFile << "\" defaultNetstreamDriverKeyFile=\"" << input.keyFile << "\"";
     conf << ")\n"
-         << "main_queue(queue.size=\"1000000\")\n";
-    if (input.tls)
+         // What the daemon took (and with RELP confirmed) is written before a restart ends it.
+         << "main_queue(queue.size=\"1000000\" queue.timeoutShutdown=\"30000\")\n";
+    if (input.relp)
+        conf << "module(load=\"imrelp\" tls.tlslib=\"openssl\")\n";
+    else if (input.tls)
         conf << "module(load=\"imtcp\" streamDriver.name=\"ossl\" streamDriver.mode=\"1\" "
                 "streamDriver.authMode=\"anon\")\n";
     else
@@ -111,30 +114,53 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, const S
             "%timereported:::date-rfc3339%|%app-name%|%procid%|%msgid%|%structured-data%|%msg%\\n\")\n"
          << "ruleset(name=\"peer\") {\n"
          << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n"
-         << "}\n"
-         << "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\")\n";
+         << "}\n";
+    if (input.relp) {
+        conf << "input(type=\"imrelp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\"";
+        if (input.tls)
+            conf << " tls=\"on\" tls.cacert=\"" << input.caFile << "\" tls.mycert=\"" << input.certificateFile
+                 << "\" tls.myprivkey=\"" << input.keyFile << "\"";
+        conf << ")\n";
+    } else {
+        conf << "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\")\n";
+    }
     Start(program, conf.str());
 }
 
 void RsyslogPeer::Start(const std::string& program, const std::string& configuration) {
     std::ofstream(folder_ / "rsyslog.conf") << configuration;
+    program_ = program;
+    Run();
+}
+
+void RsyslogPeer::Run() {
     pid_ = fork();
     if (pid_ == 0) {
-        std::freopen((folder_ / "rsyslogd.log").c_str(), "w", stdout);
+        std::freopen((folder_ / "rsyslogd.log").c_str(), "a", stdout);
         dup2(fileno(stdout), STDERR_FILENO);
         const std::string confFile = (folder_ / "rsyslog.conf").string();
         const std::string pidFile = (folder_ / "rsyslogd.pid").string();
-        execl(program.c_str(), program.c_str(), "-n", "-f", confFile.c_str(), "-i", pidFile.c_str(),
+        execl(program_.c_str(), program_.c_str(), "-n", "-f", confFile.c_str(), "-i", pidFile.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
 }
 
-RsyslogPeer::~RsyslogPeer() {
+void RsyslogPeer::End() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
+}
+
+void RsyslogPeer::Restart() {
+    End();
+    Run();
+}
+
+RsyslogPeer::~RsyslogPeer() {
+    End();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
 }

@@ -20,13 +20,14 @@ std::uint16_t FreeUdpPort();
 // Splits text at every separator; n separators give n + 1 parts.
 std::vector<std::string> Split(const std::string& text, char separator);
 
-// What an imtcp input of the peer takes: plain TCP, or TLS with the ossl stream driver and
-// these files (clients are not asked for certificates).
+// What a stream input of the peer takes: plain TCP, or TLS with OpenSSL and these files
+// (clients are not asked for certificates); imtcp, or with relp imrelp.
 struct StreamPeerInput {
     bool tls = false;
     std::string caFile;
     std::string certificateFile;
     std::string keyFile;
+    bool relp = false;
 };
 
 // An rsyslogd of its own, in the foreground, that hears UDP on 127.0.0.1 only and writes the
@@ -54,14 +55,20 @@ public:
     std::vector<std::string> WaitForLines(std::size_t count, std::chrono::milliseconds wait = std::chrono::seconds(15));
     // The daemon's own output, for a failure's report.
     std::string Diagnostics() const;
+    // Ends the daemon as a system's shutdown does (SIGTERM, then waits for it), and starts it
+    // again with the same input, writing on after the lines it wrote before.
+    void Restart();
 
 private:
     std::filesystem::path Output() const { return folder_ / "received.log"; }
     void Start(const std::string& program, const std::string& configuration);
+    void Run();
+    void End();
 
     std::uint16_t port_;
     bool stream_ = false;
     std::filesystem::path folder_;
+    std::string program_;
     pid_t pid_ = -1;
 };
 

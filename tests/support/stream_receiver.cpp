@@ -223,6 +223,93 @@ void StreamReceiver::Run() {
     for (const Connection& connection : connections) CloseConnection(connection);
 }
 
+RelpReceiver::RelpReceiver(std::string address, Script script) : script_(std::move(script)) {
+    listener_ = Listen(address, port_);
+    thread_ = std::thread(&RelpReceiver::Run, this);
+}
+
+RelpReceiver::~RelpReceiver() {
+    stopping_ = true;
+    thread_.join();
+    close(listener_);
+}
+
+std::string RelpReceiver::WaitForBytes(std::size_t size, std::chrono::milliseconds wait) {
+    for (auto deadline = std::chrono::steady_clock::now() + wait;; std::this_thread::sleep_for(5ms)) {
+        std::lock_guard lock(mutex_);
+        if (bytes_.size() >= size || std::chrono::steady_clock::now() >= deadline) return bytes_;
+    }
+}
+
+bool RelpReceiver::Answer(int connection, std::string& unanswered) {
+    std::size_t at = 0;
+    bool open = true;
+    std::string replies;
+    while (open) {
+        // TXNR SP COMMAND SP DATALEN [SP DATA] LF, read here without the library's own parser.
+        const std::size_t afterTxnr = unanswered.find(' ', at);
+        const std::size_t afterCommand = unanswered.find(' ', afterTxnr + 1);
+        const std::size_t lengthEnd = unanswered.find_first_of(" \n", afterCommand + 1);
+        if (afterTxnr == std::string::npos || afterCommand == std::string::npos || lengthEnd == std::string::npos)
+            break;
+        const std::size_t length = std::stoul(unanswered.substr(afterCommand + 1, lengthEnd - afterCommand - 1));
+        const std::size_t end = lengthEnd + (length > 0 ? 1 + length : 0) + 1;
+        if (unanswered.size() < end) break;
+        const auto txnr = static_cast<std::uint32_t>(std::stoul(unanswered.substr(at, afterTxnr - at)));
+        const std::string command = unanswered.substr(afterTxnr + 1, afterCommand - afterTxnr - 1);
+        at = end;
+        std::optional<Reply> reply = script_ ? script_(txnr, command) : std::nullopt;
+        if (!reply) {
+            const std::string ok = command == "open"    ? "200 OK\nrelp_version=0\ncommands=syslog"
+                                   : command == "close" ? ""
+                                                        : "200 OK";
+            reply =
+                Reply{std::to_string(txnr) + " rsp " + std::to_string(ok.size()) + (ok.empty() ? "" : " ") + ok + "\n",
+                      command == "close"};
+        }
+        replies += reply->bytes;
+        open = !reply->hangUp;
+    }
+    unanswered.erase(0, at);
+    for (std::size_t sent = 0; sent < replies.size();) {
+        const ssize_t wrote = send(connection, replies.data() + sent, replies.size() - sent, MSG_NOSIGNAL);
+        if (wrote <= 0) return false;
+        sent += static_cast<std::size_t>(wrote);
+    }
+    return open;
+}
+
+void RelpReceiver::Run() {
+    int connection = -1;
+    std::string unanswered;
+    char buffer[65536];
+    while (!stopping_) {
+        pollfd watched[2] = {{listener_, POLLIN, 0}, {connection, POLLIN, 0}};
+        if (poll(watched, connection >= 0 ? 2 : 1, 20) <= 0) continue;
+        if (watched[0].revents & POLLIN) {
+            if (connection >= 0) close(connection);
+            connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            unanswered.clear();
+            continue;
+        }
+        const ssize_t received = recv(connection, buffer, sizeof buffer, 0);
+        bool open = received > 0;
+        if (open) {
+            if (!discarding_) {
+                std::lock_guard lock(mutex_);
+                bytes_.append(buffer, static_cast<std::size_t>(received));
+            }
+            unanswered.append(buffer, static_cast<std::size_t>(received));
+            open = Answer(connection, unanswered);
+        }
+        if (!open) {
+            close(connection);
+            connection = -1;
+        }
+    }
+    if (connection >= 0) close(connection);
+}
+
 TestCertificates::TestCertificates() {
     char folder[] = "/tmp/pulsegram-pki-XXXXXX";
     if (!mkdtemp(folder)) Fail("mkdtemp");

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +74,47 @@ private:
     std::string bytes_;
     std::size_t connections_ = 0;
     std::size_t failedHandshakes_ = 0;
+};
+
+// A RELP receiver on a loopback address, plain TCP, one connection at a time, that records every
+// byte that arrived and answers each command as its script says, or else as imrelp does: 200 OK
+// (open with its offers), and to close its answer and the end of the connection.
+class RelpReceiver {
+public:
+    struct Reply {
+        // Sent as they are, in place of the usual answer.
+        std::string bytes;
+        // The connection is closed after them.
+        bool hangUp = false;
+    };
+    // The reply to one command, or none for the usual answer.
+    using Script = std::function<std::optional<Reply>(std::uint32_t txnr, const std::string& command)>;
+
+    explicit RelpReceiver(std::string address = "127.0.0.1", Script script = {});
+    ~RelpReceiver();
+    RelpReceiver(const RelpReceiver&) = delete;
+    RelpReceiver& operator=(const RelpReceiver&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    // Everything received so far, once it is at least size bytes or the wait is over.
+    std::string WaitForBytes(std::size_t size, std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // Answers what arrives from now on without keeping it (for load that would not fit in memory).
+    void Discard() { discarding_ = true; }
+
+private:
+    void Run();
+    // Answers the whole commands at the front of unanswered, all at once, and drops them; false
+    // once the connection is to be closed.
+    bool Answer(int connection, std::string& unanswered);
+
+    Script script_;
+    std::uint16_t port_ = 0;
+    int listener_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> discarding_{false};
+    std::mutex mutex_;
+    std::string bytes_;
+    std::thread thread_;
 };
 
 // The certificates a TLS test needs, made with the openssl command in a folder of their own:
