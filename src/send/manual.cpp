@@ -6,52 +6,17 @@
 #include <sstream>
 #include <utility>
 
+#include "command_line/manual_page.h"
+#include "command_line/names.h"
 #include "config.h"
-#include "send/names.h"
 #include "send/options.h"
 #include "syslog/syslog_names.h"
 
 namespace {
 
-// Text as roff reads it: backslashes kept, hyphens of options as hyphens (not dashes), and no
-// line taken for a request.
-std::string Roff(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\')
-            out += "\\e";
-        else if (c == '-')
-            out += "\\-";
-        else
-            out.push_back(c);
-    }
-    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
-    return out;
-}
-
 std::string OptionsSection() {
     pulsegram::SendOptions options;
-    const std::unique_ptr<CLI::App> app = pulsegram::MakeCommandLine(options);
-    std::ostringstream out;
-    for (const CLI::Option* option : app->get_options()) {
-        std::string type = option->get_type_name();
-        type = type.substr(0, type.find(':'));
-        out << ".TP\n";
-        if (option->nonpositional()) {
-            const std::string names = option->get_name(false, true);
-            std::size_t start = 0;
-            for (std::size_t end; start <= names.size(); start = end + 1) {
-                end = names.find(',', start);
-                if (end == std::string::npos) end = names.size();
-                out << (start == 0 ? "" : ", ") << "\\fB" << Roff(names.substr(start, end - start)) << "\\fR";
-            }
-            if (!type.empty()) out << " \\fI" << Roff(type) << "\\fR";
-        } else {
-            out << "\\fI" << Roff(option->get_name(true)) << "\\fR...";
-        }
-        out << "\n" << Roff(option->get_description()) << "\n";
-    }
-    return out.str();
+    return pulsegram::OptionsSection(*pulsegram::MakeCommandLine(options));
 }
 
 // One row per code: the code, the short names that stand for it, the window's name.
@@ -84,8 +49,7 @@ int main(int argc, char** argv) {
     page << in.rdbuf();
     std::string text = page.str();
     const auto replace = [&text](const std::string& placeholder, const std::string& value) {
-        for (std::size_t at; (at = text.find(placeholder)) != std::string::npos;)
-            text.replace(at, placeholder.size(), value);
+        pulsegram::ReplaceAll(text, placeholder, value);
     };
     replace("@OPTIONS@\n", OptionsSection());
     replace("@FACILITIES@\n", NamesTable("facility", pulsegram::kFacilityShortNames, pulsegram::kFacilityNames));

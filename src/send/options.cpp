@@ -7,8 +7,9 @@
 #include <regex>
 #include <tuple>
 
+#include "command_line/names.h"
+#include "command_line/numbers.h"
 #include "config.h"
-#include "send/names.h"
 #include "syslog/datagram_transport.h"
 #include "syslog/id_exception.h"
 #include "syslog/relp_frame.h"
@@ -29,40 +30,6 @@ constexpr const char* kFooter =
     "command line that cannot be run, 130 after Ctrl-C.";
 
 [[noreturn]] void Refuse(const std::string& text) { throw EUsageError(text); }
-
-// Every number is decimal, whatever CLI11 would make of it: "0514" is 514 and never octal,
-// "0x1F" is refused rather than read as hexadecimal, and a value out of range is refused rather
-// than wrapped. The leading zeros go before CLI11 converts, as its own conversion reads them as
-// octal.
-CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-                return "\"" + text + "\" is not a whole number in decimal digits";
-            const std::string given = text;
-            text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
-            std::uint64_t value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error == std::errc() && value >= lowest && value <= highest) return "";
-            return "\"" + given + "\" is outside " + std::to_string(lowest) + " to " + std::to_string(highest);
-        },
-        "");
-}
-
-// A decimal number such as 2, 0.25 or 1e-3, more than lowest (or equal to it, when allowed).
-CLI::Validator RealNumber(double lowest, bool lowestAllowed) {
-    static const std::regex decimal("[0-9]*\\.?[0-9]*([eE][-+]?[0-9]+)?");
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            double value = 0;
-            if (!std::regex_match(text, decimal) || text.find_first_of("0123456789") >= text.find_first_of("eE") ||
-                !CLI::detail::lexical_cast(text, value))
-                return "\"" + text + "\" is not a decimal number";
-            if (value > lowest || (lowestAllowed && value == lowest)) return "";
-            return lowestAllowed ? "must be 0 or more" : "must be more than 0";
-        },
-        "");
-}
 
 const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
 // A file that exists, or "-" for standard input.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/usage_error.h"
 #include "syslog/date_time.h"
 #include "syslog/framing.h"
 #include "syslog/syslog_message.h"
@@ -17,13 +18,6 @@ class App;
 }
 
 namespace pulsegram {
-
-// A command line that cannot be run: a bad option or value, or options that do not go
-// together. The program ends with status 2.
-class EUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class TransportKind { Udp, Tcp, Tls, Unix, Relp, RelpTls };
 

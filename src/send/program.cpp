@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "command_line/stop_signals.h"
 #include "send/message_source.h"
 #include "send/options.h"
 #include "send/packet_maker.h"
@@ -32,21 +33,6 @@ namespace {
 constexpr int kAllSent = 0;
 constexpr int kSomeNotSent = 1;
 constexpr int kBadCommandLine = 2;
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-// Ctrl-C (or a TERM) ends the run at once with its summary; a second one ends the process.
-void StopOnSignals() {
-    PrepareForStopRequests();
-    struct sigaction stop {};
-    stop.sa_handler = [](int signal) {
-        stopSignal = signal;
-        RequestStop();
-    };
-    stop.sa_flags = SA_RESETHAND;
-    sigemptyset(&stop.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) sigaction(signal, &stop, nullptr);
-}
 
 // Whole milliseconds, at most a day, so that no number a user gives overflows a clock.
 std::chrono::milliseconds ToMilliseconds(double seconds) {
@@ -194,7 +180,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
             static_cast<unsigned long long>(summary.unconfirmed));
     if (!plan.quiet) std::fprintf(err, "pulsegram-send: %s\n", SummaryText(summary).c_str());
     if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
-    if (result.stopped) return 128 + stopSignal;
+    if (result.stopped) return 128 + StopSignal();
     const bool whole = summary.failed == 0 && summary.unconfirmed == 0 && !result.inputError;
     return whole ? kAllSent : kSomeNotSent;
 }

@@ -17,42 +17,6 @@ RunSummary& operator+=(RunSummary& sum, const RunSummary& part) {
     return sum;
 }
 
-std::string EscapeBytes(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (const char c : bytes) {
-        switch (c) {
-            case '\\': out += "\\\\"; continue;
-            case '\a': out += "\\a"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\v': out += "\\v"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\r': out += "\\r"; continue;
-            default: break;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out.push_back(c);
-        } else {
-            const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
-                                  static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};
-            out.append(octal, sizeof octal);
-        }
-    }
-    return out;
-}
-
-std::string OneLine(std::string_view text) {
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        line.push_back(text[i] == '\n' || text[i] == '\r' ? ' ' : text[i]);
-    }
-    return line;
-}
-
 std::string SystemWords(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);

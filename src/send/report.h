@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "command_line/printable.h"
+
 namespace pulsegram {
 
 struct RunSummary {
@@ -21,14 +23,6 @@ struct RunSummary {
 
 // The counts of runs that went at once, added up; the time is the longest.
 RunSummary& operator+=(RunSummary& sum, const RunSummary& part);
-
-// bytes as a C string literal's contents: printable ASCII as it is, backslash as \\, the
-// control characters that C names as \a \b \t \n \v \f \r, every other byte as three octal
-// digits (\033, \303), which no following digit can extend.
-std::string EscapeBytes(std::string_view bytes);
-
-// An error text as one line: the socket errors' CR LF and any other line break become a space.
-std::string OneLine(std::string_view text);
 
 // A failure in Linux's words: a socket error as the system says it ("Connection refused"),
 // anything else as its own text.

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "send/message_source.h"
-#include "send/names.h"
+#include "command_line/names.h"
 #include "send/options.h"
 #include "send/pacer.h"
 #include "send/packet_maker.h"

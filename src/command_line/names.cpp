@@ -1,10 +1,10 @@
-#include "send/names.h"
+#include "command_line/names.h"
 
 #include <array>
 #include <charconv>
 #include <string>
 
-#include "send/options.h"
+#include "command_line/usage_error.h"
 #include "syslog/ascii.h"
 #include "syslog/syslog_names.h"
 
