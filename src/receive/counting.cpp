@@ -1,0 +1,211 @@
+#include "receive/counting.h"
+
+#include <chrono>
+
+#include "command_line/names.h"
+#include "command_line/printable.h"
+#include "receive/json.h"
+#include "syslog/rfc3339.h"
+#include "syslog/sequence_number.h"
+#include "syslog/syslog_parser.h"
+
+namespace pulsegram {
+namespace {
+
+std::int64_t NowMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+template <std::size_t size>
+std::string_view ShortNameOf(const std::array<ShortName, size>& names, unsigned code) {
+    for (const ShortName& entry : names)
+        if (entry.code == code) return entry.name;
+    return {};
+}
+
+const char* FormatName(SyslogFormat format) {
+    switch (format) {
+        case SyslogFormat::Rfc5424: return "rfc5424";
+        case SyslogFormat::Rfc3164: return "rfc3164";
+        case SyslogFormat::Raw: break;
+    }
+    return "raw";
+}
+
+StreamCounts CountsOf(const std::string& key, const SequenceTracker& tracker) {
+    return {key,
+            tracker.Received(),
+            tracker.Unique(),
+            tracker.Missing(),
+            tracker.Duplicates(),
+            tracker.OutOfOrder(),
+            tracker.OutOfRange(),
+            tracker.TooLate()};
+}
+
+void AddCounts(StreamCounts& sum, const StreamCounts& part) {
+    sum.received += part.received;
+    sum.unique += part.unique;
+    sum.missing += part.missing;
+    sum.duplicates += part.duplicates;
+    sum.outOfOrder += part.outOfOrder;
+    sum.outOfRange += part.outOfRange;
+    sum.tooLate += part.tooLate;
+}
+
+double Milliseconds(std::uint64_t microseconds) { return static_cast<double>(microseconds) / 1000; }
+
+}  // namespace
+
+MessageCounter::MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, LineFormat lines, std::FILE* out)
+    : by_(by), expect_(expect), lines_(lines), out_(out) {}
+
+void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
+    lastArrival_ = std::chrono::steady_clock::now();
+    if (received_++ == 0) firstArrival_ = lastArrival_;
+    bytes_ += message.size();
+    const SyslogRecord record = ParseSyslog(message);
+    if (record.format == SyslogFormat::Raw) ++unparsed_;
+    const std::optional<std::uint64_t> number = ReadSequenceNumber(record);
+    if (lines_ != LineFormat::None) WriteLine(message, record, number, arrival);
+    // A stamp to the second says little of a latency of milliseconds.
+    if (record.timeStamp && record.timeStamp->fractionDigits > 0)
+        if (const std::optional<std::int64_t> sent = UtcMicroseconds(*record.timeStamp))
+            latency_.Add(NowMicroseconds() - *sent);
+    if (!number) {
+        ++unnumbered_;
+        return;
+    }
+    FindKey(record, arrival);
+    auto stream = streams_.find(key_);
+    if (stream == streams_.end()) {
+        if (streams_.size() >= kMostStreams) {
+            ++unchecked_;
+            return;
+        }
+        stream = streams_.try_emplace(key_, expect_).first;
+        order_.push_back(&stream->first);
+    }
+    stream->second.Add(*number);
+}
+
+void MessageCounter::FindKey(const SyslogRecord& record, const Arrival& arrival) {
+    key_.clear();
+    switch (by_) {
+        case StreamKey::Sender:
+            // The fields a sender sets, so that one receiver tells many machines' streams apart
+            // whatever relays they came through; an absent one as RFC 5424 writes it.
+            for (const std::string_view field : {record.hostname, record.appName, record.procId}) {
+                if (!key_.empty()) key_ += ' ';
+                key_ += field.empty() ? "-" : field;
+            }
+            break;
+        case StreamKey::Peer: key_.append(arrival.peer); break;
+        case StreamKey::All: break;
+    }
+}
+
+void MessageCounter::WriteLine(std::string_view message, const SyslogRecord& record,
+                               std::optional<std::uint64_t> number, const Arrival& arrival) {
+    line_.clear();
+    if (lines_ == LineFormat::Text) {
+        line_ = EscapeBytes(message);
+    } else {
+        line_ += "{\"format\":\"";
+        line_ += FormatName(record.format);
+        line_ += '"';
+        if (record.format != SyslogFormat::Raw) {
+            const auto facility = static_cast<unsigned>(record.facility);
+            const auto severity = static_cast<unsigned>(record.severity);
+            line_ += ",\"facility\":" + std::to_string(facility) + ",\"facility_name\":";
+            AppendJsonString(line_, ShortNameOf(kFacilityShortNames, facility));
+            line_ += ",\"severity\":" + std::to_string(severity) + ",\"severity_name\":";
+            AppendJsonString(line_, ShortNameOf(kSeverityShortNames, severity));
+            if (record.timeStamp && record.timeStamp->hasYear && record.timeStamp->hasOffset) {
+                line_ += ",\"timestamp\":\"";
+                AppendRfc3339(line_, record.timeStamp->moment);
+                line_ += '"';
+            }
+            line_ += ",\"host\":";
+            AppendJsonString(line_, record.hostname);
+            line_ += ",\"app_name\":";
+            AppendJsonString(line_, record.appName);
+            line_ += ",\"procid\":";
+            AppendJsonString(line_, record.procId);
+            line_ += ",\"msgid\":";
+            AppendJsonString(line_, record.msgId);
+            line_ += ",\"sd\":{";
+            for (std::size_t i = 0; i < record.structuredData.size(); ++i) {
+                if (i > 0) line_ += ',';
+                AppendJsonString(line_, record.structuredData[i].id);
+                line_ += ":{";
+                for (std::size_t j = 0; j < record.structuredData[i].params.size(); ++j) {
+                    if (j > 0) line_ += ',';
+                    AppendJsonString(line_, record.structuredData[i].params[j].name);
+                    line_ += ':';
+                    AppendJsonString(line_, record.structuredData[i].params[j].value);
+                }
+                line_ += '}';
+            }
+            line_ += '}';
+        }
+        line_ += ",\"msg\":";
+        AppendJsonString(line_, record.msg);
+        if (number) line_ += ",\"sequence\":" + std::to_string(*number);
+        line_ += ",\"peer\":";
+        AppendJsonString(line_, arrival.peer);
+        line_ += arrival.transport == ListenTransport::Udp ? ",\"transport\":\"udp\"" : ",\"transport\":\"tcp\"";
+        line_ += ",\"arrival\":\"";
+        AppendRfc3339(line_, CurrentPreciseLocalDateTime());
+        line_ += "\"}";
+    }
+    line_ += '\n';
+    std::fwrite(line_.data(), 1, line_.size(), out_);
+}
+
+std::uint64_t MessageCounter::Missing() const {
+    if (streams_.empty()) return expect_.value_or(0);
+    std::uint64_t missing = 0;
+    for (const auto& [key, tracker] : streams_) missing += tracker.Missing();
+    return missing;
+}
+
+bool MessageCounter::Complete() const {
+    if (!expect_ || streams_.empty()) return false;
+    for (const auto& [key, tracker] : streams_)
+        if (!tracker.Complete()) return false;
+    return true;
+}
+
+ReceiveCounts MessageCounter::Counts() const {
+    ReceiveCounts counts;
+    counts.unparsed = unparsed_;
+    counts.unnumbered = unnumbered_;
+    counts.unchecked = unchecked_;
+    counts.bytes = bytes_;
+    for (const std::string* key : order_) {
+        const SequenceTracker& tracker = streams_.at(*key);
+        StreamCounts stream = CountsOf(*key, tracker);
+        AddCounts(counts.total, stream);
+        for (const NumberRange& range : tracker.MissingRanges())
+            if (counts.missingRanges.size() < SequenceTracker::kRangesKept) counts.missingRanges.push_back(range);
+        counts.streams.push_back(std::move(stream));
+    }
+    // Unnumbered messages count as received too.
+    counts.total.received = received_;
+    if (streams_.empty() && expect_ && *expect_ > 0) {
+        counts.total.missing = *expect_;
+        counts.missingRanges.push_back({1, *expect_});
+    }
+    if (latency_.Count() > 0)
+        counts.latency = LatencyCounts{latency_.Count(),
+                                       latency_.Negative(),
+                                       Milliseconds(latency_.Percentile(50)),
+                                       Milliseconds(latency_.Percentile(90)),
+                                       Milliseconds(latency_.Percentile(99)),
+                                       Milliseconds(latency_.Max())};
+    return counts;
+}
+
+}  // namespace pulsegram

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "receive/listeners.h"
+#include "receive/options.h"
+#include "syslog/latency_histogram.h"
+#include "syslog/sequence_tracker.h"
+
+namespace pulsegram {
+
+struct SyslogRecord;
+
+// Where and when a message came from.
+struct Arrival {
+    // "127.0.0.1:40000", "[::1]:40000".
+    std::string_view peer;
+    ListenTransport transport = ListenTransport::Udp;
+};
+
+struct StreamCounts {
+    std::string key;
+    std::uint64_t received = 0;
+    std::uint64_t unique = 0;
+    std::uint64_t missing = 0;
+    std::uint64_t duplicates = 0;
+    std::uint64_t outOfOrder = 0;
+    // 0 or above --expect, and below a moving window: numbers that cannot be placed.
+    std::uint64_t outOfRange = 0;
+    std::uint64_t tooLate = 0;
+};
+
+struct LatencyCounts {
+    std::uint64_t samples = 0;
+    // The sender's clock ahead of ours.
+    std::uint64_t negative = 0;
+    double p50 = 0, p90 = 0, p99 = 0, max = 0;
+};
+
+// What a run received, as its summary tells it.
+struct ReceiveCounts {
+    StreamCounts total;
+    // Messages that are neither RFC 5424 nor RFC 3164, kept as raw text.
+    std::uint64_t unparsed = 0;
+    // Messages without a number, which no stream counts.
+    std::uint64_t unnumbered = 0;
+    // Numbered messages of streams beyond the limit of streams, whose numbers were not checked.
+    std::uint64_t unchecked = 0;
+    std::uint64_t bytes = 0;
+    std::vector<NumberRange> missingRanges;
+    std::vector<StreamCounts> streams;
+    std::optional<LatencyCounts> latency;
+};
+
+// Takes each message as it arrives: writes its line, reads its number and counts it in its
+// stream. Nothing of a message is kept once it is counted; per stream, its tracker's bits.
+class MessageCounter {
+public:
+    // Streams beyond this are not checked, so that senders that make up keys (a host name per
+    // message) cannot grow the memory without end.
+    static constexpr std::size_t kMostStreams = 10000;
+
+    // lines to out (may be null with LineFormat::None).
+    MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, LineFormat lines, std::FILE* out);
+
+    void Add(std::string_view message, const Arrival& arrival);
+
+    std::uint64_t Received() const { return received_; }
+    // From the first message's arrival to the last's; 0 for fewer than two.
+    double Seconds() const { return std::chrono::duration<double>(lastArrival_ - firstArrival_).count(); }
+    std::uint64_t Missing() const;
+    // Every stream seen has brought 1..expected; false before the first.
+    bool Complete() const;
+    ReceiveCounts Counts() const;
+
+private:
+    void WriteLine(std::string_view message, const SyslogRecord& record, std::optional<std::uint64_t> number,
+                   const Arrival& arrival);
+    void FindKey(const SyslogRecord& record, const Arrival& arrival);
+
+    StreamKey by_;
+    std::optional<std::uint64_t> expect_;
+    LineFormat lines_;
+    std::FILE* out_;
+    std::unordered_map<std::string, SequenceTracker> streams_;
+    std::vector<const std::string*> order_;
+    std::string key_;
+    std::string line_;
+    LatencyHistogram latency_;
+    std::uint64_t received_ = 0;
+    std::uint64_t unparsed_ = 0;
+    std::uint64_t unnumbered_ = 0;
+    std::uint64_t unchecked_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::chrono::steady_clock::time_point firstArrival_;
+    std::chrono::steady_clock::time_point lastArrival_;
+};
+
+}  // namespace pulsegram

@@ -1,0 +1,233 @@
+#include "receive/event_loop.h"
+
+#include <sys/epoll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "command_line/printable.h"
+#include "syslog/id_exception.h"
+#include "syslog/plain_channel.h"
+#include "syslog/stream_deframer.h"
+
+namespace pulsegram {
+namespace {
+
+// Listeners are told from connections by this bit of their epoll tag.
+constexpr std::uint64_t kListenerTag = std::uint64_t{1} << 63;
+constexpr std::size_t kBatch = 64;
+// A read takes what a busy sender's socket holds in one go, yet is small enough that the other
+// connections wait for no more than that.
+constexpr std::size_t kReadBytes = 256 << 10;
+// Ctrl-C is seen within this, whatever the loop waits for.
+constexpr std::chrono::milliseconds kLongestWait{100};
+// A datagram holds at most this many bytes of payload.
+constexpr std::size_t kLargestDatagram = 65535;
+
+}  // namespace
+
+struct EventLoop::Connection {
+    Connection(FileDescriptor descriptor, std::string from, std::size_t listener, std::size_t maxBytes)
+        : socket(std::move(descriptor)),
+          channel(socket.Get()),
+          deframer(maxBytes),
+          peer(std::move(from)),
+          listenerIndex(listener) {}
+
+    FileDescriptor socket;
+    PlainChannel channel;
+    StreamDeframer deframer;
+    std::string peer;
+    std::size_t listenerIndex;
+};
+
+EventLoop::EventLoop(std::vector<Listener> listeners, MessageCounter& counter, LoopSettings settings, std::FILE* err)
+    : listeners_(std::move(listeners)),
+      counter_(counter),
+      settings_(std::move(settings)),
+      err_(err),
+      epoll_(epoll_create1(EPOLL_CLOEXEC)),
+      drops_(listeners_.size(), 0) {
+    if (!epoll_.Valid()) throw EIdException(std::string("Cannot wait on sockets: ") + std::strerror(errno));
+    for (std::size_t i = 0; i < listeners_.size(); ++i) Watch(listeners_[i].socket.Get(), kListenerTag | i);
+    datagrams_.resize(kBatch * (std::min(settings_.maxMessageBytes, kLargestDatagram) + 1));
+}
+
+EventLoop::~EventLoop() = default;
+
+void EventLoop::Watch(int socket, std::uint64_t tag) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = tag;
+    if (epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, socket, &event) != 0)
+        throw EIdException(std::string("Cannot wait on a socket: ") + std::strerror(errno));
+}
+
+void EventLoop::Report(const std::string& text) {
+    std::fprintf(err_, "pulsegram-receive: %s\n", OneLine(text).c_str());
+}
+
+void EventLoop::Run() {
+    const Deadline started = SteadyClock::now();
+    lastArrival_ = started;
+    Deadline nextTick = started + settings_.tickInterval;
+    std::array<epoll_event, kBatch> events;
+    while (!StopRequested() && !counter_.Complete()) {
+        const Deadline now = SteadyClock::now();
+        Deadline wake = now + kLongestWait;
+        if (settings_.end) {
+            if (now >= *settings_.end) break;
+            wake = std::min(wake, *settings_.end);
+        }
+        if (settings_.idleTimeout) {
+            const Deadline idleEnd = DeadlineAfter(*settings_.idleTimeout, lastArrival_);
+            if (now >= idleEnd) break;
+            wake = std::min(wake, idleEnd);
+        }
+        if (settings_.tick) {
+            if (now >= nextTick) {
+                settings_.tick();
+                nextTick = now + settings_.tickInterval;
+            }
+            wake = std::min(wake, nextTick);
+        }
+        const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+        const int ready = epoll_wait(epoll_.Get(), events.data(), static_cast<int>(events.size()),
+                                     static_cast<int>(std::max<std::int64_t>(timeout, 0)));
+        if (ready < 0 && errno != EINTR)
+            throw EIdException(std::string("Cannot wait on sockets: ") + std::strerror(errno));
+        for (int i = 0; i < ready; ++i) {
+            const std::uint64_t tag = events[static_cast<std::size_t>(i)].data.u64;
+            if (tag & kListenerTag) {
+                const std::size_t listener = tag & ~kListenerTag;
+                if (listeners_[listener].address.transport == ListenTransport::Udp)
+                    ReceiveDatagrams(listener);
+                else
+                    Accept(listener);
+            } else {
+                ReadConnection(static_cast<int>(tag));
+            }
+        }
+    }
+    while (!connections_.empty()) CloseConnection(connections_.begin()->first, true);
+}
+
+void EventLoop::ReceiveDatagrams(std::size_t listener) {
+    const std::size_t room = datagrams_.size() / kBatch;
+    std::array<mmsghdr, kBatch> headers{};
+    std::array<iovec, kBatch> vectors{};
+    std::array<sockaddr_storage, kBatch> peers{};
+    alignas(cmsghdr) std::array<char, kBatch * CMSG_SPACE(sizeof(std::uint32_t))> control{};
+    for (std::size_t i = 0; i < kBatch; ++i) {
+        vectors[i] = {datagrams_.data() + i * room, room};
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i].msg_hdr.msg_name = &peers[i];
+        headers[i].msg_hdr.msg_namelen = sizeof peers[i];
+        headers[i].msg_hdr.msg_control = control.data() + i * CMSG_SPACE(sizeof(std::uint32_t));
+        headers[i].msg_hdr.msg_controllen = CMSG_SPACE(sizeof(std::uint32_t));
+    }
+    const int received = recvmmsg(listeners_[listener].socket.Get(), headers.data(), kBatch, MSG_DONTWAIT, nullptr);
+    if (received <= 0) return;
+    lastArrival_ = SteadyClock::now();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(received); ++i) {
+        msghdr& header = headers[i].msg_hdr;
+        for (cmsghdr* part = CMSG_FIRSTHDR(&header); part; part = CMSG_NXTHDR(&header, part))
+            if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SO_RXQ_OVFL) {
+                std::uint32_t drops = 0;
+                std::memcpy(&drops, CMSG_DATA(part), sizeof drops);
+                // The count runs on and wraps as an unsigned 32-bit number.
+                counts_.kernelDrops += static_cast<std::uint32_t>(drops - drops_[listener]);
+                drops_[listener] = drops;
+            }
+        const std::string peer = PeerText(peers[i]);
+        const std::size_t length = headers[i].msg_len;
+        if (length > settings_.maxMessageBytes || (header.msg_flags & MSG_TRUNC)) {
+            ++counts_.oversizeDatagrams;
+            Report(ListenAddressText(listeners_[listener].address) + " from " + peer + ": a datagram of more than " +
+                   std::to_string(settings_.maxMessageBytes) + " bytes (--max-size) was not counted.");
+            continue;
+        }
+        std::string_view message(datagrams_.data() + i * room, length);
+        // A datagram is one message; a trailing LF is a habit of some senders, no part of it.
+        if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+        counter_.Add(message, {peer, ListenTransport::Udp});
+    }
+}
+
+void EventLoop::Accept(std::size_t listener) {
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        FileDescriptor socket(accept4(listeners_[listener].socket.Get(), reinterpret_cast<sockaddr*>(&peer), &length,
+                                      SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!socket.Valid()) {
+            if (errno == EMFILE || errno == ENFILE)
+                Report(ListenAddressText(listeners_[listener].address) +
+                       ": cannot take a connection: " + std::strerror(errno));
+            return;
+        }
+        ++counts_.connections;
+        if (connections_.size() >= settings_.maxConnections) {
+            ++counts_.refusedConnections;
+            if (!std::exchange(refusalTold_, true))
+                Report(ListenAddressText(listeners_[listener].address) + ": " +
+                       std::to_string(settings_.maxConnections) +
+                       " connections are open (--max-connections); more are closed at once.");
+            continue;
+        }
+        const int descriptor = socket.Get();
+        Watch(descriptor, static_cast<std::uint64_t>(descriptor));
+        connections_.emplace(descriptor, std::make_unique<Connection>(std::move(socket), PeerText(peer), listener,
+                                                                      settings_.maxMessageBytes));
+        counts_.openConnections = connections_.size();
+    }
+}
+
+void EventLoop::ReadConnection(int socket) {
+    Connection& connection = *connections_.at(socket);
+    bool closed = false;
+    read_.clear();
+    try {
+        closed = connection.channel.ReadArrived(read_, kReadBytes);
+    } catch (const EIdException&) {
+        // A reset: what came before it is counted, and the end is read as a close.
+        closed = true;
+    }
+    lastArrival_ = SteadyClock::now();
+    messages_.clear();
+    try {
+        connection.deframer.Feed(read_, messages_);
+    } catch (const EStreamFraming& error) {
+        for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, ListenTransport::Tcp});
+        ++counts_.brokenStreams;
+        Report(ListenAddressText(listeners_[connection.listenerIndex].address) + " from " + connection.peer + ": " +
+               error.what());
+        CloseConnection(socket, false);
+        return;
+    }
+    for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, ListenTransport::Tcp});
+    if (closed) CloseConnection(socket, true);
+}
+
+void EventLoop::CloseConnection(int socket, bool finish) {
+    const auto found = connections_.find(socket);
+    Connection& connection = *found->second;
+    if (finish) {
+        try {
+            if (const std::optional<std::string_view> last = connection.deframer.Finish())
+                counter_.Add(*last, {connection.peer, ListenTransport::Tcp});
+        } catch (const EStreamFraming& error) {
+            ++counts_.brokenStreams;
+            Report(ListenAddressText(listeners_[connection.listenerIndex].address) + " from " + connection.peer + ": " +
+                   error.what());
+        }
+    }
+    epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, socket, nullptr);
+    connections_.erase(found);
+    counts_.openConnections = connections_.size();
+}
+
+}  // namespace pulsegram

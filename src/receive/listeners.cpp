@@ -1,0 +1,118 @@
+#include "receive/listeners.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "command_line/usage_error.h"
+#include "syslog/id_exception.h"
+
+namespace pulsegram {
+namespace {
+
+// Bursts of datagrams wait here while the loop counts; the kernel caps it at rmem_max unless the
+// process may force it.
+constexpr int kReceiveBufferBytes = 32 << 20;
+
+[[noreturn]] void CannotListen(const ListenAddress& address, const std::string& reason) {
+    throw EIdException("Cannot listen on " + ListenAddressText(address) + ": " + reason);
+}
+
+void SetOption(int socket, int level, int name, int value) { setsockopt(socket, level, name, &value, sizeof value); }
+
+}  // namespace
+
+std::string ListenAddressText(const ListenAddress& address) {
+    const std::string host = address.host.find(':') == std::string::npos ? address.host : "[" + address.host + "]";
+    return std::string(address.transport == ListenTransport::Udp ? "udp" : "tcp") + "://" + host + ":" +
+           std::to_string(address.port);
+}
+
+ListenAddress ParseListenUrl(std::string_view url) {
+    const auto refuse = [url](const std::string& why) -> ListenAddress {
+        throw EUsageError("--listen \"" + std::string(url) + "\": " + why +
+                          "; write it as udp://127.0.0.1:514 or tcp://[::1]:1514.");
+    };
+    ListenAddress address;
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return refuse("no scheme");
+    const std::string_view name = url.substr(0, scheme);
+    if (name == "udp")
+        address.transport = ListenTransport::Udp;
+    else if (name == "tcp")
+        address.transport = ListenTransport::Tcp;
+    else
+        return refuse("the scheme is neither udp nor tcp");
+    std::string_view rest = url.substr(scheme + 3);
+    std::string_view port;
+    if (!rest.empty() && rest.front() == '[') {
+        const std::size_t close = rest.find(']');
+        if (close == std::string_view::npos) return refuse("an IPv6 address without its ']'");
+        address.host = std::string(rest.substr(1, close - 1));
+        rest.remove_prefix(close + 1);
+        if (!rest.empty() && rest.front() != ':') return refuse("something other than a port after ']'");
+        if (!rest.empty()) port = rest.substr(1);
+    } else {
+        const std::size_t colon = rest.find(':');
+        address.host = std::string(rest.substr(0, colon));
+        if (colon != std::string_view::npos) port = rest.substr(colon + 1);
+        if (port.find(':') != std::string_view::npos) return refuse("an IPv6 address belongs in brackets");
+    }
+    if (address.host.empty()) return refuse("no address");
+    if (port.empty() && url.back() != ':') {
+        address.port = kDefaultPort;
+        return address;
+    }
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535)
+        return refuse("the port is not a number from 1 to 65535");
+    address.port = static_cast<std::uint16_t>(value);
+    return address;
+}
+
+FileDescriptor OpenListener(const ListenAddress& address) {
+    const int type = address.transport == ListenTransport::Udp ? SOCK_DGRAM : SOCK_STREAM;
+    addrinfo hints{};
+    hints.ai_socktype = type;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(address.port);
+    if (const int error = getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found); error != 0)
+        CannotListen(address, gai_strerror(error));
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
+
+    FileDescriptor socket(::socket(found->ai_family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.Valid()) CannotListen(address, std::strerror(errno));
+    if (found->ai_family == AF_INET6) SetOption(socket.Get(), IPPROTO_IPV6, IPV6_V6ONLY, 1);
+    if (type == SOCK_STREAM) {
+        SetOption(socket.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
+    } else {
+        SetOption(socket.Get(), SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes);
+        SetOption(socket.Get(), SOL_SOCKET, SO_RCVBUFFORCE, kReceiveBufferBytes);
+        SetOption(socket.Get(), SOL_SOCKET, SO_RXQ_OVFL, 1);
+    }
+    if (bind(socket.Get(), found->ai_addr, found->ai_addrlen) != 0) CannotListen(address, std::strerror(errno));
+    if (type == SOCK_STREAM && listen(socket.Get(), SOMAXCONN) != 0) CannotListen(address, std::strerror(errno));
+    return socket;
+}
+
+std::string PeerText(const sockaddr_storage& address) {
+    char host[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET6) {
+        const auto& six = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &six.sin6_addr, host, sizeof host);
+        return "[" + std::string(host) + "]:" + std::to_string(ntohs(six.sin6_port));
+    }
+    const auto& four = reinterpret_cast<const sockaddr_in&>(address);
+    inet_ntop(AF_INET, &four.sin_addr, host, sizeof host);
+    return std::string(host) + ":" + std::to_string(ntohs(four.sin_port));
+}
+
+}  // namespace pulsegram

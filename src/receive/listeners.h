@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "syslog/file_descriptor.h"
+
+struct sockaddr_storage;
+
+namespace pulsegram {
+
+enum class ListenTransport { Udp, Tcp };
+
+struct ListenAddress {
+    ListenTransport transport = ListenTransport::Udp;
+    // A numeric IPv4 or IPv6 address (without brackets) or a name the system looks up.
+    std::string host;
+    std::uint16_t port = 0;
+};
+
+inline constexpr std::uint16_t kDefaultPort = 514;
+
+// "udp://127.0.0.1:514", "tcp://[::1]:1514".
+std::string ListenAddressText(const ListenAddress& address);
+
+// "udp://HOST:PORT" or "tcp://[IPv6]:PORT"; the port may be left out for the transport's own.
+// Anything else is an EUsageError.
+ListenAddress ParseListenUrl(std::string_view url);
+
+// A bound socket, non-blocking: TCP listening, UDP with a large receive buffer and the kernel's
+// count of the datagrams it dropped for want of room (SO_RXQ_OVFL). An IPv6 socket takes IPv6
+// alone, so that [::] and 0.0.0.0 can both be listened on. A failure is an EIdException:
+// "Cannot listen on tcp://127.0.0.1:514: Address already in use".
+FileDescriptor OpenListener(const ListenAddress& address);
+
+// A peer's address as "127.0.0.1:40000" or "[::1]:40000".
+std::string PeerText(const sockaddr_storage& address);
+
+}  // namespace pulsegram

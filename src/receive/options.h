@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line/usage_error.h"
+#include "receive/listeners.h"
+
+namespace CLI {
+class App;
+}
+
+namespace pulsegram {
+
+// The options as the command line gives them, before they are checked.
+struct ReceiveOptions {
+    std::string transport = "udp";
+    std::string host = "127.0.0.1";
+    std::optional<std::uint16_t> port;
+    std::vector<std::string> listen;
+    std::size_t maxSize = 0;
+    std::string outputFormat = "text";
+    std::string output;
+    bool quiet = false;
+    bool json = false;
+    std::string by = "sender";
+    std::optional<std::uint64_t> expect;
+    std::optional<double> idleTimeout;
+    std::optional<double> duration;
+    std::size_t maxConnections = 0;
+};
+
+enum class StreamKey { Sender, Peer, All };
+enum class LineFormat { None, Text, Json };
+
+// What a run does, checked.
+struct ReceivePlan {
+    std::vector<ListenAddress> listeners;
+    std::size_t maxSize = 0;
+    LineFormat lines = LineFormat::Text;
+    // The per-message lines go there instead of standard output.
+    std::string output;
+    bool quiet = false;
+    bool json = false;
+    StreamKey by = StreamKey::Sender;
+    std::optional<std::uint64_t> expect;
+    std::optional<double> idleTimeoutSeconds;
+    std::optional<double> durationSeconds;
+    std::size_t maxConnections = 0;
+};
+
+// The command line's one table of options, bound to options; --help, the usage errors and the
+// manual page are all made from it.
+std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options);
+
+// Checks the options against each other; EUsageError names the fault.
+ReceivePlan MakePlan(const ReceiveOptions& options);
+
+// A plan to run, or a text to print (help, version) and end with status 0. A bad command line is
+// an EUsageError.
+struct CommandLine {
+    std::optional<ReceivePlan> plan;
+    std::string output;
+};
+CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+}  // namespace pulsegram

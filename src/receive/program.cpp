@@ -1,0 +1,126 @@
+#include "receive/program.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "command_line/printable.h"
+#include "command_line/stop_signals.h"
+#include "receive/counting.h"
+#include "receive/event_loop.h"
+#include "receive/options.h"
+#include "receive/report.h"
+#include "syslog/deadline.h"
+
+namespace pulsegram {
+namespace {
+
+constexpr int kComplete = 0;
+constexpr int kFaulty = 1;
+constexpr int kBadCommandLine = 2;
+
+// What the process needs besides its connections: listeners, the epoll, standard streams, files.
+constexpr rlim_t kSpareDescriptors = 64;
+// Message lines leave in large writes, not one system call each.
+constexpr std::size_t kLineBufferBytes = 1 << 20;
+
+// Thousands of connections need as many descriptors, which a shell's soft limit of 1024 does not
+// give; the hard limit is the process's own to take.
+std::size_t ConnectionsTheSystemAllows() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur > kSpareDescriptors ? static_cast<std::size_t>(limit.rlim_cur - kSpareDescriptors) : 1;
+}
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    std::unique_ptr<std::FILE, FileClose> outputFile;
+    if (!plan.output.empty()) {
+        outputFile.reset(std::fopen(plan.output.c_str(), "w"));
+        if (!outputFile)
+            throw EUsageError("Cannot open --output \"" + plan.output + "\": " + std::strerror(errno) + ".");
+    }
+    std::FILE* lines = outputFile ? outputFile.get() : out;
+    std::setvbuf(lines, nullptr, _IOFBF, kLineBufferBytes);
+
+    std::vector<EventLoop::Listener> listeners;
+    for (const ListenAddress& address : plan.listeners) listeners.push_back({address, OpenListener(address)});
+    // Says when senders may start, to a person and to a script.
+    if (!plan.quiet)
+        for (const ListenAddress& address : plan.listeners)
+            std::fprintf(err, "pulsegram-receive: listening on %s\n", ListenAddressText(address).c_str());
+    std::fflush(err);
+
+    StopOnSignals();
+    MessageCounter counter(plan.by, plan.expect, plan.lines, lines);
+    const Deadline started = SteadyClock::now();
+    LoopSettings settings;
+    settings.maxMessageBytes = plan.maxSize;
+    settings.maxConnections = std::min(plan.maxConnections, ConnectionsTheSystemAllows());
+    if (plan.durationSeconds)
+        settings.end = DeadlineAfter(std::chrono::duration<double>(*plan.durationSeconds), started);
+    if (plan.idleTimeoutSeconds) settings.idleTimeout = std::chrono::duration<double>(*plan.idleTimeoutSeconds);
+    EventLoop* running = nullptr;
+    bool statusShown = false;
+    if (errIsTerminal && !plan.quiet)
+        settings.tick = [&] {
+            const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+            const std::uint64_t received = counter.Received();
+            std::fprintf(err, "\r\033[K%s",
+                         StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
+                                    counter.Missing(), running->Counts().openConnections)
+                             .c_str());
+            std::fflush(err);
+            statusShown = true;
+        };
+    EventLoop loop(std::move(listeners), counter, std::move(settings), err);
+    running = &loop;
+    loop.Run();
+    if (statusShown) std::fputs("\r\033[K", err);
+    std::fflush(lines);
+
+    const ReceiveSummary summary{counter.Counts(), loop.Counts(), counter.Seconds()};
+    std::fprintf(err, "pulsegram-receive: %s\n", SummaryText(summary).c_str());
+    if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
+    return Faulty(summary) ? kFaulty : kComplete;
+}
+
+int ReceiveOrTell(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    try {
+        const CommandLine commandLine = ReadCommandLine(argc, argv);
+        if (!commandLine.plan) {
+            std::fputs(commandLine.output.c_str(), out);
+            return kComplete;
+        }
+        return Receive(*commandLine.plan, out, err, errIsTerminal);
+    } catch (const EUsageError& error) {
+        std::fprintf(err, "pulsegram-receive: %s (see pulsegram-receive --help)\n", OneLine(error.what()).c_str());
+        return kBadCommandLine;
+    } catch (const std::exception& error) {
+        std::fprintf(err, "pulsegram-receive: %s\n", OneLine(error.what()).c_str());
+        return kFaulty;
+    }
+}
+
+}  // namespace
+
+int ReceiveMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    const int status = ReceiveOrTell(argc, argv, out, err, errIsTerminal);
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "pulsegram-receive: Cannot write to standard output: %s.\n", std::strerror(errno));
+        return status == kComplete ? kFaulty : status;
+    }
+    return status;
+}
+
+}  // namespace pulsegram

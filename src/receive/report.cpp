@@ -1,0 +1,139 @@
+#include "receive/report.h"
+
+#include <cstdio>
+
+#include "receive/json.h"
+
+namespace pulsegram {
+namespace {
+
+using ull = unsigned long long;
+
+double PerSecond(std::uint64_t count, double seconds) { return seconds > 0 ? static_cast<double>(count) / seconds : 0; }
+
+void AppendNumber(std::string& out, const char* name, std::uint64_t value) {
+    out += '"';
+    out += name;
+    out += "\":";
+    out += std::to_string(value);
+    out += ',';
+}
+
+void AppendReal(std::string& out, const char* name, double value, const char* format) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    out += '"';
+    out += name;
+    out += "\":";
+    out += text;
+    out += ',';
+}
+
+void AppendStreamCounts(std::string& out, const StreamCounts& counts) {
+    AppendNumber(out, "received", counts.received);
+    AppendNumber(out, "unique", counts.unique);
+    AppendNumber(out, "missing", counts.missing);
+    AppendNumber(out, "duplicates", counts.duplicates);
+    AppendNumber(out, "out_of_order", counts.outOfOrder);
+    AppendNumber(out, "out_of_range", counts.outOfRange);
+    AppendNumber(out, "too_late", counts.tooLate);
+}
+
+void AppendIfAny(std::string& out, const char* name, std::uint64_t value) {
+    if (value == 0) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "  %s %llu", name, static_cast<ull>(value));
+    out += text;
+}
+
+void CloseObject(std::string& out) {
+    if (out.back() == ',') out.pop_back();
+    out += '}';
+}
+
+}  // namespace
+
+bool Faulty(const ReceiveSummary& summary) {
+    const StreamCounts& total = summary.counts.total;
+    const LoopCounts& loop = summary.loop;
+    return total.missing > 0 || total.duplicates > 0 || total.outOfRange > 0 || total.tooLate > 0 ||
+           summary.counts.unchecked > 0 || loop.kernelDrops > 0 || loop.oversizeDatagrams > 0 ||
+           loop.brokenStreams > 0 || loop.refusedConnections > 0;
+}
+
+std::string SummaryText(const ReceiveSummary& summary) {
+    const StreamCounts& total = summary.counts.total;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "received %llu  unique %llu  missing %llu  duplicates %llu  out of order %llu  unparsed %llu  "
+                  "%.2f s  %.0f/s",
+                  static_cast<ull>(total.received), static_cast<ull>(total.unique), static_cast<ull>(total.missing),
+                  static_cast<ull>(total.duplicates), static_cast<ull>(total.outOfOrder),
+                  static_cast<ull>(summary.counts.unparsed), summary.seconds,
+                  PerSecond(total.received, summary.seconds));
+    std::string out = text;
+    AppendIfAny(out, "out of range", total.outOfRange);
+    AppendIfAny(out, "too late", total.tooLate);
+    AppendIfAny(out, "unchecked", summary.counts.unchecked);
+    AppendIfAny(out, "kernel drops", summary.loop.kernelDrops);
+    AppendIfAny(out, "oversize datagrams", summary.loop.oversizeDatagrams);
+    AppendIfAny(out, "broken connections", summary.loop.brokenStreams);
+    AppendIfAny(out, "refused connections", summary.loop.refusedConnections);
+    if (const auto& latency = summary.counts.latency) {
+        std::snprintf(text, sizeof text, "  latency ms p50 %.3f p99 %.3f max %.3f", latency->p50, latency->p99,
+                      latency->max);
+        out += text;
+    }
+    return out;
+}
+
+std::string JsonSummary(const ReceiveSummary& summary) {
+    const ReceiveCounts& counts = summary.counts;
+    std::string out = "{";
+    AppendStreamCounts(out, counts.total);
+    AppendNumber(out, "unparsed", counts.unparsed);
+    AppendNumber(out, "unnumbered", counts.unnumbered);
+    AppendNumber(out, "unchecked", counts.unchecked);
+    AppendNumber(out, "bytes", counts.bytes);
+    AppendReal(out, "seconds", summary.seconds, "%.6f");
+    AppendReal(out, "messages_per_second", PerSecond(counts.total.received, summary.seconds), "%.1f");
+    AppendNumber(out, "kernel_drops", summary.loop.kernelDrops);
+    AppendNumber(out, "oversize_datagrams", summary.loop.oversizeDatagrams);
+    AppendNumber(out, "connections", summary.loop.connections);
+    AppendNumber(out, "broken_connections", summary.loop.brokenStreams);
+    AppendNumber(out, "refused_connections", summary.loop.refusedConnections);
+    out += "\"missing_ranges\":[";
+    for (std::size_t i = 0; i < counts.missingRanges.size(); ++i)
+        out += (i > 0 ? ",[" : "[") + std::to_string(counts.missingRanges[i].first) + "," +
+               std::to_string(counts.missingRanges[i].last) + "]";
+    out += "],\"streams\":[";
+    for (std::size_t i = 0; i < counts.streams.size(); ++i) {
+        out += i > 0 ? ",{\"key\":" : "{\"key\":";
+        AppendJsonString(out, counts.streams[i].key);
+        out += ',';
+        AppendStreamCounts(out, counts.streams[i]);
+        CloseObject(out);
+    }
+    out += "],";
+    if (const auto& latency = counts.latency) {
+        out += "\"latency_ms\":{";
+        AppendNumber(out, "samples", latency->samples);
+        AppendNumber(out, "negative", latency->negative);
+        AppendReal(out, "p50", latency->p50, "%.3f");
+        AppendReal(out, "p90", latency->p90, "%.3f");
+        AppendReal(out, "p99", latency->p99, "%.3f");
+        AppendReal(out, "max", latency->max, "%.3f");
+        CloseObject(out);
+    }
+    CloseObject(out);
+    return out;
+}
+
+std::string StatusText(std::uint64_t received, double perSecond, std::uint64_t missing, std::size_t connections) {
+    char text[160];
+    std::snprintf(text, sizeof text, "received %llu  %.0f/s  missing %llu  connections %zu", static_cast<ull>(received),
+                  perSecond, static_cast<ull>(missing), connections);
+    return text;
+}
+
+}  // namespace pulsegram
