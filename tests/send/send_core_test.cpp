@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "send/message_source.h"
 #include "command_line/names.h"
+#include "send/message_source.h"
 #include "send/options.h"
 #include "send/pacer.h"
 #include "send/packet_maker.h"

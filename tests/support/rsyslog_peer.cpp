@@ -113,8 +113,13 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, const S
     conf << "template(name=\"fields\" type=\"string\" string=\"%syslogfacility%|%syslogseverity%|%hostname%|"
             "%timereported:::date-rfc3339%|%app-name%|%procid%|%msgid%|%structured-data%|%msg%\\n\")\n"
          << "ruleset(name=\"peer\") {\n"
-         << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n"
-         << "}\n";
+         << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n";
+    if (input.forwardTcpPort > 0)
+        // Its own queue, retried without end, so that nothing is dropped while the next hop is slow.
+        conf << "  action(type=\"omfwd\" target=\"127.0.0.1\" port=\"" << input.forwardTcpPort
+             << "\" protocol=\"tcp\" tcp_framing=\"octet-counted\" template=\"RSYSLOG_SyslogProtocol23Format\" "
+                "queue.type=\"LinkedList\" queue.size=\"1000000\" action.resumeRetryCount=\"-1\")\n";
+    conf << "}\n";
     if (input.relp) {
         conf << "input(type=\"imrelp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\"";
         if (input.tls)
