@@ -10,7 +10,9 @@ was sent is listed in a sortable log table. It is made for testing syslog
 servers, SIEMs and log pipelines. The command pulsegram-send sends the same
 messages from scripts and CI jobs, over UDP, TCP or TLS, in the layout of
 RFC 3164 or RFC 5424, numbered, at a set rate or as fast as the receiver
-takes them.")
+takes them; the command pulsegram-receive is the other end, showing what
+arrives over UDP or TCP and counting numbered messages for loss,
+duplicates, order and latency.")
 
 # The program looks for its clip at the fixed folder compiled into it. A folder under the
 # prefix is installed relative to it, so that DESTDIR and CPack stage it like everything else.

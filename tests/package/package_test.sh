@@ -100,7 +100,15 @@ else
   [ "$("$send" --dry-run --hostname h --timestamp 2026-02-05T09:03:07Z -f local7 -s warning hi)" = "<188>Feb  5 09:03:07 h hi" ] ||
     fail "$send --dry-run does not print the expected message"
 fi
-for page in pulsegram-send pulsegram; do
+receive=$root$bindir/pulsegram-receive
+if [ ! -x "$receive" ]; then
+  fail "$receive is missing or not executable"
+else
+  [ "$("$receive" --version)" = "pulsegram-receive $version" ] || fail "$receive --version says '$("$receive" --version)'"
+  "$receive" --help >"$scratch/receive-help.txt" || fail "$receive --help ended with status $?"
+  grep -q -- '--expect' "$scratch/receive-help.txt" || fail "$receive --help does not list --expect"
+fi
+for page in pulsegram-send pulsegram-receive pulsegram; do
   manual=$root$mandir/man1/$page.1.gz
   if [ ! -f "$manual" ]; then
     fail "$manual is missing"
