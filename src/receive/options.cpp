@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command_line/numbers.h"
+#include "command_line/parse.h"
 #include "config.h"
 #include "syslog/stream_deframer.h"
 
@@ -122,15 +123,7 @@ ReceivePlan MakePlan(const ReceiveOptions& options) {
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
     ReceiveOptions options;
     const std::unique_ptr<CLI::App> app = MakeCommandLine(options);
-    try {
-        app->parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        return {std::nullopt, app->help()};
-    } catch (const CLI::CallForVersion& version) {
-        return {std::nullopt, std::string(version.what()) + "\n"};
-    } catch (const CLI::ParseError& error) {
-        throw EUsageError(error.what());
-    }
+    if (std::optional<std::string> text = ParseOrTell(*app, argc, argv)) return {std::nullopt, std::move(*text)};
     return {MakePlan(options), ""};
 }
 

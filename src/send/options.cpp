@@ -9,6 +9,7 @@
 
 #include "command_line/names.h"
 #include "command_line/numbers.h"
+#include "command_line/parse.h"
 #include "config.h"
 #include "syslog/datagram_transport.h"
 #include "syslog/id_exception.h"
@@ -384,15 +385,7 @@ SendPlan MakePlan(const SendOptions& options) {
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
     SendOptions options;
     const std::unique_ptr<CLI::App> app = MakeCommandLine(options);
-    try {
-        app->parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        return {std::nullopt, app->help()};
-    } catch (const CLI::CallForVersion& version) {
-        return {std::nullopt, std::string(version.what()) + "\n"};
-    } catch (const CLI::ParseError& error) {
-        throw EUsageError(error.what());
-    }
+    if (std::optional<std::string> text = ParseOrTell(*app, argc, argv)) return {std::nullopt, std::move(*text)};
     return {MakePlan(options), ""};
 }
 
