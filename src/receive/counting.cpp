@@ -87,7 +87,9 @@ void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
         stream = streams_.try_emplace(key_, expect_).first;
         order_.push_back(&stream->first);
     }
+    const bool wasComplete = stream->second.Complete();
     stream->second.Add(*number);
+    if (!wasComplete && stream->second.Complete()) ++completeStreams_;
 }
 
 void MessageCounter::FindKey(const SyslogRecord& record, const Arrival& arrival) {
@@ -171,12 +173,7 @@ std::uint64_t MessageCounter::Missing() const {
     return missing;
 }
 
-bool MessageCounter::Complete() const {
-    if (!expect_ || streams_.empty()) return false;
-    for (const auto& [key, tracker] : streams_)
-        if (!tracker.Complete()) return false;
-    return true;
-}
+bool MessageCounter::Complete() const { return !streams_.empty() && completeStreams_ == streams_.size(); }
 
 ReceiveCounts MessageCounter::Counts() const {
     ReceiveCounts counts;

@@ -95,6 +95,9 @@ private:
     std::string line_;
     LatencyHistogram latency_;
     std::uint64_t received_ = 0;
+    // Asked after every read, so kept rather than found by going through the streams; a stream,
+    // once complete, stays so.
+    std::size_t completeStreams_ = 0;
     std::uint64_t unparsed_ = 0;
     std::uint64_t unnumbered_ = 0;
     std::uint64_t unchecked_ = 0;
