@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "command_line/printable.h"
 #include "syslog/id_exception.h"
 #include "syslog/plain_channel.h"
 #include "syslog/stream_deframer.h"
@@ -43,11 +42,12 @@ struct EventLoop::Connection {
     std::size_t listenerIndex;
 };
 
-EventLoop::EventLoop(std::vector<Listener> listeners, MessageCounter& counter, LoopSettings settings, std::FILE* err)
+EventLoop::EventLoop(std::vector<Listener> listeners, MessageCounter& counter, LoopSettings settings,
+                     std::function<void(const std::string&)> report)
     : listeners_(std::move(listeners)),
       counter_(counter),
       settings_(std::move(settings)),
-      err_(err),
+      report_(std::move(report)),
       epoll_(epoll_create1(EPOLL_CLOEXEC)),
       drops_(listeners_.size(), 0) {
     if (!epoll_.Valid()) throw EIdException(std::string("Cannot wait on sockets: ") + std::strerror(errno));
@@ -65,9 +65,7 @@ void EventLoop::Watch(int socket, std::uint64_t tag) {
         throw EIdException(std::string("Cannot wait on a socket: ") + std::strerror(errno));
 }
 
-void EventLoop::Report(const std::string& text) {
-    std::fprintf(err_, "pulsegram-receive: %s\n", OneLine(text).c_str());
-}
+void EventLoop::Report(const std::string& text) { report_(text); }
 
 void EventLoop::Run() {
     const Deadline started = SteadyClock::now();

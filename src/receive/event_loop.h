@@ -53,7 +53,9 @@ public:
         FileDescriptor socket;
     };
 
-    EventLoop(std::vector<Listener> listeners, MessageCounter& counter, LoopSettings settings, std::FILE* err);
+    // report tells one fault (a broken connection, a datagram too long) as a line.
+    EventLoop(std::vector<Listener> listeners, MessageCounter& counter, LoopSettings settings,
+              std::function<void(const std::string&)> report);
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -78,7 +80,7 @@ private:
     std::vector<Listener> listeners_;
     MessageCounter& counter_;
     LoopSettings settings_;
-    std::FILE* err_;
+    std::function<void(const std::string&)> report_;
     FileDescriptor epoll_;
     std::unordered_map<int, std::unique_ptr<Connection>> connections_;
     // Per UDP listener: the kernel's running count of drops.

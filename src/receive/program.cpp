@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "command_line/printable.h"
+#include "command_line/status_line.h"
 #include "command_line/stop_signals.h"
 #include "receive/counting.h"
 #include "receive/event_loop.h"
@@ -71,22 +72,21 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
         settings.end = DeadlineAfter(std::chrono::duration<double>(*plan.durationSeconds), started);
     if (plan.idleTimeoutSeconds) settings.idleTimeout = std::chrono::duration<double>(*plan.idleTimeoutSeconds);
     EventLoop* running = nullptr;
-    bool statusShown = false;
+    StatusLine status(err);
     if (errIsTerminal && !plan.quiet)
         settings.tick = [&] {
             const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
             const std::uint64_t received = counter.Received();
-            std::fprintf(err, "\r\033[K%s",
-                         StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
-                                    counter.Missing(), running->Counts().openConnections)
-                             .c_str());
-            std::fflush(err);
-            statusShown = true;
+            status.Draw(StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
+                                   counter.Missing(), running->Counts().openConnections));
         };
-    EventLoop loop(std::move(listeners), counter, std::move(settings), err);
+    EventLoop loop(std::move(listeners), counter, std::move(settings), [&](const std::string& text) {
+        status.Clear();
+        std::fprintf(err, "pulsegram-receive: %s\n", OneLine(text).c_str());
+    });
     running = &loop;
     loop.Run();
-    if (statusShown) std::fputs("\r\033[K", err);
+    status.Clear();
     std::fflush(lines);
 
     const ReceiveSummary summary{counter.Counts(), loop.Counts(), counter.Seconds()};

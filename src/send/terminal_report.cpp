@@ -1,14 +1,12 @@
 #include "send/terminal_report.h"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 
 namespace pulsegram {
 
 TerminalReport::TerminalReport(std::FILE* out, bool showProgress, std::chrono::duration<double> statsInterval,
                                bool json)
-    : out_(out), showProgress_(showProgress), statsInterval_(statsInterval), json_(json) {
+    : out_(out), showProgress_(showProgress), statsInterval_(statsInterval), json_(json), status_(out) {
     if (showProgress_ || statsInterval_.count() > 0)
         drawer_ = std::jthread([this](std::stop_token stop) { Draw(stop); });
 }
@@ -60,21 +58,9 @@ void TerminalReport::DrawProgress(const RunSummary& now) {
     std::string text = ProgressText(now, remaining_);
     const auto still = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - movedAt_);
     if (still >= kStall) text += "  nothing moved for " + std::to_string(still.count()) + " s";
-    // A line that wraps cannot be redrawn in place: it is cut to the terminal's width, less the
-    // last column, where some terminals wrap at once.
-    winsize size{};
-    if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
-        text.resize(std::min<std::size_t>(text.size(), size.ws_col - 1u));
-    std::fprintf(out_, "\r%s\033[K", text.c_str());
-    std::fflush(out_);
-    progressShown_ = true;
+    status_.Draw(std::move(text));
 }
 
-void TerminalReport::ClearProgress() {
-    if (!progressShown_) return;
-    std::fputs("\r\033[K", out_);
-    std::fflush(out_);
-    progressShown_ = false;
-}
+void TerminalReport::ClearProgress() { status_.Clear(); }
 
 }  // namespace pulsegram

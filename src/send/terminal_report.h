@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "command_line/status_line.h"
 #include "send/send_run.h"
 
 namespace pulsegram {
@@ -46,7 +47,7 @@ private:
     bool json_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
-    bool progressShown_ = false;
+    StatusLine status_;
     std::set<std::string> told_;
     // The last summary told, when it came, and since when its counts have not moved.
     std::optional<RunSummary> last_;

@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +225,38 @@ TEST(ReceiveProgram, CtrlCEndsTheRunWithItsSummary) {
     const ReceiveResult result = receiver.Wait(30s);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("pulsegram-receive: received 2  unique 2  missing 0"), std::string::npos) << result.err;
+}
+
+TEST(ReceiveProgram, TheStatusLineOnATerminalIsClearedBeforeEveryOtherLine) {
+    int terminal = -1, side = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 200;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, &size), 0);
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--json", "--duration", "2"}, side);
+    close(side);
+    ASSERT_TRUE(WaitForTcpListener(port));
+    SendMessages(Way::TcpLf, "127.0.0.1", port, {Numbered(1), Numbered(2), Numbered(3)});
+    std::this_thread::sleep_for(700ms);
+    const int broken = Open("127.0.0.1", port, SOCK_STREAM);
+    WriteAll(broken, "9 <13>");
+    close(broken);
+    std::string shown;
+    char buffer[4096];
+    pollfd state{terminal, POLLIN, 0};
+    while (poll(&state, 1, 5000) > 0) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(receiver.Wait(30s).status, 1);
+    close(terminal);
+    const auto seen = [&shown](const char* pattern) { return std::regex_search(shown, std::regex(pattern)); };
+    EXPECT_TRUE(seen("\rreceived 3  [0-9]+/s  missing 0  connections 0\033\\[K")) << shown;
+    EXPECT_TRUE(seen("\r\033\\[Kpulsegram-receive: tcp://127.0.0.1:[0-9]+ from 127.0.0.1:[0-9]+: The stream ended"))
+        << shown;
+    EXPECT_TRUE(seen("\r\033\\[Kpulsegram-receive: received 3  unique 3  missing 0")) << shown;
 }
 
 // The connections a hostile peer opens, and what the receiver must say about each.
