@@ -153,7 +153,10 @@ std::multiset<std::uint64_t> MessageNumbers(const std::vector<std::string>& line
 // answered go again, so every number arrives (some twice), and the run counts each once.
 TEST_F(SendToRsyslog, ImrelpRestartedMidRunLosesNothing) {
     StartPeer(kPlainImrelp);
-    testing::SendProcess sender(NumberedRfc5424("relp", port));
+    // Paced, so that the restart falls well within the run.
+    std::vector<std::string> arguments = NumberedRfc5424("relp", port);
+    arguments.insert(arguments.begin(), {"-r", "20000"});
+    testing::SendProcess sender(arguments);
     ASSERT_GT(peer->WaitForLines(kMessages / 5).size(), kMessages / 5 - 1) << peer->Diagnostics();
     peer->Restart();
     const SendResult result = sender.Wait(120s);
