@@ -134,6 +134,7 @@ void RelpTransport::Exchange(std::string_view command, std::size_t commands, Dea
         if (answered_ == commands) return;
         if (ended) throw EConnectionClosed();
         if (answered_ > before) deadline = waitUntil();
+        connection_.AcknowledgeAtOnce();
         if (!WaitForSocket(connection_.Socket(), POLLIN, deadline)) ThrowNoAnswer();
     }
 }

@@ -59,6 +59,11 @@ FileDescriptor StreamConnection::ConnectTo(const SocketAddress& address, Deadlin
     return made;
 }
 
+void StreamConnection::AcknowledgeAtOnce() const {
+    const int on = 1;
+    setsockopt(socket_.Get(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 OpenedChannel OpenChannel(StreamConnection& connection, const ConnectionSettings& settings) {
     OpenedChannel opened;
     opened.deadline = connection.Connect();

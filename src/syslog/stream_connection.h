@@ -56,6 +56,11 @@ public:
     // A failure is thrown as the last address's.
     Deadline Connect();
     void Close() { socket_.Reset(); }
+    // Has the system acknowledge what arrives at once, until it next decides otherwise. A
+    // receiver that answers in many small writes holds all but the first back (Nagle's
+    // algorithm) until that one is acknowledged, and the usual delay of an acknowledgement
+    // (40 ms) would then be paid by every wait for answers.
+    void AcknowledgeAtOnce() const;
 
 private:
     FileDescriptor ConnectTo(const SocketAddress& address, Deadline deadline) const;

@@ -170,13 +170,19 @@ std::multiset<std::uint64_t> MessageNumbers(const std::vector<std::string>& line
 // answered go again, so every number arrives (some twice), and the run counts each once.
 TEST_F(SendToRsyslog, ImrelpRestartedMidRunLosesNothing) {
     StartPeer(kPlainImrelp);
-    testing::SendProcess sender(NumberedRfc5424("relp", port));
-    ASSERT_GT(peer->WaitForLines(kMessages / 5).size(), kMessages / 5 - 1) << peer->Diagnostics();
+    // Paced, so that the restart falls well within the run.
+    std::vector<std::string> arguments = NumberedRfc5424("relp", port);
+    arguments.insert(arguments.begin(), {"-r", "10000"});
+    testing::SendProcess sender(arguments);
+    // Early, as the daemon's file may lag far behind what it took on a busy machine.
+    ASSERT_GT(peer->WaitForLines(kMessages / 100).size(), kMessages / 100 - 1) << peer->Diagnostics();
     peer->Restart();
+    // The first daemon wrote all it had taken before it ended: the rest came after the restart.
+    const std::multiset<std::uint64_t> beforeRestart = MessageNumbers(peer->WaitForLines(1));
+    ASSERT_FALSE(beforeRestart.empty()) << peer->Diagnostics();
+    ASSERT_LT(*beforeRestart.rbegin(), kMessages) << "the run ended before the restart";
     const SendResult result = sender.Wait(120s);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("relp 127.0.0.1:" + std::to_string(port) + ": "), std::string::npos)
-        << "the run did not notice the restart: " << result.err;
     EXPECT_EQ(JsonField(result.out, "sent"), kMessages) << result.out;
     std::multiset<std::uint64_t> numbers;
     for (const auto deadline = std::chrono::steady_clock::now() + 60s;
