@@ -17,7 +17,9 @@
 #include "support/failure_of.h"
 #include "support/udp_receiver.h"
 #include "syslog/datagram_transport.h"
+#include "syslog/sequence_number.h"
 #include "syslog/stream_transport.h"
+#include "syslog/syslog_parser.h"
 #include "syslog/syslog_sender.h"
 
 namespace pulsegram {
@@ -409,6 +411,48 @@ TEST(PacketMaker, TagAndPidAndPaddingToASize) {
             maker.Make(c.text, packet);
             EXPECT_EQ(packet, c.packet);
         }
+    }
+}
+
+// What pulsegram-send writes, read back by the receiving side's parser: the fields it was given and
+// the number it put first in the text.
+TEST(PacketMaker, TheReceivingParserReadsBackTheFieldsAndTheNumber) {
+    const std::vector<std::string> common = {"--timestamp", "2026-12-14T09:03:07.250+01:00",
+                                             "-f",          "local3",
+                                             "-s",          "warning",
+                                             "--app-name",  "app",
+                                             "--procid",    "42"};
+    const struct {
+        std::vector<std::string> arguments;
+        SyslogFormat format;
+        std::string hostname;
+    } cases[] = {
+        {{"--hostname", "ws01"}, SyslogFormat::Rfc3164, "ws01"},
+        // syslog(3)'s layout on a local socket: no HOSTNAME.
+        {{"-t", "unix"}, SyslogFormat::Rfc3164, ""},
+        {{"--format", "rfc5424", "--hostname", "ws01", "--msgid", "ID7"}, SyslogFormat::Rfc5424, "ws01"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), common.begin(), common.end());
+        arguments.push_back("x");
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        PacketMaker maker(Plan(arguments));
+        std::string packet;
+        maker.Make("7 hello", packet);
+        const SyslogRecord record = ParseSyslog(packet);
+        EXPECT_EQ(record.format, c.format);
+        EXPECT_EQ(record.facility, TIdSyslogFacility::sfLocalUseThree);
+        EXPECT_EQ(record.severity, TIdSyslogSeverity::slWarning);
+        ASSERT_TRUE(record.timeStamp);
+        EXPECT_EQ(record.timeStamp->moment.hour, 9);
+        EXPECT_EQ(record.timeStamp->moment.second, 7);
+        EXPECT_EQ(record.hostname, c.hostname);
+        EXPECT_EQ(record.appName, "app");
+        EXPECT_EQ(record.procId, "42");
+        EXPECT_EQ(record.msgId, c.format == SyslogFormat::Rfc5424 ? "ID7" : "");
+        EXPECT_EQ(record.msg, "7 hello");
+        EXPECT_EQ(ReadSequenceNumber(record), 7u);
     }
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syslog/date_time.h"
+#include "syslog/syslog_message.h"
+
+namespace pulsegram {
+
+enum class SyslogFormat {
+    Rfc5424,
+    Rfc3164,
+    // Neither layout: the text is kept whole in msg, so that a receiver still counts and shows it.
+    Raw,
+};
+
+struct SdParam {
+    std::string_view name;
+    // Without the escapes of the wire.
+    std::string value;
+};
+
+struct SdElement {
+    std::string_view id;
+    std::vector<SdParam> params;
+};
+
+// A message's time stamp with what it leaves out: RFC 3164's has no year (year stays 0, which
+// lets a 29 February through) and no offset from UTC, and many have no fraction of a second.
+struct SyslogTimeStamp {
+    PreciseDateTime moment;
+    bool hasYear = true;
+    bool hasOffset = true;
+    int fractionDigits = 0;
+
+    bool operator==(const SyslogTimeStamp&) const = default;
+};
+
+// What a receiver read from one message. The texts are views into the message; an absent field
+// (RFC 5424's "-", RFC 3164 without a host name or a tag) is empty.
+struct SyslogRecord {
+    SyslogFormat format = SyslogFormat::Raw;
+    // Not read for a raw message.
+    TIdSyslogFacility facility = TIdSyslogFacility::sfKernel;
+    TIdSyslogSeverity severity = TIdSyslogSeverity::slEmergency;
+    std::optional<SyslogTimeStamp> timeStamp;
+    std::string_view hostname;
+    // RFC 3164: the TAG of "TAG:" or "TAG[PID]:", and the PID as procId.
+    std::string_view appName;
+    std::string_view procId;
+    std::string_view msgId;
+    std::vector<SdElement> structuredData;
+    // After the BOM, the tag or the host name; a raw message's whole text.
+    std::string_view msg;
+    bool bom = false;
+};
+
+// Reads a message as RFC 5424, strictly: the header's fields in their characters and lengths,
+// VERSION 1, a time stamp of RFC 3339 as RFC 5424 narrows it, every SD-ELEMENT by the grammar
+// (the rules of registered names are left to senders: rsyslog's own origin element carries
+// parameters IANA does not list), and after a BOM only UTF-8. Failing that, as RFC 3164 in the
+// forms devices send: "<PRI>Mmm dd hh:mm:ss" with a day padded by a space or a zero, a year
+// after the day, a fraction of a second, or an RFC 3339 time stamp in its place; then a host
+// name unless the first word is a tag; then "TAG:" or "TAG[PID]:" if there is one. Failing
+// that too, the message is raw.
+SyslogRecord ParseSyslog(std::string_view text);
+
+}  // namespace pulsegram
