@@ -129,9 +129,12 @@ bool ReadRfc5424(Cursor in, SyslogRecord& record) {
         return false;
     if (!ReadStructuredData(in, record.structuredData)) return false;
     if (!in.AtEnd() && !in.Take(' ')) return false;
-    record.bom = in.Take(kUtf8Bom);
-    record.msg = in.Rest();
-    if (record.bom && Utf8ValidPrefixLength(record.msg) != record.msg.size()) return false;
+    // A BOM announces UTF-8; one before bytes that are not is no BOM but the first bytes of a
+    // MSG of any bytes, which a sender may write.
+    const std::string_view afterBom =
+        in.Rest().substr(in.Rest().substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0);
+    record.bom = afterBom.size() != in.Rest().size() && Utf8ValidPrefixLength(afterBom) == afterBom.size();
+    record.msg = record.bom ? afterBom : in.Rest();
     record.format = SyslogFormat::Rfc5424;
     return true;
 }
@@ -174,9 +177,9 @@ std::optional<SyslogTimeStamp> ReadRfc3164Stamp(Cursor& in) {
     return stamp;
 }
 
-// "TAG:" or "TAG[PID]:", the TAG without '[', ']' and ':'.
+// "TAG:" or "TAG[PID]:", in printable US-ASCII, the TAG without '[', ']' and ':'.
 bool ReadTag(std::string_view word, SyslogRecord& record) {
-    if (word.size() < 2 || word.back() != ':') return false;
+    if (word.size() < 2 || word.back() != ':' || !std::all_of(word.begin(), word.end(), IsPrintUsAscii)) return false;
     word.remove_suffix(1);
     std::string_view pid;
     if (word.back() == ']') {

@@ -61,7 +61,8 @@ struct SyslogRecord {
 // Reads a message as RFC 5424, strictly: the header's fields in their characters and lengths,
 // VERSION 1, a time stamp of RFC 3339 as RFC 5424 narrows it, every SD-ELEMENT by the grammar
 // (the rules of registered names are left to senders: rsyslog's own origin element carries
-// parameters IANA does not list), and after a BOM only UTF-8. Failing that, as RFC 3164 in the
+// parameters IANA does not list); a MSG that starts with a BOM but is no UTF-8 after it is taken
+// as a MSG of any bytes, BOM included, as a sender may write one. Failing that, as RFC 3164 in the
 // forms devices send: "<PRI>Mmm dd hh:mm:ss" with a day padded by a space or a zero, a year
 // after the day, a fraction of a second, or an RFC 3339 time stamp in its place; then a host
 // name unless the first word is a tag; then "TAG:" or "TAG[PID]:" if there is one. Failing

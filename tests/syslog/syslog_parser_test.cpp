@@ -65,6 +65,8 @@ TEST(ParseSyslog, Rfc5424) {
          "caf\xC3\xA9",
          "5424 pri=13 bom msg=<caf\xC3\xA9>"},
         {"<13>1 - - - - - - \xEF\xBB\xBF", "5424 pri=13 bom msg=<>"},
+        // Before bytes that are not UTF-8, the BOM's bytes are no BOM but part of a MSG of any bytes.
+        {"<13>1 - - - - - - \xEF\xBB\xBF\xFF", "5424 pri=13 msg=<\xEF\xBB\xBF\xFF>"},
         // Without a BOM, MSG is any bytes.
         {"<13>1 - - - - - - \xFF\n\r", "5424 pri=13 msg=<\xFF\n\r>"},
         {"<13>1 - " + std::string(255, 'h') + " - - - - x", "5424 pri=13 host=" + std::string(255, 'h') + " msg=<x>"},
@@ -105,7 +107,6 @@ TEST(ParseSyslog, WhatIsNeitherLayoutStaysRawAndWhole) {
         "<13>1 - - - - - [a@1 x=\"1\"][a@1] x",
         "<13>1 - - - - - [a@1 x=\"\xC3\"] x",
         "<13>1 - - - - - [a@1 x=1] x",
-        "<13>1 - - - - - - \xEF\xBB\xBF\xFF",
         "<13>Dek 14 09:03:07 h x",
         "<13>Dec 32 09:03:07 h x",
         "<13>Feb 30 09:03:07 h x",
@@ -152,6 +153,8 @@ TEST(ParseSyslog, Rfc3164InTheFormsDevicesSend) {
          "3164 pri=13 time=0000-12-14T09:03:07.000000+00:00/0/no-year/no-offset host=ws01 msg=<a[1]b: x>"},
         {"<13>Dec 14 09:03:07 ws01 app[]: x",
          "3164 pri=13 time=0000-12-14T09:03:07.000000+00:00/0/no-year/no-offset host=ws01 msg=<app[]: x>"},
+        {"<13>Dec 14 09:03:07 ws01 ap\xFFp: x",
+         "3164 pri=13 time=0000-12-14T09:03:07.000000+00:00/0/no-year/no-offset host=ws01 msg=<ap\xFFp: x>"},
         {"<13>Dec 14 09:03:07 ws01 : x",
          "3164 pri=13 time=0000-12-14T09:03:07.000000+00:00/0/no-year/no-offset host=ws01 msg=<: x>"},
         // Cisco's year and milliseconds.
