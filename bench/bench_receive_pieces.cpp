@@ -1,0 +1,134 @@
+// The cost per message of the receiving side's pieces on a stream of pulsegram-send's messages,
+// against the least any receiver does with the same bytes: find each message's end with memchr.
+// Three ways: the deframer alone under LF framing and under octet counting, and the deframer with
+// the parser, the sequence number and the stream's accounts, which is a receiver's whole work per
+// message but for its output.
+//
+// The bytes are fed in 64 KiB reads, as a receiver reads them; each way runs in blocks that
+// alternate with blocks of the baseline, and the figures are medians of the ratio block by block.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "syslog/framing.h"
+#include "syslog/rfc5424_message.h"
+#include "syslog/sequence_number.h"
+#include "syslog/sequence_tracker.h"
+#include "syslog/stream_deframer.h"
+#include "syslog/syslog_parser.h"
+
+namespace {
+
+using namespace pulsegram;
+
+constexpr std::size_t kMessages = 20000;
+constexpr std::size_t kReadBytes = 65536;
+constexpr int kRounds = 200;
+
+std::string Stream(Framing framing) {
+    Rfc5424Message message;
+    message.SetHostname("ws01.example.com");
+    message.SetAppName("pulsegram");
+    message.SetProcId("4242");
+    std::string stream;
+    for (std::size_t n = 1; n <= kMessages; ++n) {
+        message.SetMsg(std::to_string(n) + " benchmark message sent over the loopback interface");
+        AppendFrame(stream, message.BuildPacket(), framing);
+    }
+    return stream;
+}
+
+// Nanoseconds per message of one pass over the stream in reads.
+double Measure(const std::string& stream, const std::function<void(std::string_view)>& read) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < stream.size(); at += kReadBytes)
+        read(std::string_view(stream).substr(at, kReadBytes));
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / kMessages;
+}
+
+}  // namespace
+
+int main() {
+    const std::string lines = Stream(Framing::NonTransparent);
+    const std::string counted = Stream(Framing::OctetCounting);
+
+    std::size_t found = 0;
+    std::string carry;
+    // The baseline: message ends found with memchr, the bytes cut between reads kept.
+    const auto baseline = [&](std::string_view read) {
+        const char* position = read.data();
+        const char* const end = position + read.size();
+        while (const char* lineFeed = static_cast<const char*>(std::memchr(position, '\n', end - position))) {
+            ++found;
+            carry.clear();
+            position = lineFeed + 1;
+        }
+        carry.append(position, end);
+    };
+
+    std::vector<std::string_view> messages;
+    StreamDeframer lineDeframer;
+    StreamDeframer countedDeframer;
+    const auto deframeLines = [&](std::string_view read) {
+        messages.clear();
+        lineDeframer.Feed(read, messages);
+        found += messages.size();
+    };
+    const auto deframeCounted = [&](std::string_view read) {
+        messages.clear();
+        countedDeframer.Feed(read, messages);
+        found += messages.size();
+    };
+    StreamDeframer wholeDeframer;
+    SequenceTracker tracker(std::nullopt);
+    std::uint64_t offset = 0;
+    const auto whole = [&](std::string_view read) {
+        messages.clear();
+        wholeDeframer.Feed(read, messages);
+        for (const std::string_view message : messages) {
+            const std::optional<std::uint64_t> number = ReadSequenceNumber(ParseSyslog(message));
+            if (!number) continue;
+            // Each pass numbers on from the last, as a long run would.
+            tracker.Add(offset + *number);
+            if (*number == kMessages) offset += kMessages;
+        }
+    };
+
+    const struct {
+        const char* name;
+        const std::string& stream;
+        std::function<void(std::string_view)> read;
+    } ways[] = {
+        {"deframe, LF framing", lines, deframeLines},
+        {"deframe, octet counting", counted, deframeCounted},
+        {"deframe + parse + number + accounts", counted, whole},
+    };
+    std::printf("%zu RFC 5424 messages of about %zu bytes in %zu-byte reads, %d rounds\n", kMessages,
+                lines.size() / kMessages, kReadBytes, kRounds);
+    for (const auto& way : ways) {
+        std::vector<double> costs, baselines, ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            const double base = Measure(lines, baseline);
+            const double cost = Measure(way.stream, way.read);
+            baselines.push_back(base);
+            costs.push_back(cost);
+            ratios.push_back(cost / base);
+        }
+        std::printf("%-36s: %6.1f ns a message (%5.1f million/s); memchr baseline %5.1f ns; ratio %.2f\n", way.name,
+                    pulsegram::bench::Median(costs), 1e3 / pulsegram::bench::Median(costs),
+                    pulsegram::bench::Median(baselines), pulsegram::bench::Median(ratios));
+    }
+    if (tracker.Missing() != 0 || tracker.Duplicates() != 0 || tracker.Unique() != tracker.Received()) {
+        std::fprintf(stderr, "the accounts are wrong: %llu missing, %llu duplicates\n",
+                     static_cast<unsigned long long>(tracker.Missing()),
+                     static_cast<unsigned long long>(tracker.Duplicates()));
+        return 1;
+    }
+    std::printf("(%zu messages found in all)\n", found);
+    return 0;
+}
