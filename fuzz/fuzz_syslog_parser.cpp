@@ -54,6 +54,8 @@ void CheckAnyBytes(const std::string& text) {
         Check(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 && t.minute <= 59 &&
               t.second <= 59 && t.microsecond >= 0 && t.microsecond <= 999999);
         Check(record.timeStamp->fractionDigits >= 0 && record.timeStamp->fractionDigits <= 6);
+        Check(pulsegram::UtcMicroseconds(*record.timeStamp).has_value() ==
+              (record.timeStamp->hasYear && record.timeStamp->hasOffset));
     }
     const std::optional<std::uint64_t> number = pulsegram::ReadSequenceNumber(record);
     if (number && record.structuredData.empty()) {

@@ -1,6 +1,7 @@
 #include "syslog/syslog_parser.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "syslog/ascii.h"
 #include "syslog/id_exception.h"
@@ -50,13 +51,20 @@ public:
         return word;
     }
 
-    bool Number(std::size_t minDigits, std::size_t maxDigits, int& value) {
+    // Up to maxDigits decimal digits, as value; how many there were.
+    std::size_t Digits(std::size_t maxDigits, int& value) {
         std::size_t digits = 0;
+        value = 0;
+        for (; digits < maxDigits && !AtEnd() && IsDigit(text_[position_]); ++digits, ++position_)
+            value = value * 10 + (text_[position_] - '0');
+        return digits;
+    }
+
+    bool Number(std::size_t minDigits, std::size_t maxDigits, int& value) {
+        Cursor ahead = *this;
         int read = 0;
-        while (digits < maxDigits && position_ + digits < text_.size() && IsDigit(text_[position_ + digits]))
-            read = read * 10 + (text_[position_ + digits++] - '0');
-        if (digits < minDigits) return false;
-        position_ += digits;
+        if (ahead.Digits(maxDigits, read) < minDigits) return false;
+        *this = ahead;
         value = read;
         return true;
     }
@@ -161,15 +169,10 @@ std::optional<SyslogTimeStamp> ReadRfc3164Stamp(Cursor& in) {
           in.Number(2, 2, t.second)))
         return std::nullopt;
     if (in.Take('.')) {
-        const std::string_view rest = in.Rest();
-        const auto digits = static_cast<int>(
-            std::find_if_not(rest.begin(), rest.begin() + std::min<std::size_t>(rest.size(), 7), IsDigit) -
-            rest.begin());
+        // A seventh digit would be finer than PreciseDateTime holds.
+        const auto digits = static_cast<int>(in.Digits(7, t.microsecond));
         if (digits < 1 || digits > 6) return std::nullopt;
-        int fraction = 0;
-        in.Number(1, 6, fraction);
-        for (int scale = digits; scale < 6; ++scale) fraction *= 10;
-        t.microsecond = fraction;
+        for (int scale = digits; scale < 6; ++scale) t.microsecond *= 10;
         stamp.fractionDigits = digits;
     }
     if (t.day < 1 || t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
@@ -203,19 +206,19 @@ bool ReadRfc3164(Cursor in, SyslogRecord& record) {
     else if (!(record.timeStamp = ReadRfc3164Stamp(in)))
         return false;
     if (!in.AtEnd() && !in.Take(' ')) return false;
-    Cursor word = in;
-    if (!ReadTag(word.Word(), record)) {
+    // A first word that is a tag means the sender left out the host name, as syslog(3) does.
+    Cursor next = in;
+    if (!ReadTag(next.Word(), record)) {
         const std::string_view host = in.Word();
         if ((host.empty() && !in.AtEnd()) || host.size() > kRfc5424HostnameMax ||
             !std::all_of(host.begin(), host.end(), IsPrintUsAscii))
             return false;
         record.hostname = host;
         in.Take(' ');
-        word = in;
-        if (ReadTag(word.Word(), record)) in = word;
-    } else {
-        in = word;
+        next = in;
+        if (!ReadTag(next.Word(), record)) next = in;
     }
+    in = next;
     if (!record.appName.empty()) in.Take(' ');
     record.msg = in.Rest();
     record.format = SyslogFormat::Rfc3164;
@@ -223,6 +226,17 @@ bool ReadRfc3164(Cursor in, SyslogRecord& record) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> UtcMicroseconds(const SyslogTimeStamp& stamp) {
+    if (!stamp.hasYear || !stamp.hasOffset) return std::nullopt;
+    const PreciseDateTime& t = stamp.moment;
+    const std::chrono::sys_days day =
+        std::chrono::year_month_day(std::chrono::year(t.year), std::chrono::month(static_cast<unsigned>(t.month)),
+                                    std::chrono::day(static_cast<unsigned>(t.day)));
+    const std::int64_t seconds = std::int64_t{day.time_since_epoch().count()} * 86400 + t.hour * 3600 + t.minute * 60 +
+                                 t.second - t.utcOffsetMinutes * 60;
+    return seconds * 1000000 + t.microsecond;
+}
 
 SyslogRecord ParseSyslog(std::string_view text) {
     SyslogRecord record;

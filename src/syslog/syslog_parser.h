@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ struct SyslogTimeStamp {
 
     bool operator==(const SyslogTimeStamp&) const = default;
 };
+
+// The stamp as microseconds since 1970 UTC, where it names its year and its offset (RFC 5424's and
+// RFC 3339's do, RFC 3164's do not): what a receiver measures a message's latency from.
+std::optional<std::int64_t> UtcMicroseconds(const SyslogTimeStamp& stamp);
 
 // What a receiver read from one message. The texts are views into the message; an absent field
 // (RFC 5424's "-", RFC 3164 without a host name or a tag) is empty.

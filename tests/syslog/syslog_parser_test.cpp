@@ -246,6 +246,29 @@ TEST(ParseSyslog, ReadsBackWhatTheWindowsRecordWrote) {
         }
 }
 
+TEST(UtcMicroseconds, OfTheStampsThatNameTheirYearAndOffset) {
+    const struct {
+        std::string text;
+        std::optional<std::int64_t> microseconds;
+    } cases[] = {
+        {"<13>1 1970-01-01T00:00:00Z - - - - -", 0},
+        {"<13>1 2026-12-14T09:03:07.123456+01:00 - - - - -", 1797235387123456},
+        {"<13>1 2026-12-14T08:03:07.123456-00:00 - - - - -", 1797235387123456},
+        {"<13>1 1969-12-31T23:59:59.5Z - - - - -", -500000},
+        {"<13>1 0001-01-01T00:00:00Z - - - - -", -62135596800000000},
+        {"<13>1 9999-12-31T23:59:59.999999-23:59 - - - - -", 253402387139999999},
+        {"<13>2026-12-14T09:03:07.123456+01:00 h x", 1797235387123456},
+        // RFC 3164's local time says neither its year nor its offset, and with a year still not its offset.
+        {"<13>Dec 14 09:03:07 h x", std::nullopt},
+        {"<13>Dec 14 2026 09:03:07.123 h x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const SyslogRecord record = ParseSyslog(c.text);
+        ASSERT_TRUE(record.timeStamp) << c.text;
+        EXPECT_EQ(UtcMicroseconds(*record.timeStamp), c.microseconds) << c.text;
+    }
+}
+
 TEST(ReadSequenceNumber, FromTheMetaElementElseTheFirstWord) {
     const struct {
         std::string text;
