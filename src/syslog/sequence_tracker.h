@@ -21,7 +21,8 @@ struct NumberRange {
 // as too late and changes nothing else, and what was missing stays missing.
 class SequenceTracker {
 public:
-    // Numbers are expected from 1. window is rounded up to a multiple of 64.
+    // Numbers are expected from 1. window is rounded up to a multiple of 64; the default costs
+    // 8 KiB a stream and lets a message come 65,535 numbers late before it is too late.
     static constexpr std::uint64_t kDefaultWindow = 65536;
     static constexpr std::size_t kRangesKept = 100;
 
