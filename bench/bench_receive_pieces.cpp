@@ -4,6 +4,10 @@
 // the parser, the sequence number and the stream's accounts, which is a receiver's whole work per
 // message but for its output.
 //
+// Then memory: what a thousand connections hold that each announced a frame of the whole limit
+// and sent 100 bytes of it, against what the announced lengths would take; and the resident
+// memory of a stream's accounts after 50 million numbers, against the 8 KiB of their window.
+//
 // The bytes are fed in 64 KiB reads, as a receiver reads them; each way runs in blocks that
 // alternate with blocks of the baseline, and the figures are medians of the ratio block by block.
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "resident_memory.h"
 #include "syslog/framing.h"
 #include "syslog/rfc5424_message.h"
 #include "syslog/sequence_number.h"
@@ -53,7 +58,28 @@ double Measure(const std::string& stream, const std::function<void(std::string_v
 
 }  // namespace
 
+void MeasureMemory() {
+    using pulsegram::bench::ResidentBytes;
+    constexpr std::size_t kConnections = 1000;
+    const std::string announced = std::to_string(kDefaultMaxMessageBytes) + " " + std::string(100, 'x');
+    std::vector<std::string_view> messages;
+    const std::size_t before = ResidentBytes();
+    std::vector<StreamDeframer> deframers(kConnections);
+    for (StreamDeframer& deframer : deframers) deframer.Feed(announced, messages);
+    const double held = static_cast<double>(ResidentBytes() - before) / kConnections;
+    std::printf("a connection that announced %zu bytes and sent 100 holds %.0f bytes; ratio to the announced %.4f\n",
+                kDefaultMaxMessageBytes, held, held / static_cast<double>(kDefaultMaxMessageBytes));
+
+    const std::size_t counting = ResidentBytes();
+    SequenceTracker tracker(std::nullopt);
+    for (std::uint64_t n = 1; n <= 50000000; ++n) tracker.Add(n % 1000 == 0 ? n - 500 : n);
+    std::printf("accounts of 50,000,000 numbers (%llu duplicates) take %zu bytes; their window is %llu bytes\n",
+                static_cast<unsigned long long>(tracker.Duplicates()), ResidentBytes() - counting,
+                static_cast<unsigned long long>(SequenceTracker::kDefaultWindow / 8));
+}
+
 int main() {
+    MeasureMemory();
     const std::string lines = Stream(Framing::NonTransparent);
     const std::string counted = Stream(Framing::OctetCounting);
 

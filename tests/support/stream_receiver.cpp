@@ -19,6 +19,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "syslog/deadline.h"
+#include "syslog/file_descriptor.h"
+
 namespace pulsegram::testing {
 namespace {
 
@@ -361,6 +364,26 @@ bool WaitForTcpListener(std::uint16_t port, std::chrono::milliseconds wait) {
         std::ifstream table("/proc/net/tcp");
         for (std::string line; std::getline(table, line);)
             if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos) return true;
+    }
+    return false;
+}
+
+OneConnectionListener::OneConnectionListener(const std::string& address) { listener_ = Listen(address, port_, 1); }
+
+OneConnectionListener::~OneConnectionListener() { close(listener_); }
+
+bool OneConnectionListener::Read(std::chrono::milliseconds wait, const std::function<void(std::string_view)>& onRead) {
+    const Deadline deadline = SteadyClock::now() + wait;
+    if (!WaitForSocket(listener_, POLLIN, deadline)) return false;
+    const FileDescriptor connection(accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
+    if (!connection.Valid()) Fail("accept");
+    static constexpr std::size_t kPieces[] = {1, 7, 100, 4096, 13};
+    char buffer[4096];
+    for (std::size_t i = 0; WaitForSocket(connection.Get(), POLLIN, deadline); ++i) {
+        const ssize_t got = recv(connection.Get(), buffer, kPieces[i % std::size(kPieces)], 0);
+        if (got < 0) Fail("recv");
+        if (got == 0) return true;
+        onRead(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -115,6 +116,26 @@ private:
     std::mutex mutex_;
     std::string bytes_;
     std::thread thread_;
+};
+
+// A TCP listener on a loopback address (127.0.0.1 or ::1) for a peer that connects once, whose
+// bytes are handed on in reads of sizes from 1 to 4096 bytes in turn, so that a receiver meets
+// frames cut anywhere.
+class OneConnectionListener {
+public:
+    explicit OneConnectionListener(const std::string& address = "127.0.0.1");
+    ~OneConnectionListener();
+    OneConnectionListener(const OneConnectionListener&) = delete;
+    OneConnectionListener& operator=(const OneConnectionListener&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+    // Accepts the connection and reads it until the peer closes; false when the wait is over first.
+    bool Read(std::chrono::milliseconds wait, const std::function<void(std::string_view)>& onRead);
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
 };
 
 // The certificates a TLS test needs, made with the openssl command in a folder of their own:

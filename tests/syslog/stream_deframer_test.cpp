@@ -1,17 +1,13 @@
 #include "syslog/stream_deframer.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/stream_receiver.h"
 #include "syslog/deadline.h"
-#include "syslog/file_descriptor.h"
 #include "syslog/stream_transport.h"
 
 namespace pulsegram {
@@ -170,50 +166,23 @@ TEST(StreamDeframer, ReadsBackWhatStreamTransportSentOverAConnection) {
             sent.push_back("<13>1 2026-12-14T09:03:07.123456+01:00 ws01 app 42 - - " + std::to_string(n) +
                            (c.framing == Framing::OctetCounting && n % 7 == 0 ? " two\nlines" : " one line"));
 
-        const bool six = std::string(c.address) == "::1";
-        FileDescriptor listener(socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0));
-        sockaddr_storage address{};
-        socklen_t length = six ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-        if (six) {
-            reinterpret_cast<sockaddr_in6&>(address).sin6_family = AF_INET6;
-            reinterpret_cast<sockaddr_in6&>(address).sin6_addr = in6addr_loopback;
-        } else {
-            reinterpret_cast<sockaddr_in&>(address).sin_family = AF_INET;
-            reinterpret_cast<sockaddr_in&>(address).sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        }
-        auto* const raw = reinterpret_cast<sockaddr*>(&address);
-        ASSERT_EQ(bind(listener.Get(), raw, length), 0);
-        ASSERT_EQ(listen(listener.Get(), 1), 0);
-        ASSERT_EQ(getsockname(listener.Get(), raw, &length), 0);
-        const std::uint16_t port = ntohs(six ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
-                                             : reinterpret_cast<sockaddr_in&>(address).sin_port);
-
+        testing::OneConnectionListener listener(c.address);
         BatchOutcome closed;
         std::thread sender([&] {
-            StreamTransport transport(StreamSettings(c.address, port, c.framing));
+            StreamTransport transport(StreamSettings(c.address, listener.Port(), c.framing));
             std::vector<std::string_view> views(sent.begin(), sent.end());
             transport.SendBatch(views);
             closed = transport.Finish(DeadlineAfter(std::chrono::seconds(10)));
         });
-
+        StreamDeframer deframer;
         std::vector<std::string> received;
-        std::string error;
-        const Deadline deadline = DeadlineAfter(std::chrono::seconds(10));
-        if (WaitForSocket(listener.Get(), POLLIN, deadline)) {
-            FileDescriptor connection(accept(listener.Get(), nullptr, nullptr));
-            StreamDeframer deframer;
-            std::vector<std::string_view> messages;
-            char buffer[4096];
-            const std::size_t pieces[] = {1, 7, 100, 4096, 13};
-            for (std::size_t i = 0; WaitForSocket(connection.Get(), POLLIN, deadline); ++i) {
-                const ssize_t got = recv(connection.Get(), buffer, pieces[i % std::size(pieces)], 0);
-                if (got <= 0) break;
-                messages.clear();
-                deframer.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), messages);
-                received.insert(received.end(), messages.begin(), messages.end());
-            }
-            EXPECT_FALSE(deframer.Finish());
-        }
+        std::vector<std::string_view> messages;
+        EXPECT_TRUE(listener.Read(std::chrono::seconds(10), [&](std::string_view read) {
+            messages.clear();
+            deframer.Feed(read, messages);
+            received.insert(received.end(), messages.begin(), messages.end());
+        }));
+        EXPECT_FALSE(deframer.Finish());
         sender.join();
         EXPECT_EQ(closed.unconfirmed, 0u) << closed.Text();
         EXPECT_EQ(received, sent);
