@@ -24,9 +24,15 @@ std::string ReasonOf(unsigned long error) {
     return text;
 }
 
-// The reason a key did not load. A key that could not be decrypted has a missing or wrong
-// password, whichever of OpenSSL's decoders tried the file first and gave its own reason.
-std::string KeyLoadReason() {
+// The reason a key did not load. A key that asked for a password and did not load has a missing
+// or wrong one: a wrong password may also decrypt to bytes whose padding happens to look right
+// (about once in 256), which then fail as a key in whatever words the decoder has. Otherwise a
+// key that could not be decrypted says so in one of several decoders' words.
+std::string KeyLoadReason(bool passwordAsked) {
+    if (passwordAsked) {
+        ERR_clear_error();
+        return "its password is missing or wrong";
+    }
     const unsigned long first = ERR_peek_error();
     for (unsigned long error; (error = ERR_get_error()) != 0;) {
         const int library = ERR_GET_LIB(error), reason = ERR_GET_REASON(error);
@@ -51,6 +57,8 @@ class Secret {
 public:
     ~Secret() { OPENSSL_cleanse(text.data(), text.size()); }
     std::string text;
+    // OpenSSL asked for it: the key is encrypted.
+    bool asked = false;
 };
 
 // The first line of the file, without its line end (LF, or CR LF as an editor on another
@@ -65,6 +73,7 @@ void ReadPassword(const std::string& path, Secret& password) {
 
 int GivePassword(char* buffer, int size, int, void* secret) {
     if (secret == nullptr) return 0;
+    static_cast<Secret*>(secret)->asked = true;
     const std::string& text = static_cast<const Secret*>(secret)->text;
     if (text.empty() || text.size() > static_cast<std::size_t>(size)) return 0;
     std::memcpy(buffer, text.data(), text.size());
@@ -122,7 +131,7 @@ TlsClientContext::TlsClientContext(const TlsSettings& settings)
     SSL_CTX_set_default_passwd_cb_userdata(context, &password);
     const bool loaded = SSL_CTX_use_PrivateKey_file(context, settings.keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
     SSL_CTX_set_default_passwd_cb_userdata(context, nullptr);
-    if (!loaded) FailToLoad("private key file", settings.keyFile, KeyLoadReason());
+    if (!loaded) FailToLoad("private key file", settings.keyFile, KeyLoadReason(password.asked));
     if (SSL_CTX_check_private_key(context) != 1)
         throw ETlsSettingsError("The private key file \"" + settings.keyFile +
                                 "\" does not belong to the certificate file \"" + settings.certificateFile +

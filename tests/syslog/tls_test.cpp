@@ -55,6 +55,26 @@ protected:
 
 // Settings are loaded once, before any connection, and a bad one names its file and the reason
 // at once: no connection could mend it.
+// A wrong password decrypts to bytes whose padding looks right about once in 256; those fail as
+// a key in whatever words OpenSSL's decoder has, and must still read as a wrong password.
+TEST_F(Tls, EveryWrongPasswordIsToldAsOne) {
+    TlsSettings settings = Trusting();
+    settings.certificateFile = certificates->ClientCertificate();
+    settings.keyFile = certificates->EncryptedClientKey();
+    settings.keyPasswordFile = certificates->File("wrong-password-n");
+    const std::string told =
+        "Cannot load the private key file \"" + settings.keyFile + "\": its password is missing or wrong.";
+    for (int n = 0; n < 1500; ++n) {
+        std::ofstream(settings.keyPasswordFile, std::ios::binary) << "wrong " << n << "\n";
+        try {
+            TlsClientContext context(settings);
+            ADD_FAILURE() << "password " << n << " was taken";
+        } catch (const ETlsSettingsError& error) {
+            ASSERT_EQ(error.what(), told) << "password " << n;
+        }
+    }
+}
+
 TEST_F(Tls, BadSettingsAreFoundBeforeAnyConnection) {
     const std::string notPem = WriteFile("not-pem.pem", "this is not a certificate\n");
     const std::string wrongPassword = WriteFile("wrong-password", "not the password\n");
