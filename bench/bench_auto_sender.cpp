@@ -3,6 +3,11 @@
 // log table grows (every datagram counted by a receiver on 127.0.0.1). The 10 ms sends are
 // also given per 100 periods of the clock, which only a machine without scheduling stalls
 // can fill. Seconds per 1 ms phase: first argument, default 60; the 10 ms phases take a third.
+// Also the window's resident memory: what it grew a row of the 1 ms phase, Qt's own caches
+// included (target <= 24 bytes), and what Clear leaves of it at the end against before that
+// phase (target <= 1.1). Under Xvfb, with QT_QPA_PLATFORM=xcb, this is the real window on a
+// screen:
+//   xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb bench_auto_sender 300
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,6 +24,7 @@
 #include <thread>
 
 #include "log_view_fixture.h"
+#include "resident_memory.h"
 #include "support/controls.h"
 #include "support/udp_receiver.h"
 #include "ui/main/pulsegram_application.h"
@@ -74,6 +80,8 @@ struct AutoSenderRun {
     long datagrams;
     std::size_t rows;
     long expected;
+    std::size_t residentBefore;
+    std::size_t residentAfter;
 };
 
 AutoSenderRun RunAutoSender(TFormSender& form, CountingReceiver& receiver, int intervalMs, int seconds) {
@@ -83,6 +91,8 @@ AutoSenderRun RunAutoSender(TFormSender& form, CountingReceiver& receiver, int i
     Find<QPlainTextEdit>(form, "MemoMsg")->setPlainText("auto-sender benchmark message");
     Find<QLineEdit>(form, "TntEditInterval")->setText(QString::number(intervalMs));
     const long before = receiver.Count();
+    QCoreApplication::processEvents();
+    const std::size_t residentBefore = pulsegram::bench::ResidentBytes();
 
     QElapsedTimer clock;
     Find<AutoSender>(form, "TntGroupBoxScheduler")->TntButtonStartClick();
@@ -96,8 +106,12 @@ AutoSenderRun RunAutoSender(TFormSender& form, CountingReceiver& receiver, int i
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     QCoreApplication::processEvents();
     const std::size_t rows = Find<LogTableView>(form, "TntListViewSend")->RowCount();
-    return {static_cast<double>(rows) * 1000.0 / elapsed, receiver.Count() - before, rows,
-            static_cast<long>(elapsed / intervalMs)};
+    return {static_cast<double>(rows) * 1000.0 / elapsed,
+            receiver.Count() - before,
+            rows,
+            static_cast<long>(elapsed / intervalMs),
+            residentBefore,
+            pulsegram::bench::ResidentBytes()};
 }
 
 }  // namespace
@@ -116,6 +130,9 @@ int main(int argc, char** argv) {
     std::printf("auto-sender at 1 ms: %.1f sends/s, %ld datagrams received, %zu rows\n", fast.sendsPerSecond,
                 fast.datagrams, fast.rows);
     std::printf("ratio to the idle timer at 1 ms: %.3f (target >= 0.95)\n", fast.sendsPerSecond / idle);
+    std::printf("window's resident memory at 1 ms: %.1f MB -> %.1f MB, grew %.1f bytes a row (target <= 24)\n",
+                static_cast<double>(fast.residentBefore) / 1e6, static_cast<double>(fast.residentAfter) / 1e6,
+                static_cast<double>(fast.residentAfter - fast.residentBefore) / static_cast<double>(fast.rows));
 
     const int slowSeconds = seconds / 3 > 0 ? seconds / 3 : 1;
     const double idleSlow = IdleTimerTicksPerSecond(10, slowSeconds);
@@ -126,6 +143,12 @@ int main(int argc, char** argv) {
     std::printf("ratio to the idle timer at 10 ms: %.3f; %.2f sends per 100 periods of the clock (target >= 99)\n",
                 slow.sendsPerSecond / idleSlow,
                 100.0 * static_cast<double>(slow.rows) / static_cast<double>(slow.expected));
+    form.TntButtonClearClick();
+    QCoreApplication::processEvents();
+    const std::size_t cleared = pulsegram::bench::ResidentBytes();
+    std::printf("after Clear: %.1f MB, ratio %.2f to before the 1 ms phase (target <= 1.1)\n",
+                static_cast<double>(cleared) / 1e6,
+                static_cast<double>(cleared) / static_cast<double>(fast.residentBefore));
     const bool lossless =
         fast.datagrams == static_cast<long>(fast.rows) && slow.datagrams == static_cast<long>(slow.rows);
     std::printf("every row has its datagram: %s\n", lossless ? "yes" : "NO");

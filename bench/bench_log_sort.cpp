@@ -1,7 +1,8 @@
 // Column-click sort of 1,000,000 log rows under en_US.UTF-8 collation against std::sort of the
-// same 8-bit texts by strcmp, in the same run; prints the ratio of the medians (target <= 2).
-// The rows are typical ones ("Auto message number ...") and rows whose messages are random words,
-// most of them with an accented letter.
+// same 8-bit texts by strcmp, in the same run; prints the ratio of the medians (target <= 1.1).
+// The rows are typical ones ("Auto message number ...", a number of 86,400 ones each), rows whose
+// messages are random words, most of them with an accented letter, and the same two kinds with
+// a text of its own in every row, which leave the sort no sharing to use.
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -23,6 +24,15 @@ namespace {
 constexpr std::size_t kRows = 1'000'000;
 constexpr int kRepetitions = 5;
 
+// The text cut to at most bytes bytes, without a broken character at the end.
+std::string Cut(std::string text, std::size_t bytes) {
+    if (text.size() > bytes) text.resize(bytes);
+    while (!text.empty() && ((static_cast<unsigned char>(text.back()) & 0xC0) == 0x80 ||
+                             static_cast<unsigned char>(text.back()) >= 0xC0))
+        text.pop_back();
+    return text;
+}
+
 // Messages of random words, some with accents, so that the collation has real work to do.
 std::string RandomMessage(std::mt19937& random) {
     static const char* const words[] = {"alpha",  "Beta", "gamma",       "d\u00E9lta", "\u00C4rger",
@@ -33,10 +43,7 @@ std::string RandomMessage(std::mt19937& random) {
         text += words[random() % std::size(words)];
         text += ' ';
     }
-    text.resize(28);
-    while ((static_cast<unsigned char>(text.back()) & 0xC0) == 0x80 || static_cast<unsigned char>(text.back()) >= 0xC0)
-        text.pop_back();  // no broken character at the end
-    return text;
+    return Cut(text, 28);
 }
 
 }  // namespace
@@ -49,11 +56,18 @@ int main() {
     std::mt19937 random(42);
     RowStore typical;
     RowStore accented;
+    RowStore distinct;
+    RowStore distinctAccented;
     for (std::size_t i = 0; i < kRows; ++i) {
         LogRow row = bench::TypicalRow(random() % 86400);
         typical.PushFront(row);
         row[LogColumn::Message] = RandomMessage(random);
         accented.PushFront(row);
+        distinct.PushFront(bench::TypicalRow(i));
+        char number[16];
+        std::snprintf(number, sizeof number, " %07zu", i);
+        row[LogColumn::Message] = Cut(RandomMessage(random), 20) + number;
+        distinctAccented.PushFront(row);
     }
 
     struct Case {
@@ -63,7 +77,8 @@ int main() {
     };
     for (const Case& c :
          {Case{typical, LogColumn::Message, "typical"}, Case{accented, LogColumn::Message, "random words"},
-          Case{typical, LogColumn::DateTime, "typical"}}) {
+          Case{typical, LogColumn::DateTime, "typical"}, Case{distinct, LogColumn::Message, "distinct typical"},
+          Case{distinctAccented, LogColumn::Message, "distinct random words"}}) {
         RowStore& rows = c.rows;
         const int key = SortKey(c.column);
         std::vector<double> clickSeconds;
@@ -97,7 +112,7 @@ int main() {
         const double click = Median(clickSeconds);
         const double baseline = Median(strcmpSeconds);
         std::printf(
-            "column %d (%s), %zu %s rows: click %.1f ms, std::sort by strcmp %.1f ms, ratio %.2f (target <= 2)\n",
+            "column %d (%s), %zu %s rows: click %.1f ms, std::sort by strcmp %.1f ms, ratio %.2f (target <= 1.1)\n",
             ColumnNumber(c.column), std::string(kLogColumns[ColumnNumber(c.column)].caption).c_str(), kRows, c.texts,
             click * 1e3, baseline * 1e3, click / baseline);
     }

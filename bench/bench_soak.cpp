@@ -60,8 +60,8 @@ Descriptors OpenDescriptors() {
     return counted;
 }
 
-// What a row takes in a RowStore: a sub-item count, each text with its length prefix, and the
-// display order's 8-byte row id.
+// What a row would take with texts of its own: each text with its length prefix, a sub-item count
+// and a row id. The store shares repeated texts, so its rows take less.
 std::size_t StoredRowBytes(const pulsegram::LogRow& row) {
     const auto field = [](const std::string& text) { return text.size() + (text.size() < 128 ? 1 : 2); };
     std::size_t bytes = 1 + sizeof(pulsegram::RowStore::RowId);
@@ -172,8 +172,8 @@ int main() {
     const double grownBytes = static_cast<double>(residentAfter - residentBefore) * 1024;
     const double perRow = grownBytes / static_cast<double>(rows.Size());
     const double rowBytesEach = static_cast<double>(rowBytes) / static_cast<double>(rows.Size());
-    // The row store grows in 1 MiB chunks and its order deque in 512-byte blocks: a few chunks
-    // of slack, nothing per failed call.
+    // The row store grows in 2 MiB slabs of pages: a slab or two of slack, nothing per failed
+    // call.
     Expect(grownBytes <= static_cast<double>(rowBytes) + 4.0 * (1 << 20), "memory grew beyond the rows");
 
     std::printf("calls:                    %ld in %.1f s (%.0f calls/s)\n", kCalls, seconds,

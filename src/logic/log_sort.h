@@ -1,8 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
+#include "logic/large_array.h"
 #include "logic/log_table.h"
 #include "logic/row_store.h"
 
@@ -44,13 +50,20 @@ public:
 HeaderItem ShowSortIndicator(ColumnAlignment alignment, int ImageIndex, bool IsSorted);
 
 // Reorders rows as a sort through CompareRows with Key = key and the column's direction would:
-// the same order wherever the key texts differ; rows with equal texts keep their order.
-// Each row's key is read a chunk at a time, and only as deep as it takes to tell it apart.
-void SortRows(RowStore& rows, int key, bool descending);
+// the same order wherever the key texts differ; rows with equal texts keep their order. The
+// texts are ranked once each as the store holds them (see RowStore::KeyTexts), and the
+// rows then ordered by the ranks of their texts. follow holds positions of rows before the sort;
+// each is replaced by that row's position after it.
+void SortRows(RowStore& rows, int key, bool descending, std::span<std::size_t> follow = {});
+
+// Ranks texts by the collation of the user's locale: rankOf[i] is the rank of texts[i], equal
+// for texts that compare equal, from 0 up without gaps. Returns the number of ranks.
+std::uint32_t RankTexts(std::span<const std::string_view> texts, LargeArray<std::uint32_t>& rankOf);
 
 // A click on column number column: sorts the rows by its key, toggles its direction flag and
 // gives the header items of all columns, or nothing while no comparison has ever run (the
-// header then stays as it is).
-std::optional<HeaderItems> ClickColumn(LogSortState& state, RowStore& rows, int column);
+// header then stays as it is). follow: as for SortRows.
+std::optional<HeaderItems> ClickColumn(LogSortState& state, RowStore& rows, int column,
+                                       std::span<std::size_t> follow = {});
 
 }  // namespace pulsegram

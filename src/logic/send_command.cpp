@@ -1,12 +1,17 @@
 #include "logic/send_command.h"
 
 #include <exception>
+#include <string>
 
 #include "logic/date_time_text.h"
 #include "logic/integer_text.h"
 #include "logic/name_tables.h"
 
 namespace pulsegram {
+
+std::string StatusSentLogFull(std::size_t limit) {
+    return std::string(kStatusMessageSent) + " Log full at " + std::to_string(limit) + " rows: Clear it to log more.";
+}
 
 SendOutcome SendCurrentMessage(const MessageFields& fields, TIdSysLog& sender, const Clock& clock) {
     const TIdSyslogFacility facility = FacilityFromName(fields.facility);

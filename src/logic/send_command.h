@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@ namespace pulsegram {
 
 inline constexpr std::string_view kStatusMessageSent = "SysLog message sent.";
 inline constexpr std::string_view kStatusSendErrorPrefix = "Sending SysLog Error : ";
+
+// The status of a message that was sent while the log table held its most rows, limit, and
+// took no row for it: the window says so rather than fail.
+std::string StatusSentLogFull(std::size_t limit);
 
 // The five message fields of the window as they stand when a send starts, in 8-bit form.
 struct MessageFields {

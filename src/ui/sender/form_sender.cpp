@@ -23,6 +23,7 @@
 #include "ui/common/designed_look.h"
 #include "ui/common/eight_bit_text.h"
 #include "ui/sender/auto_sender.h"
+#include "ui/sender/log_table_model.h"
 #include "ui/sender/log_table_view.h"
 #include "ui/sender/main_menu.h"
 #include "ui/widgets/animation_control.h"
@@ -281,7 +282,8 @@ void TFormSender::SendCurrentMessage() {
                                ToEightBit(comboFacility_->currentText()), ToEightBit(comboSeverity_->currentText()),
                                ToEightBit(MemoText(memoMessage_))};
     SendOutcome outcome = pulsegram::SendCurrentMessage(fields, *idSysLog_);
-    if (outcome.row) logTable_->InsertRowAtTop(std::move(*outcome.row));
+    if (outcome.row && !logTable_->InsertRowAtTop(*outcome.row))
+        outcome.statusText = StatusSentLogFull(logTable_->Model()->RowLimit());
     SetStatusText(FromEightBit(outcome.statusText));
 }
 

@@ -2,7 +2,6 @@
 
 #include <QBrush>
 #include <QColor>
-#include <algorithm>
 #include <vector>
 
 #include "logic/log_table.h"
@@ -27,10 +26,17 @@ void LogTableModel::SetRowImage(const QPixmap& image) {
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
-void LogTableModel::InsertRowAtTop(const LogRow& row) {
-    rows_.PushFront(row);
-    ++waiting_;
+bool LogTableModel::InsertRowAtTop(const LogRow& row) { return InsertCopiesAtTop(row, 1); }
+
+bool LogTableModel::InsertCopiesAtTop(const LogRow& row, std::size_t copies) {
+    if (copies > rowLimit_ - std::min(rows_.Size(), rowLimit_)) return false;
+    if (copies == 1)
+        rows_.PushFront(row);
+    else
+        rows_.PushFrontCopies(row, copies);
+    waiting_ += copies;
     if (!announceTimer_.isActive()) announceTimer_.start();
+    return true;
 }
 
 void LogTableModel::AnnounceNewRows() {
@@ -53,30 +59,19 @@ void LogTableModel::Clear() {
 std::optional<HeaderItems> LogTableModel::SortByColumn(int column) {
     AnnounceNewRows();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Few indexes are persistent (a selection, a current row): the sort says where theirs go.
     const QModelIndexList before = persistentIndexList();
-    std::vector<RowStore::RowId> ids;
-    ids.reserve(static_cast<std::size_t>(before.size()));
-    for (const QModelIndex& index : before) ids.push_back(rows_.IdAt(static_cast<std::size_t>(index.row())));
+    std::vector<std::size_t> positions;
+    positions.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) positions.push_back(static_cast<std::size_t>(index.row()));
 
-    std::optional<HeaderItems> items = ClickColumn(sortState_, rows_, column);
+    std::optional<HeaderItems> items = ClickColumn(sortState_, rows_, column, positions);
 
     if (!before.isEmpty()) {
-        // Few indexes are persistent (a selection, a current row), so one pass over the rows
-        // finds where theirs went.
-        std::vector<RowStore::RowId> wanted = ids;
-        std::sort(wanted.begin(), wanted.end());
-        std::vector<int> newRow(wanted.size(), -1);
-        for (std::size_t position = 0; position < rows_.Size(); ++position) {
-            const auto found = std::lower_bound(wanted.begin(), wanted.end(), rows_.IdAt(position));
-            if (found != wanted.end() && *found == rows_.IdAt(position))
-                newRow[static_cast<std::size_t>(found - wanted.begin())] = static_cast<int>(position);
-        }
         QModelIndexList after;
         after.reserve(before.size());
-        for (qsizetype i = 0; i < before.size(); ++i) {
-            const auto slot = std::lower_bound(wanted.begin(), wanted.end(), ids[static_cast<std::size_t>(i)]);
-            after.push_back(index(newRow[static_cast<std::size_t>(slot - wanted.begin())], before[i].column()));
-        }
+        for (qsizetype i = 0; i < before.size(); ++i)
+            after.push_back(index(static_cast<int>(positions[static_cast<std::size_t>(i)]), before[i].column()));
         changePersistentIndexList(before, after);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -3,6 +3,9 @@
 #include <QAbstractTableModel>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
+#include <cstddef>
+#include <limits>
 #include <optional>
 
 #include "logic/log_sort.h"
@@ -24,7 +27,17 @@ public:
     // Image 0 of the window's image list, shown in front of every row.
     void SetRowImage(const QPixmap& image);
 
-    void InsertRowAtTop(const LogRow& row);
+    // Item views count rows in an int: the table holds at most this many.
+    static constexpr std::size_t kMaxRows = std::numeric_limits<int>::max();
+
+    // Stores the row, or nothing and false when the table holds RowLimit() rows.
+    bool InsertRowAtTop(const LogRow& row);
+    // Stores copies rows of row's texts, as that many InsertRowAtTop calls would (see
+    // RowStore::PushFrontCopies); false, and nothing stored, when they would pass the limit.
+    bool InsertCopiesAtTop(const LogRow& row, std::size_t copies);
+    std::size_t RowLimit() const { return rowLimit_; }
+    // At most kMaxRows; a lower limit lets tests reach it.
+    void SetRowLimit(std::size_t limit) { rowLimit_ = std::min(limit, kMaxRows); }
     // Tells the views now of the rows that wait for the next frame.
     void AnnounceNewRows();
     // Removes the rows only: the sort state stays.
@@ -49,6 +62,7 @@ private:
     RowStore rows_;
     LogSortState sortState_;
     std::size_t waiting_ = 0;  // stored at the top, not yet announced
+    std::size_t rowLimit_ = kMaxRows;
     QTimer announceTimer_;
     QPixmap rowImage_;
 };

@@ -73,7 +73,7 @@ LogTableView::LogTableView(const QList<QPixmap>& images, QWidget* parent)
     LayOutHeader();
 }
 
-void LogTableView::InsertRowAtTop(const LogRow& row) { model_->InsertRowAtTop(row); }
+bool LogTableView::InsertRowAtTop(const LogRow& row) { return model_->InsertRowAtTop(row); }
 
 void LogTableView::Clear() { model_->Clear(); }
 
@@ -96,12 +96,15 @@ void LogTableView::SelectRow(int row) {
 
 int LogTableView::RowAt(int viewportY) const {
     if (viewportY < 0) return -1;
-    const int row = verticalScrollBar()->value() + viewportY / RowHeight();
-    return row < model_->rowCount() ? row : -1;
+    const qint64 row = qint64{verticalScrollBar()->value()} + viewportY / RowHeight();
+    return row < model_->rowCount() ? static_cast<int>(row) : -1;
 }
 
 QRect LogTableView::RowRect(int row) const {
-    return {-header_->offset(), (row - verticalScrollBar()->value()) * RowHeight(), header_->length(), RowHeight()};
+    const qint64 y = (qint64{row} - verticalScrollBar()->value()) * RowHeight();
+    const qint64 outOfSight = qint64{viewport()->height()} + RowHeight();
+    return {-header_->offset(), static_cast<int>(std::clamp(y, -outOfSight, outOfSight)), header_->length(),
+            RowHeight()};
 }
 
 void LogTableView::TntListViewSendColumnClick(int column) {
@@ -263,8 +266,9 @@ void LogTableView::mouseMoveEvent(QMouseEvent* event) {
 void LogTableView::keyPressEvent(QKeyEvent* event) {
     const int rows = model_->rowCount();
     if (rows == 0) return QAbstractScrollArea::keyPressEvent(event);
-    const int current = selected_.isValid() ? selected_.row() : -1;
-    int target = current;
+    // A page down from near the last of two billion rows must not overflow.
+    const qint64 current = selected_.isValid() ? selected_.row() : -1;
+    qint64 target = current;
     switch (event->key()) {
         case Qt::Key_Up: target = current - 1; break;
         case Qt::Key_Down: target = current + 1; break;
@@ -274,7 +278,7 @@ void LogTableView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_End: target = rows - 1; break;
         default: return QAbstractScrollArea::keyPressEvent(event);
     }
-    SelectRow(std::clamp(target, 0, rows - 1));
+    SelectRow(static_cast<int>(std::clamp<qint64>(target, 0, rows - 1)));
 }
 
 // The rows show the focus: its frame, and the selection in active or inactive colours.

@@ -29,8 +29,9 @@ public:
     // are the header's triangles.
     explicit LogTableView(const QList<QPixmap>& images, QWidget* parent = nullptr);
 
-    // The row is stored at once and shown with the next frame.
-    void InsertRowAtTop(const LogRow& row);
+    // The row is stored at once and shown with the next frame; false, and nothing stored, when
+    // the table holds its most rows (LogTableModel::RowLimit).
+    bool InsertRowAtTop(const LogRow& row);
     // Removes all rows; the sort state, the header indicator and the hint stay.
     void Clear();
 
@@ -46,6 +47,8 @@ public:
     std::optional<int> SelectedRow() const;
     void SelectRow(int row);
     int RowAt(int viewportY) const;
+    // In viewport coordinates; a row far out of sight lies just above or below the viewport, so
+    // that no row of a hundred million overflows the pixel arithmetic.
     QRect RowRect(int row) const;
 
     // The table's hint is its tool tip, shown only while hints are on.

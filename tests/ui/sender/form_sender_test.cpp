@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <limits>
 
 #include "config.h"
 #include "support/controls.h"
@@ -28,6 +29,7 @@
 #include "ui/about/form_about.h"
 #include "ui/sender/auto_sender.h"
 #include "ui/sender/image_action_list.h"
+#include "ui/sender/log_table_model.h"
 #include "ui/sender/log_table_view.h"
 #include "ui/sender/main_menu.h"
 
@@ -257,6 +259,31 @@ TEST_F(FormSenderTest, FailedSendsShowTheErrorAndAddNoRow) {
     EXPECT_FALSE(receiver.Receive(std::chrono::milliseconds(100)).has_value());
     EXPECT_EQ(Find<QLabel>(form, "StatusPanel0")->text(),
               "Sending SysLog Error : Socket Error # 11001 Host not found.");
+}
+
+// The log keeps every row up to what an item view can count; a message sent past that is still
+// sent, and the status says that the log did not take it.
+TEST_F(FormSenderTest, AFullLogSaysSoAndClearMakesRoom) {
+    UdpReceiver receiver;
+    LogTableView& log = *Find<LogTableView>(form, "TntListViewSend");
+    EXPECT_EQ(log.Model()->RowLimit(), static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    log.Model()->SetRowLimit(2);
+    for (int i = 0; i < 2; ++i) {
+        SendTo(receiver);
+        ASSERT_TRUE(receiver.Receive().has_value());
+        EXPECT_EQ(form.StatusText(), "SysLog message sent.");
+    }
+    SendTo(receiver);
+    EXPECT_TRUE(receiver.Receive().has_value());
+    EXPECT_EQ(log.RowCount(), 2u);
+    EXPECT_EQ(form.StatusText(), "SysLog message sent. Log full at 2 rows: Clear it to log more.");
+
+    QTest::mouseClick(Find<QPushButton>(form, "TntButtonClear"), Qt::LeftButton);
+    Find<QLineEdit>(form, "TntEditIP")->setText("127.0.0.1");
+    SendTo(receiver);
+    ASSERT_TRUE(receiver.Receive().has_value());
+    EXPECT_EQ(log.RowCount(), 1u);
+    EXPECT_EQ(form.StatusText(), "SysLog message sent.");
 }
 
 TEST_F(FormSenderTest, ClearEmptiesTheLogAndResetsThreeFields) {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,78 @@ TEST_F(LogTableViewTest, ClearRemovesRowsOnlyAndTheNextClickContinuesTheColumnsA
     view_.TntListViewSendColumnClick(1);
     EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"127.0.0.9", "127.0.0.10"}));
     EXPECT_EQ(view_.Header()->Item(1), (HeaderItem{0x5800, 7}));
+}
+
+TEST_F(LogTableViewTest, TheTableTakesRowsUpToItsLimit) {
+    LogTableModel& model = *view_.Model();
+    EXPECT_EQ(model.RowLimit(), LogTableModel::kMaxRows);
+    EXPECT_EQ(LogTableModel::kMaxRows, static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    model.SetRowLimit(3);
+    EXPECT_TRUE(view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:00", "127.0.0.1", "one")));
+    EXPECT_FALSE(model.InsertCopiesAtTop(MakeRow("1/1/2025 10:00:01", "127.0.0.1", "two"), 3));
+    EXPECT_TRUE(model.InsertCopiesAtTop(MakeRow("1/1/2025 10:00:01", "127.0.0.1", "two"), 2));
+    EXPECT_FALSE(view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:02", "127.0.0.1", "three")));
+    model.AnnounceNewRows();
+    EXPECT_EQ(ShownColumn(2), (std::vector<std::string>{"two", "two", "one"}));
+    view_.Clear();
+    EXPECT_TRUE(view_.InsertRowAtTop(MakeRow("1/1/2025 10:00:02", "127.0.0.1", "three")));
+}
+
+// A day of the auto-sender at 1 ms is 86.4 million rows. At a hundred million, with rows so tall
+// that the first and the last are more pixels apart than an int counts, the table scrolls to the
+// last row and back, gives the last row's hint, sorts with the selection kept, and takes a row on
+// top.
+TEST_F(LogTableViewTest, AHundredMillionRowsScrollSortHintAndTakeARowOnTop) {
+    constexpr int kRows = 100'000'000;
+    QFont font = view_.font();
+    font.setPixelSize(30);
+    view_.setFont(font);
+    LogTableModel& model = *view_.Model();
+    ASSERT_TRUE(model.InsertRowAtTop(MakeRow("12/05/25 00:00:00", "127.0.0.1", "first")));
+    ASSERT_TRUE(model.InsertCopiesAtTop(MakeRow("12/05/25 00:00:01", "127.0.0.1", "middle"), kRows - 2));
+    ASSERT_TRUE(model.InsertRowAtTop(MakeRow("12/05/25 00:00:02", "127.0.0.9", "last")));
+    model.AnnounceNewRows();
+    ASSERT_EQ(model.rowCount(), kRows);
+    const int height = view_.viewport()->height();
+    const int rowHeight = view_.RowRect(0).height();
+    ASSERT_GT(qint64{kRows} * rowHeight, qint64{std::numeric_limits<int>::max()});
+    EXPECT_GE(view_.RowRect(kRows - 1).top(), height) << "the last row lies below, not wrapped around above";
+
+    QScrollBar& bar = *view_.verticalScrollBar();
+    const int pageRows = height / rowHeight;
+    EXPECT_EQ(bar.maximum(), kRows - pageRows);
+    QTest::keyClick(view_.viewport(), Qt::Key_End);
+    ASSERT_EQ(view_.SelectedRow(), kRows - 1);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_LE(view_.RowRect(0).bottom(), 0) << "the first row lies above, not wrapped around below";
+    const QRect last = view_.RowRect(kRows - 1);
+    EXPECT_TRUE(view_.viewport()->rect().contains(last)) << "the last row is in sight";
+    EXPECT_EQ(view_.RowAt(last.center().y()), kRows - 1);
+    EXPECT_FALSE(Screen().isNull());
+    QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, last.center());
+    EXPECT_EQ(view_.HintText(), QStringLiteral("127.0.0.1\r\nfirst\r\nSyslogd\r\nDebug\r\n"));
+    QTest::keyClick(view_.viewport(), Qt::Key_PageDown);
+    EXPECT_EQ(view_.SelectedRow(), kRows - 1);
+
+    bar.setValue(0);
+    EXPECT_EQ(view_.RowAt(view_.RowRect(0).center().y()), 0);
+    EXPECT_EQ(view_.Model()->data(view_.Model()->index(0, 2)).toString(), QStringLiteral("last"));
+    EXPECT_GE(view_.RowRect(kRows - 1).top(), height);
+    EXPECT_FALSE(Screen().isNull());
+
+    // "first" < "last" < "middle": the selected row, "first", comes to the top.
+    ClickHeader(ColumnNumber(LogColumn::Message));
+    EXPECT_EQ(view_.SelectedRow(), 0);
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), QStringLiteral("first"));
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("last"));
+    EXPECT_EQ(model.data(model.index(kRows - 1, 2)).toString(), QStringLiteral("middle"));
+
+    Insert(MakeRow("12/05/25 00:00:03", "127.0.0.1", "newest"));
+    EXPECT_EQ(model.rowCount(), kRows + 1);
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), QStringLiteral("newest"));
+    EXPECT_EQ(view_.SelectedRow(), 1);
+    view_.Clear();
+    EXPECT_EQ(view_.RowCount(), 0u);
 }
 
 TEST_F(LogTableViewTest, MessageTakesTheRestOfTheWidthAndIpStaysAt80) {
