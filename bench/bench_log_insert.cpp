@@ -24,19 +24,8 @@ double MedianInsertSeconds(LogTableView& view, std::size_t rowsBefore) {
     for (std::size_t i = 0; i < rowsBefore; ++i) view.InsertRowAtTop(bench::TypicalRow(i));
     view.Model()->AnnounceNewRows();
     QApplication::processEvents();
-    std::vector<double> perInsert;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kInsertsPerRound; ++i) {
-            view.InsertRowAtTop(bench::TypicalRow(rowsBefore + static_cast<std::size_t>(i)));
-            view.Model()->AnnounceNewRows();
-            view.viewport()->repaint();
-        }
-        perInsert.push_back(bench::SecondsSince(start) / kInsertsPerRound);
-        QApplication::processEvents();
-    }
-    std::sort(perInsert.begin(), perInsert.end());
-    return perInsert[perInsert.size() / 2];
+    return bench::MedianTopInsertSeconds(view, kRounds, kInsertsPerRound,
+                                         [&](std::size_t i) { return bench::TypicalRow(rowsBefore + i); });
 }
 
 }  // namespace

@@ -46,21 +46,9 @@ void CatchUp(LogTableView& view) {
     QApplication::processEvents();
 }
 
-// The median cost of one row inserted at the top, the view catching up and repainting after it.
 double MedianInsertSeconds(LogTableView& view, std::size_t firstNumber) {
-    std::vector<double> perInsert;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kInsertsPerRound; ++i) {
-            view.InsertRowAtTop(AutoSenderRow(firstNumber + static_cast<std::size_t>(round * kInsertsPerRound + i)));
-            view.Model()->AnnounceNewRows();
-            view.viewport()->repaint();
-        }
-        perInsert.push_back(bench::SecondsSince(start) / kInsertsPerRound);
-        QApplication::processEvents();
-    }
-    std::sort(perInsert.begin(), perInsert.end());
-    return perInsert[perInsert.size() / 2];
+    return bench::MedianTopInsertSeconds(view, kRounds, kInsertsPerRound,
+                                         [&](std::size_t i) { return AutoSenderRow(firstNumber + i); });
 }
 
 double BytesARow(std::size_t grown, std::size_t rows) { return static_cast<double>(grown) / static_cast<double>(rows); }

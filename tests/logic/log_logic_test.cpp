@@ -10,6 +10,7 @@
 #include "logic/log_hint.h"
 #include "logic/log_sort.h"
 #include "logic/row_store.h"
+#include "row_order.h"
 #include "support/collation_locale.h"
 
 namespace pulsegram {
@@ -260,12 +261,6 @@ std::string StrxfrmKey(std::string_view text) {
     return key;
 }
 
-std::vector<RowStore::RowId> RowIds(const RowStore& rows) {
-    std::vector<RowStore::RowId> ids;
-    for (std::size_t position = 0; position < rows.Size(); ++position) ids.push_back(rows.IdAt(position));
-    return ids;
-}
-
 class SortRowsTest : public ::testing::TestWithParam<const char*> {};
 
 // The column click against two references: a stable sort through CompareRows, and one by the
@@ -283,14 +278,7 @@ TEST_P(SortRowsTest, EqualsStableSortsThroughCompareRowsAndByKeys) {
             SCOPED_TRACE("column " + std::to_string(column) + ", click " + std::to_string(click));
             const int key = column - 1;
             const bool descending = click == 1;
-            LogSortState reference;
-            reference.SortDescending[column] = descending;
-            std::vector<RowStore::RowId> byCompareRows = RowIds(rows);
-            std::stable_sort(byCompareRows.begin(), byCompareRows.end(), [&](RowStore::RowId a, RowStore::RowId b) {
-                const RowRef row1 = rows.RowOf(a);
-                const RowRef row2 = rows.RowOf(b);
-                return reference.CompareRows(&row1, &row2, key) < 0;
-            });
+            const std::vector<RowStore::RowId> byCompareRows = OrderByCompareRows(rows, column, descending);
             std::vector<RowStore::RowId> byKeys = RowIds(rows);
             std::stable_sort(byKeys.begin(), byKeys.end(), [&](RowStore::RowId a, RowStore::RowId b) {
                 const std::string key1 = StrxfrmKey(rows.RowOf(a).KeyText(key));
@@ -302,16 +290,10 @@ TEST_P(SortRowsTest, EqualsStableSortsThroughCompareRowsAndByKeys) {
             fast.SortDescending[column] = descending;
             ClickColumn(fast, rows, column);
 
-            const std::vector<RowStore::RowId> actual = RowIds(rows);
-            for (const auto* expected : {&byCompareRows, &byKeys}) {
-                const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected->begin());
-                ASSERT_TRUE(mismatch.first == actual.end())
-                    << "at position " << (mismatch.first - actual.begin()) << ": \""
-                    << rows.RowOf(*mismatch.first).KeyText(key) << "\" where \""
-                    << rows.RowOf(*mismatch.second).KeyText(key) << "\" belongs";
-            }
-            EXPECT_EQ(fast.LastSortAscending, reference.LastSortAscending);
-            EXPECT_EQ(fast.SortEverCompared, reference.SortEverCompared);
+            ASSERT_TRUE(InOrder(rows, byCompareRows, key));
+            ASSERT_TRUE(InOrder(rows, byKeys, key));
+            EXPECT_EQ(fast.LastSortAscending, !descending);
+            EXPECT_TRUE(fast.SortEverCompared);
         }
     }
 }

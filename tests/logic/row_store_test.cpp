@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "logic/log_sort.h"
+#include "row_order.h"
 #include "support/collation_locale.h"
 
 namespace pulsegram {
@@ -51,12 +52,6 @@ std::vector<std::string> RowTexts(const RowRef& row) {
     std::vector<std::string> texts{std::string(row.Caption())};
     for (std::size_t k = 0; k < row.SubItemCount(); ++k) texts.emplace_back(row.SubItem(k));
     return texts;
-}
-
-std::vector<RowStore::RowId> RowIds(const RowStore& rows) {
-    std::vector<RowStore::RowId> ids;
-    for (std::size_t position = 0; position < rows.Size(); ++position) ids.push_back(rows.IdAt(position));
-    return ids;
 }
 
 std::size_t ResidentBytes() {
@@ -261,21 +256,9 @@ TEST_P(RankSortTest, EqualsAStableSortThroughCompareRows) {
                 SCOPED_TRACE("round " + std::to_string(round) + ", column " + std::to_string(column) +
                              (descending ? ", descending" : ", ascending"));
                 const int key = column - 1;
-                LogSortState reference;
-                reference.SortDescending[column] = descending;
-                std::vector<RowStore::RowId> expected = RowIds(rows);
-                std::stable_sort(expected.begin(), expected.end(), [&](RowStore::RowId a, RowStore::RowId b) {
-                    const RowRef row1 = rows.RowOf(a);
-                    const RowRef row2 = rows.RowOf(b);
-                    return reference.CompareRows(&row1, &row2, key) < 0;
-                });
+                const std::vector<RowStore::RowId> expected = OrderByCompareRows(rows, column, descending);
                 SortRows(rows, key, descending);
-                const std::vector<RowStore::RowId> actual = RowIds(rows);
-                const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin());
-                ASSERT_TRUE(mismatch.first == actual.end())
-                    << "at position " << (mismatch.first - actual.begin()) << ": \""
-                    << rows.RowOf(*mismatch.first).KeyText(key) << "\" where \""
-                    << rows.RowOf(*mismatch.second).KeyText(key) << "\" belongs";
+                ASSERT_TRUE(InOrder(rows, expected, key));
             }
         }
         push(2000);
