@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "child_runs.h"
 #include "support/child_process.h"
 #include "support/stream_receiver.h"
 #include "syslog/framing.h"
@@ -40,6 +41,9 @@ namespace {
 using namespace std::chrono_literals;
 using pulsegram::bench::Die;
 using pulsegram::bench::Median;
+using pulsegram::bench::NumberIn;
+using pulsegram::bench::ReadText;
+using pulsegram::bench::StartWithOutputIn;
 using pulsegram::bench::UdpDrain;
 using pulsegram::testing::ChildProcess;
 using pulsegram::testing::RelpReceiver;
@@ -63,29 +67,13 @@ struct Outcome {
 Outcome Run(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {},
             const std::string& inputFile = "/dev/null") {
     const std::string out = "/tmp/pulsegram-bench-out", err = "/tmp/pulsegram-bench-err";
-    const StandardStreams streams{open(inputFile.c_str(), O_RDONLY | O_CLOEXEC),
-                                  open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
-                                  open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
-    ChildProcess process(arguments, extraEnvironment, streams);
-    for (const int stream : {streams.input, streams.output, streams.error}) close(stream);
-    if (!process.Started()) Die("spawn " + arguments[0]);
-    outcome.status = process.Finish(std::chrono::hours(1));
+    outcome.status = StartWithOutputIn(arguments, out, err, extraEnvironment, inputFile)->Finish(std::chrono::hours(1));
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto read = [](const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    outcome.out = read(out);
-    outcome.err = read(err);
+    outcome.out = ReadText(out);
+    outcome.err = ReadText(err);
     return outcome;
-}
-
-double Number(const std::string& text, const std::string& pattern) {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(pattern))) return 0;
-    return std::stod(match[1]);
 }
 
 // pulsegram-send's own rate from its --json summary.
@@ -97,7 +85,7 @@ double SendRate(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "pulsegram-send failed: %s\n", outcome.err.c_str());
         std::exit(1);
     }
-    return Number(outcome.out, "\"messages_per_second\":([0-9.]+)");
+    return NumberIn(outcome.out, "\"messages_per_second\":([0-9.]+)");
 }
 
 struct Loggen {
@@ -111,8 +99,8 @@ struct Loggen {
         command.insert(command.end(), mode.begin(), mode.end());
         command.insert(command.end(), {"127.0.0.1", port});
         const Outcome outcome = Run(command, environment);
-        const double rate = Number(outcome.err, "average rate = ([0-9.]+) msg/sec");
-        if (rate == 0) std::fprintf(stderr, "loggen said: %s\n", outcome.err.c_str());
+        const double rate = NumberIn(outcome.err, "average rate = ([0-9.]+) msg/sec");
+        if (rate <= 0) std::fprintf(stderr, "loggen said: %s\n", outcome.err.c_str());
         return rate;
     }
 };
