@@ -5,6 +5,11 @@ target_compile_options(pulsegram_options INTERFACE -Wall -Wextra -Wpedantic -Wsh
 if(PULSEGRAM_WARNINGS_AS_ERRORS)
   target_compile_options(pulsegram_options INTERFACE -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O2 sees overlapping copies inside std::string's own operator+ where none can be
+  # (GCC bug 105329), in Release builds only; the warning is kept for every other compiler.
+  target_compile_options(pulsegram_options INTERFACE -Wno-restrict)
+endif()
 if(PULSEGRAM_SANITIZE)
   # A float converted to an integer that cannot hold it is undefined behaviour too, though
   # neither compiler counts it as "undefined".
