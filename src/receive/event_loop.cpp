@@ -140,7 +140,7 @@ void EventLoop::ReceiveDatagrams(std::size_t listener) {
                 counts_.kernelDrops += static_cast<std::uint32_t>(drops - drops_[listener]);
                 drops_[listener] = drops;
             }
-        const std::string peer = PeerText(peers[i]);
+        const std::string& peer = peerTexts_.Of(peers[i]);
         const std::size_t length = headers[i].msg_len;
         if (length > settings_.maxMessageBytes || (header.msg_flags & MSG_TRUNC)) {
             ++counts_.oversizeDatagrams;

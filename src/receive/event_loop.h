@@ -85,6 +85,7 @@ private:
     std::unordered_map<int, std::unique_ptr<Connection>> connections_;
     // Per UDP listener: the kernel's running count of drops.
     std::vector<std::uint32_t> drops_;
+    PeerTexts peerTexts_;
     std::vector<char> datagrams_;
     std::string read_;
     std::vector<std::string_view> messages_;

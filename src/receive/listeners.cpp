@@ -115,4 +115,25 @@ std::string PeerText(const sockaddr_storage& address) {
     return std::string(host) + ":" + std::to_string(ntohs(four.sin_port));
 }
 
+const std::string& PeerTexts::Of(const sockaddr_storage& address) {
+    Key key{};
+    key[0] = static_cast<unsigned char>(address.ss_family);
+    if (address.ss_family == AF_INET6) {
+        const auto& six = reinterpret_cast<const sockaddr_in6&>(address);
+        std::memcpy(&key[2], &six.sin6_port, sizeof six.sin6_port);
+        std::memcpy(&key[4], &six.sin6_addr, sizeof six.sin6_addr);
+    } else {
+        const auto& four = reinterpret_cast<const sockaddr_in&>(address);
+        std::memcpy(&key[2], &four.sin_port, sizeof four.sin_port);
+        std::memcpy(&key[4], &four.sin_addr, sizeof four.sin_addr);
+    }
+    if (const auto found = texts_.find(key); found != texts_.end()) return found->second;
+    if (texts_.size() >= kMostKept) texts_.clear();
+    return texts_.emplace(key, PeerText(address)).first->second;
+}
+
+std::size_t PeerTexts::KeyHash::operator()(const Key& key) const noexcept {
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+}
+
 }  // namespace pulsegram

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "syslog/file_descriptor.h"
 
@@ -36,5 +38,25 @@ FileDescriptor OpenListener(const ListenAddress& address);
 
 // A peer's address as "127.0.0.1:40000" or "[::1]:40000".
 std::string PeerText(const sockaddr_storage& address);
+
+// PeerText, made once for each address: a busy UDP listener would otherwise spend a tenth of its
+// time formatting the same few addresses again for every datagram. A flood from ever new
+// addresses costs at most kMostKept texts.
+class PeerTexts {
+public:
+    static constexpr std::size_t kMostKept = 65536;
+
+    // Valid until the next call.
+    const std::string& Of(const sockaddr_storage& address);
+
+private:
+    // The family, port and address bytes.
+    using Key = std::array<unsigned char, 20>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept;
+    };
+
+    std::unordered_map<Key, std::string, KeyHash> texts_;
+};
 
 }  // namespace pulsegram

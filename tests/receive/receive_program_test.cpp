@@ -134,6 +134,49 @@ INSTANTIATE_TEST_SUITE_P(Ways, Losses,
                                            LossCase{Way::TcpLf, "127.0.0.1"}, LossCase{Way::TcpLf, "::1"},
                                            LossCase{Way::TcpOctet, "127.0.0.1"}, LossCase{Way::TcpOctet, "::1"}));
 
+std::string LocalAddressText(int socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    char host[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET6) {
+        const auto& six = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &six.sin6_addr, host, sizeof host);
+        return "[" + std::string(host) + "]:" + std::to_string(ntohs(six.sin6_port));
+    }
+    const auto& four = reinterpret_cast<const sockaddr_in&>(address);
+    inet_ntop(AF_INET, &four.sin_addr, host, sizeof host);
+    return std::string(host) + ":" + std::to_string(ntohs(four.sin_port));
+}
+
+// Datagrams from sockets that differ in their port alone, or in their family alone, are
+// streams of their own by peer, each named by its own address.
+TEST(ReceiveProgram, EachDatagramIsToldByItsOwnPeer) {
+    const std::uint16_t port = FreeUdpPort();
+    ReceiveProcess receiver({"--listen", "udp://127.0.0.1:" + std::to_string(port), "--listen",
+                             "udp://[::1]:" + std::to_string(port), "--by", "peer", "--expect", "2", "--json",
+                             "--idle-timeout", "5"});
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    std::vector<int> sockets = {Open("127.0.0.1", port, SOCK_DGRAM), Open("127.0.0.1", port, SOCK_DGRAM),
+                                Open("::1", port, SOCK_DGRAM)};
+    std::vector<std::string> peers;
+    for (const int socket : sockets) {
+        ASSERT_GE(socket, 0);
+        peers.push_back(LocalAddressText(socket));
+    }
+    // Taken in turns, so that each datagram comes from another peer than the one before.
+    for (const int number : {1, 2})
+        for (const int socket : sockets) WriteAll(socket, Numbered(number));
+    for (const int socket : sockets) close(socket);
+    const ReceiveResult result = receiver.Wait(30s);
+
+    EXPECT_EQ(result.status, 0) << result.err << result.out;
+    EXPECT_EQ(JsonField(result.out, "unique"), 6u) << result.out;
+    for (const std::string& peer : peers)
+        EXPECT_NE(result.out.find("{\"key\":\"" + peer + "\",\"received\":2,\"unique\":2,"), std::string::npos)
+            << peer << " in " << result.out;
+}
+
 TEST(ReceiveProgram, EndsWithStatus0AsSoonAsEveryStreamBroughtEveryNumber) {
     const std::uint16_t port = FreeTcpPort();
     // The idle timeout would end the run only after the test's limit: only completion ends it.
