@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -507,6 +508,57 @@ TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
         << result.err;
     EXPECT_NE(result.err.find("TLS failures 2"), std::string::npos) << result.err;
     EXPECT_EQ(Occurrences(ReadFile(lines), ",\"transport\":\"tls\","), 1000u);
+}
+
+// RFC 5425: a closing alert is answered with one. A closed connection alone would satisfy
+// pulsegram-send, so OpenSSL's own client asks: its second SSL_shutdown gives 1 only once the
+// receiver's alert came.
+TEST(ReceiveTls, ASendersClosingAlertIsAnsweredWithOurs) {
+    const std::uint16_t port = FreeTcpPort();
+    std::vector<std::string> arguments = {
+        "-t", "tls", "-p", std::to_string(port), "--expect", "1", "--json", "--idle-timeout", "300"};
+    for (const std::string& argument : ServerFiles()) arguments.push_back(argument);
+    ReceiveProcess receiver(arguments);
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+    const timeval wait{10, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    ASSERT_EQ(SSL_CTX_load_verify_locations(context.get(), Certificates().CaFile().c_str(), nullptr), 1);
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(session.get(), socket);
+    ASSERT_EQ(SSL_connect(session.get()), 1);
+    const std::string message = Numbered(1) + "\n";
+    ASSERT_EQ(SSL_write(session.get(), message.data(), static_cast<int>(message.size())),
+              static_cast<int>(message.size()));
+    EXPECT_EQ(SSL_shutdown(session.get()), 0);
+    EXPECT_EQ(SSL_shutdown(session.get()), 1);
+    close(socket);
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), 1u) << result.out;
+}
+
+// A burst larger than one read of the receiver leaves bytes inside its TLS session that no event
+// of the socket announces: they must be counted while the sender keeps its connection open.
+TEST(ReceiveTls, ABurstIsCountedWhileItsConnectionStaysOpen) {
+    constexpr int kMessages = 20128;
+    const std::uint16_t port = FreeTcpPort();
+    std::vector<std::string> arguments = {
+        "-t", "tls", "-p", std::to_string(port), "--expect", std::to_string(kMessages), "--json", "--idle-timeout",
+        "300"};
+    for (const std::string& argument : ServerFiles()) arguments.push_back(argument);
+    ReceiveProcess receiver(arguments);
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    std::string burst;
+    for (int number = 1; number <= kMessages; ++number) burst += Numbered(number) + "\n";
+    TestTlsClient client("127.0.0.1", port, ClientSettings());
+    client.Write(burst);
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), static_cast<std::uint64_t>(kMessages)) << result.out;
+    EXPECT_EQ(JsonField(result.out, "missing"), 0u);
 }
 
 // Garbage, plain syslog and handshakes that never end, on ::1: each is reported and counted, and
