@@ -73,9 +73,11 @@ const TestCertificates& Certificates() {
     return certificates;
 }
 
-// The arguments of a TLS listener with the test receiver's certificate.
-std::vector<std::string> ServerFiles() {
-    return {"--cert", Certificates().Server().certificateFile, "--key", Certificates().Server().keyFile};
+// The arguments followed by the test receiver's certificate and key, for a TLS listener.
+std::vector<std::string> WithServerFiles(std::vector<std::string> arguments) {
+    const TlsServerFiles server = Certificates().Server();
+    arguments.insert(arguments.end(), {"--cert", server.certificateFile, "--key", server.keyFile});
+    return arguments;
 }
 
 // A TLS client of the test's own on a connection to host: its handshake done, or thrown.
@@ -140,6 +142,20 @@ void SendMessages(Way way, const std::string& host, std::uint16_t port, const st
     close(socket);
 }
 
+// 1 to 100 from the sender "good", after what a hostile peer did.
+std::vector<std::string> GoodMessages() {
+    std::vector<std::string> messages;
+    for (int number = 1; number <= 100; ++number) messages.push_back(Numbered(number, "good"));
+    return messages;
+}
+
+// The --json summary counted GoodMessages() exactly.
+bool GoodCountedExactly(const std::string& json) {
+    return json.find(
+               "{\"key\":\"good app -\",\"received\":100,\"unique\":100,\"missing\":0,\"duplicates\":0,"
+               "\"out_of_order\":0") != std::string::npos;
+}
+
 // A number of the --json summary (its first occurrence, before the streams); UINT64_MAX when absent.
 std::uint64_t JsonField(const std::string& json, const std::string& name) {
     const std::size_t at = json.find("\"" + name + "\":");
@@ -173,8 +189,7 @@ TEST_P(Losses, TheSummaryNamesExactlyWhatWasLeftOutRepeatedAndReordered) {
                                           "--json",
                                           "--idle-timeout",
                                           "1"};
-    if (c.way == Way::TlsLf || c.way == Way::TlsOctet)
-        for (const std::string& argument : ServerFiles()) arguments.push_back(argument);
+    if (c.way == Way::TlsLf || c.way == Way::TlsOctet) arguments = WithServerFiles(arguments);
     ReceiveProcess receiver(arguments);
     ASSERT_TRUE(receiver.WaitUntilListening());
     std::vector<std::string> messages;
@@ -415,19 +430,14 @@ TEST(ReceiveProgram, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExac
     // One byte a second holds up no one.
     const int slow = Open("127.0.0.1", port, SOCK_STREAM);
     WriteAll(slow, "<");
-    std::vector<std::string> messages;
-    for (int number = 1; number <= 100; ++number) messages.push_back(Numbered(number, "good"));
-    SendMessages(Way::TcpOctet, "127.0.0.1", port, messages);
+    SendMessages(Way::TcpOctet, "127.0.0.1", port, GoodMessages());
     std::this_thread::sleep_for(1s);
     WriteAll(slow, "1");
     const ReceiveResult result = receiver.Wait(30s);
     close(slow);
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.out.find("{\"key\":\"good app -\",\"received\":100,\"unique\":100,\"missing\":0,"
-                              "\"duplicates\":0,\"out_of_order\":0"),
-              std::string::npos)
-        << result.out;
+    EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
     EXPECT_EQ(JsonField(result.out, "broken_connections"), 3u) << result.err;
     EXPECT_GE(JsonField(result.out, "connections"), 1005u);
     for (const Hostile& hostile : hostiles)
@@ -467,12 +477,9 @@ TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
     const TestCertificates& files = Certificates();
     const std::uint16_t port = FreeTcpPort();
     const std::string lines = files.File("mutual-lines");
-    std::vector<std::string> arguments = {
-        "-t",       "tls",      "-p",     std::to_string(port), "--ca-file", files.CaFile(),
-        "--expect", "1000",     "--json", "--idle-timeout",     "300",       "--output-format",
-        "json",     "--output", lines};
-    for (const std::string& argument : ServerFiles()) arguments.push_back(argument);
-    ReceiveProcess receiver(arguments);
+    ReceiveProcess receiver(
+        WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--ca-file", files.CaFile(), "--expect", "1000",
+                         "--json", "--idle-timeout", "300", "--output-format", "json", "--output", lines}));
     ASSERT_TRUE(receiver.WaitUntilListening());
     const TlsSettings refused[] = {
         ClientSettings(),
@@ -515,10 +522,8 @@ TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
 // receiver's alert came.
 TEST(ReceiveTls, ASendersClosingAlertIsAnsweredWithOurs) {
     const std::uint16_t port = FreeTcpPort();
-    std::vector<std::string> arguments = {
-        "-t", "tls", "-p", std::to_string(port), "--expect", "1", "--json", "--idle-timeout", "300"};
-    for (const std::string& argument : ServerFiles()) arguments.push_back(argument);
-    ReceiveProcess receiver(arguments);
+    ReceiveProcess receiver(
+        WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--expect", "1", "--json", "--idle-timeout", "300"}));
     ASSERT_TRUE(receiver.WaitUntilListening());
     const int socket = Open("127.0.0.1", port, SOCK_STREAM);
     const timeval wait{10, 0};
@@ -545,11 +550,8 @@ TEST(ReceiveTls, ASendersClosingAlertIsAnsweredWithOurs) {
 TEST(ReceiveTls, ABurstIsCountedWhileItsConnectionStaysOpen) {
     constexpr int kMessages = 20128;
     const std::uint16_t port = FreeTcpPort();
-    std::vector<std::string> arguments = {
-        "-t", "tls", "-p", std::to_string(port), "--expect", std::to_string(kMessages), "--json", "--idle-timeout",
-        "300"};
-    for (const std::string& argument : ServerFiles()) arguments.push_back(argument);
-    ReceiveProcess receiver(arguments);
+    ReceiveProcess receiver(WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--expect",
+                                             std::to_string(kMessages), "--json", "--idle-timeout", "300"}));
     ASSERT_TRUE(receiver.WaitUntilListening());
     std::string burst;
     for (int number = 1; number <= kMessages; ++number) burst += Numbered(number) + "\n";
@@ -571,13 +573,8 @@ TEST(ReceiveTls, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExactly)
     // Neither begins as a TLS record does.
     const std::string hostiles[] = {noise, Numbered(1) + "\n"};
     const std::uint16_t port = FreeTcpPort();
-    std::vector<std::string> arguments = {"--listen", "tls://[::1]:" + std::to_string(port),
-                                          "--expect", "100",
-                                          "--json",   "--idle-timeout",
-                                          "300",      "--handshake-timeout",
-                                          "2"};
-    for (const std::string& argument : ServerFiles()) arguments.push_back(argument);
-    ReceiveProcess receiver(arguments);
+    ReceiveProcess receiver(WithServerFiles({"--listen", "tls://[::1]:" + std::to_string(port), "--expect", "100",
+                                             "--json", "--idle-timeout", "300", "--handshake-timeout", "2"}));
     ASSERT_TRUE(receiver.WaitUntilListening());
     std::vector<int> sockets;
     for (const std::string& hostile : hostiles) {
@@ -591,19 +588,14 @@ TEST(ReceiveTls, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExactly)
         send(slow, &byte, 1, MSG_NOSIGNAL);
         std::this_thread::sleep_for(1s);
     }
-    std::vector<std::string> messages;
-    for (int number = 1; number <= 100; ++number) messages.push_back(Numbered(number, "good"));
-    SendMessages(Way::TlsOctet, "::1", port, messages);
+    SendMessages(Way::TlsOctet, "::1", port, GoodMessages());
     const ReceiveResult result = receiver.Wait(30s);
     for (const int socket : sockets) close(socket);
     close(silent);
     close(slow);
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.out.find("{\"key\":\"good app -\",\"received\":100,\"unique\":100,\"missing\":0,"
-                              "\"duplicates\":0,\"out_of_order\":0"),
-              std::string::npos)
-        << result.out;
+    EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
     EXPECT_EQ(JsonField(result.out, "received"), 100u) << result.out;
     EXPECT_EQ(JsonField(result.out, "tls_failures"), 4u) << result.err;
     const std::string from = "pulsegram-receive: tls://[::1]:" + std::to_string(port) + " from [::1]:";
