@@ -131,14 +131,15 @@ ReceivePlan MakePlan(const ReceiveOptions& options) {
     const std::pair<bool, const char*> tlsOnly[] = {{!options.tls.certificateFile.empty(), "--cert"},
                                                     {!options.tls.keyFile.empty(), "--key"},
                                                     {!options.tls.keyPasswordFile.empty(), "--key-password-file"},
-                                                    {!options.tls.caFile.empty(), "--ca-file"}};
+                                                    {!options.tls.caFile.empty(), "--ca-file"},
+                                                    {options.handshakeTimeout.has_value(), "--handshake-timeout"}};
     for (const auto& [given, name] : tlsOnly)
         if (given && !tls)
             throw EUsageError(std::string(name) + " applies to a TLS listener (-t tls or --listen tls://...).");
     if (tls && (options.tls.certificateFile.empty() || options.tls.keyFile.empty()))
         throw EUsageError("A TLS listener needs the receiver's certificate (--cert) and its private key (--key).");
     plan.tls = options.tls;
-    plan.handshakeTimeoutSeconds = options.handshakeTimeout;
+    plan.handshakeTimeoutSeconds = options.handshakeTimeout.value_or(plan.handshakeTimeoutSeconds);
     plan.maxSize = options.maxSize > 0 ? options.maxSize : kDefaultMaxMessageBytes;
     if (options.json && options.output.empty() && !options.quiet && options.outputFormat == "json")
         throw EUsageError(

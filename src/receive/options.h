@@ -34,7 +34,7 @@ struct ReceiveOptions {
     std::size_t maxConnections = 0;
     // caFile: the CA whose client certificates are required.
     TlsSettings tls;
-    double handshakeTimeout = 10;
+    std::optional<double> handshakeTimeout;
 };
 
 enum class StreamKey { Sender, Peer, All };

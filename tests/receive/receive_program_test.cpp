@@ -293,6 +293,7 @@ TEST(ReceiveProgram, ACommandLineThatCannotBeRunEndsWithStatus2) {
         {"-t", "tcp", "--cert", Certificates().Server().certificateFile, "--key", Certificates().Server().keyFile},
         {"--ca-file", Certificates().CaFile()},
         {"--listen", "tcp://127.0.0.1:1514", "--key-password-file", "/dev/null"},
+        {"--handshake-timeout", "5"},
     };
     for (const auto& arguments : commandLines) {
         ReceiveProcess receiver(arguments);
