@@ -472,8 +472,9 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
     return found;
 }
 
-// With --ca-file only senders with a certificate from that CA are taken; each one refused is a
-// line naming the listener, the peer and OpenSSL's reason, and is counted.
+// With --ca-file only senders with a certificate from that CA are taken; each one refused (the
+// test's own client without a certificate or with one from another CA, openssl s_client without
+// one) is a line naming the listener, the peer and OpenSSL's reason, and is counted.
 TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
     const TestCertificates& files = Certificates();
     const std::uint16_t port = FreeTcpPort();
@@ -495,6 +496,13 @@ TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
             client.Close();
         });
     }
+    // OpenSSL's own client, without a certificate, its input at its end at once.
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ChildProcess openssl(
+        {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-CAfile", files.CaFile(), "-quiet"},
+        {}, StandardStreams{nothing, nothing, nothing});
+    close(nothing);
+    EXPECT_NE(openssl.Finish(30s), 0);
     const SendResult sent =
         RunSend({"-t", "tls", "-H", "127.0.0.1", "-p", std::to_string(port), "--ca-file", files.CaFile(), "--cert",
                  files.ClientCertificate(), "--key", files.ClientKey(), "--sequence", "-n", "1000", "mutual"});
@@ -505,8 +513,9 @@ TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
     EXPECT_EQ(JsonField(result.out, "received"), 1000u) << result.out;
     EXPECT_EQ(JsonField(result.out, "unique"), 1000u);
     EXPECT_EQ(JsonField(result.out, "missing"), 0u);
-    EXPECT_EQ(JsonField(result.out, "tls_failures"), 2u);
+    EXPECT_EQ(JsonField(result.out, "tls_failures"), 3u);
     const std::string listener = "pulsegram-receive: tls://127.0.0.1:" + std::to_string(port) + " from 127.0.0.1:";
+    EXPECT_EQ(Occurrences(result.err, ": TLS handshake failed: peer did not return a certificate\n"), 2u) << result.err;
     EXPECT_TRUE(std::regex_search(
         result.err, std::regex(listener + "[0-9]+: TLS handshake failed: peer did not return a certificate\n")))
         << result.err;
@@ -514,7 +523,7 @@ TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
         std::regex_search(result.err, std::regex(listener + "[0-9]+: TLS handshake failed: certificate verify failed: "
                                                             "unable to get local issuer certificate\n")))
         << result.err;
-    EXPECT_NE(result.err.find("TLS failures 2"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("TLS failures 3"), std::string::npos) << result.err;
     EXPECT_EQ(Occurrences(ReadFile(lines), ",\"transport\":\"tls\","), 1000u);
 }
 
