@@ -6,6 +6,8 @@
 //        the daemons' files reach their full size
 //   UDP  the highest rate of pulsegram-send -r R that loses nothing, against rsyslogd's imudp
 //        with the same receive buffer at the same steps
+//   TLS  (octet counting) against rsyslogd's imtcp with its ossl driver, timed as over TCP, the
+//        certificates made for the run as the tests make them
 //   TCP  one busy connection beside 10,000 idle ones, against the same connection alone, by
 //        pulsegram-receive's own rate from the first message to the last
 // Each comparison runs in alternating rounds and every figure is the median over the rounds.
@@ -43,6 +45,7 @@ using pulsegram::testing::FindRsyslogd;
 using pulsegram::testing::FreeTcpPort;
 using pulsegram::testing::FreeUdpPort;
 using pulsegram::testing::StandardStreams;
+using pulsegram::testing::TestCertificates;
 using pulsegram::testing::WaitForTcpListener;
 namespace fs = std::filesystem;
 
@@ -56,6 +59,12 @@ constexpr std::size_t kUdpSteps[] = {50'000, 100'000, 200'000, 400'000, 800'000,
 constexpr std::size_t kUdpSenders = 2;
 
 const fs::path kFolder = fs::temp_directory_path() / "pulsegram-bench-receive";
+
+// Made once, when the TLS comparison first needs them.
+const TestCertificates& Certificates() {
+    static const TestCertificates certificates;
+    return certificates;
+}
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -129,19 +138,34 @@ struct Daemons {
     std::vector<std::string> syslogNgEnvironment;
 };
 
+// pulsegram-send's options for a stream to the port: TLS trusts the run's CA.
+std::vector<std::string> StreamTo(const std::string& transport, std::uint16_t port, const std::string& framing) {
+    std::vector<std::string> options = {"-t", transport, "-p", std::to_string(port), "--framing", framing};
+    if (transport == "tls") options.insert(options.end(), {"--ca-file", Certificates().CaFile()});
+    return options;
+}
+
 // A daemon that writes each message's text, one line each, to kFolder/name.log.
-// syslog-ng reads octet counting with its syslog() source, LF framing with network().
+// syslog-ng reads octet counting with its syslog() source, LF framing with network(); rsyslogd
+// TLS with imtcp's ossl driver, as the receiver's certificate alone verifies.
 std::unique_ptr<ChildProcess> StartDaemon(const Daemons& daemons, Daemon daemon, bool udp, std::uint16_t port,
-                                          bool octetCounting = false) {
+                                          bool octetCounting = false, bool tls = false) {
     const fs::path work = kFolder / (daemon == Daemon::Rsyslog ? "rsyslog" : "syslog-ng");
     fs::remove_all(work);
     fs::create_directories(work);
     const std::string log = (work / "messages.log").string();
     std::ofstream conf(work / "daemon.conf");
     if (daemon == Daemon::Rsyslog) {
-        conf << "global(workDirectory=\"" << work.string() << "\")\n"
+        conf << "global(workDirectory=\"" << work.string() << "\"";
+        if (tls)
+            conf << " defaultNetstreamDriverCAFile=\"" << Certificates().CaFile()
+                 << "\" defaultNetstreamDriverCertFile=\"" << Certificates().Server().certificateFile
+                 << "\" defaultNetstreamDriverKeyFile=\"" << Certificates().Server().keyFile << "\"";
+        conf << ")\n"
              << "main_queue(queue.size=\"2000000\")\n"
-             << "module(load=\"" << (udp ? "imudp" : "imtcp") << "\")\n"
+             << "module(load=\"" << (udp ? "imudp" : "imtcp") << "\""
+             << (tls ? " streamDriver.name=\"ossl\" streamDriver.mode=\"1\" streamDriver.authMode=\"anon\"" : "")
+             << ")\n"
              << "template(name=\"text\" type=\"string\" string=\"%msg%\\n\")\n"
              << "ruleset(name=\"bench\") { action(type=\"omfile\" file=\"" << log << "\" template=\"text\") }\n"
              << "input(type=\"" << (udp ? "imudp" : "imtcp") << "\" address=\"127.0.0.1\" port=\"" << port
@@ -179,13 +203,14 @@ std::uintmax_t LineLength(Daemon daemon, const std::vector<std::string>& sendOpt
     return fs::file_size(DaemonLog(daemon));
 }
 
-// Messages a second that a daemon took over TCP and wrote, from the sender's start to the
+// Messages a second that a daemon took over TCP or TLS and wrote, from the sender's start to the
 // last line.
-double DaemonTcpRate(const Daemons& daemons, Daemon daemon, const std::string& framing) {
+double DaemonStreamRate(const Daemons& daemons, Daemon daemon, const std::string& transport,
+                        const std::string& framing) {
     const std::uint16_t port = FreeTcpPort();
-    const auto process = StartDaemon(daemons, daemon, false, port, framing == "octet-counting");
+    const auto process = StartDaemon(daemons, daemon, false, port, framing == "octet-counting", transport == "tls");
     if (!WaitForTcpListener(port)) Die("the daemon does not listen");
-    const std::vector<std::string> options = {"-t", "tcp", "-p", std::to_string(port), "--framing", framing};
+    const std::vector<std::string> options = StreamTo(transport, port, framing);
     const std::uintmax_t line = LineLength(daemon, options);
     const auto start = std::chrono::steady_clock::now();
     auto all = options;
@@ -198,12 +223,27 @@ double DaemonTcpRate(const Daemons& daemons, Daemon daemon, const std::string& f
 }
 
 // by: all for one sender, peer for a stream per socket of the sender.
-std::unique_ptr<ChildProcess> StartOurs(bool udp, std::uint16_t port, std::size_t expect, const char* by = "all") {
+std::unique_ptr<ChildProcess> StartOurs(const std::string& transport, std::uint16_t port, std::size_t expect,
+                                        const char* by = "all") {
     // Room for the idle connections and the busy one.
-    auto process = Start({PULSEGRAM_RECEIVE_BINARY, "-t", udp ? "udp" : "tcp", "-p", std::to_string(port), "--by", by,
-                          "--json", "--expect", std::to_string(expect), "--idle-timeout", "3", "--max-connections",
-                          std::to_string(kIdleConnections + 1)},
-                         "receive");
+    std::vector<std::string> command = {PULSEGRAM_RECEIVE_BINARY,
+                                        "-t",
+                                        transport,
+                                        "-p",
+                                        std::to_string(port),
+                                        "--by",
+                                        by,
+                                        "--json",
+                                        "--expect",
+                                        std::to_string(expect),
+                                        "--idle-timeout",
+                                        "3",
+                                        "--max-connections",
+                                        std::to_string(kIdleConnections + 1)};
+    if (transport == "tls")
+        command.insert(command.end(),
+                       {"--cert", Certificates().Server().certificateFile, "--key", Certificates().Server().keyFile});
+    auto process = Start(command, "receive");
     if (!WaitFor([] { return Read(kFolder / "receive.err").find("listening on") != std::string::npos; }, 10s))
         Die("pulsegram-receive does not listen: " + Read(kFolder / "receive.err"));
     return process;
@@ -243,16 +283,17 @@ struct OurRate {
     double own = 0;
 };
 
-// Messages a second that pulsegram-receive counted over TCP; idle connections are opened before
-// the load.
-OurRate OurTcpRate(const std::string& framing, std::size_t idle = 0) {
+// Messages a second that pulsegram-receive counted over TCP or TLS; idle connections are opened
+// before the load.
+OurRate OurStreamRate(const std::string& transport, const std::string& framing, std::size_t idle = 0) {
     const std::uint16_t port = FreeTcpPort();
-    const auto process = StartOurs(false, port, kMessages);
+    const auto process = StartOurs(transport, port, kMessages);
     std::optional<IdleConnections> idleConnections;
     if (idle > 0) idleConnections.emplace(port, idle);
     const auto start = std::chrono::steady_clock::now();
-    Send(
-        {"-t", "tcp", "-p", std::to_string(port), "--framing", framing, "-n", std::to_string(kMessages), "--sequence"});
+    std::vector<std::string> options = StreamTo(transport, port, framing);
+    options.insert(options.end(), {"-n", std::to_string(kMessages), "--sequence"});
+    Send(options);
     const int status = process->Finish(std::chrono::minutes(5));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string summary = Read(kFolder / "receive.out");
@@ -265,7 +306,7 @@ OurRate OurTcpRate(const std::string& framing, std::size_t idle = 0) {
 bool OursLosslessAt(std::size_t rate) {
     const std::uint16_t port = FreeUdpPort();
     const std::size_t share = rate / kUdpSenders;
-    const auto process = StartOurs(true, port, share, "peer");
+    const auto process = StartOurs("udp", port, share, "peer");
     Send({"-p", std::to_string(port), "-n", std::to_string(share), "-r", std::to_string(share), "--connections",
           std::to_string(kUdpSenders), "--sequence"});
     const int status = process->Finish(std::chrono::minutes(1));
@@ -337,9 +378,11 @@ int main() {
         std::printf("TCP, %s framing\n", framing.c_str());
         std::vector<double> ours, rsyslog, syslogNg;
         for (int round = 0; round < kRounds; ++round) {
-            ours.push_back(OurTcpRate(framing).wall);
-            if (!daemons.rsyslogd.empty()) rsyslog.push_back(DaemonTcpRate(daemons, Daemon::Rsyslog, framing));
-            if (!daemons.syslogNg.empty()) syslogNg.push_back(DaemonTcpRate(daemons, Daemon::SyslogNg, framing));
+            ours.push_back(OurStreamRate("tcp", framing).wall);
+            if (!daemons.rsyslogd.empty())
+                rsyslog.push_back(DaemonStreamRate(daemons, Daemon::Rsyslog, "tcp", framing));
+            if (!daemons.syslogNg.empty())
+                syslogNg.push_back(DaemonStreamRate(daemons, Daemon::SyslogNg, "tcp", framing));
         }
         Row("pulsegram-receive, counting", Median(ours));
         if (!rsyslog.empty()) {
@@ -352,6 +395,20 @@ int main() {
         }
         std::printf("\n");
     }
+
+    std::printf("TLS, octet-counting framing\n");
+    std::vector<double> oursOverTls, rsyslogOverTls;
+    for (int round = 0; round < kRounds; ++round) {
+        oursOverTls.push_back(OurStreamRate("tls", "octet-counting").wall);
+        if (!daemons.rsyslogd.empty())
+            rsyslogOverTls.push_back(DaemonStreamRate(daemons, Daemon::Rsyslog, "tls", "octet-counting"));
+    }
+    Row("pulsegram-receive, counting", Median(oursOverTls));
+    if (!rsyslogOverTls.empty()) {
+        Row("rsyslogd imtcp with ossl to a file", Median(rsyslogOverTls));
+        Ratio("pulsegram-receive / rsyslogd", Median(oursOverTls), Median(rsyslogOverTls), 1);
+    }
+    std::printf("\n");
 
     std::printf("UDP, the highest rate of the steps that loses nothing (1 s at each rate, %zu sockets)\n", kUdpSenders);
     const std::size_t ourHighest = HighestLossless(OursLosslessAt);
@@ -367,8 +424,8 @@ int main() {
     std::printf("TCP, one busy connection beside %zu idle ones, first message to last\n", kIdleConnections);
     std::vector<double> alone, beside;
     for (int round = 0; round < kRounds; ++round) {
-        alone.push_back(OurTcpRate("lf").own);
-        beside.push_back(OurTcpRate("lf", kIdleConnections).own);
+        alone.push_back(OurStreamRate("tcp", "lf").own);
+        beside.push_back(OurStreamRate("tcp", "lf", kIdleConnections).own);
     }
     Row("alone", Median(alone));
     Row("beside the idle ones", Median(beside));

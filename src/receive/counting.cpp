@@ -157,7 +157,9 @@ void MessageCounter::WriteLine(std::string_view message, const SyslogRecord& rec
         if (number) line_ += ",\"sequence\":" + std::to_string(*number);
         line_ += ",\"peer\":";
         AppendJsonString(line_, arrival.peer);
-        line_ += arrival.transport == ListenTransport::Udp ? ",\"transport\":\"udp\"" : ",\"transport\":\"tcp\"";
+        line_ += ",\"transport\":\"";
+        line_ += TransportName(arrival.transport);
+        line_ += '"';
         line_ += ",\"arrival\":\"";
         AppendRfc3339(line_, CurrentPreciseLocalDateTime());
         line_ += "\"}";

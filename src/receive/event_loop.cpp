@@ -10,6 +10,7 @@
 #include "syslog/id_exception.h"
 #include "syslog/plain_channel.h"
 #include "syslog/stream_deframer.h"
+#include "syslog/tls_channel.h"
 
 namespace pulsegram {
 namespace {
@@ -28,18 +29,33 @@ constexpr std::size_t kLargestDatagram = 65535;
 }  // namespace
 
 struct EventLoop::Connection {
-    Connection(FileDescriptor descriptor, std::string from, std::size_t listener, std::size_t maxBytes)
+    Connection(FileDescriptor descriptor, std::string from, std::size_t listener, ListenTransport kind,
+               std::size_t maxBytes, const TlsServerContext* tls)
         : socket(std::move(descriptor)),
-          channel(socket.Get()),
           deframer(maxBytes),
           peer(std::move(from)),
-          listenerIndex(listener) {}
+          listenerIndex(listener),
+          transport(kind) {
+        if (kind == ListenTransport::Tls) {
+            auto session = std::make_unique<TlsChannel>(*tls, socket.Get());
+            handshaking = session.get();
+            channel = std::move(session);
+        } else {
+            channel = std::make_unique<PlainChannel>(socket.Get());
+        }
+    }
 
     FileDescriptor socket;
-    PlainChannel channel;
+    std::unique_ptr<ByteChannel> channel;
+    // The TLS channel while its handshake is not done, and when it must be.
+    TlsChannel* handshaking = nullptr;
+    Deadline handshakeEnd;
+    // What the socket is watched for.
+    std::uint32_t events = EPOLLIN;
     StreamDeframer deframer;
     std::string peer;
     std::size_t listenerIndex;
+    ListenTransport transport;
 };
 
 EventLoop::EventLoop(std::vector<Listener> listeners, MessageCounter& counter, LoopSettings settings,
@@ -65,7 +81,21 @@ void EventLoop::Watch(int socket, std::uint64_t tag) {
         throw EIdException(std::string("Cannot wait on a socket: ") + std::strerror(errno));
 }
 
+void EventLoop::Rewatch(Connection& connection, std::uint32_t events) {
+    if (connection.events == events) return;
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = static_cast<std::uint64_t>(connection.socket.Get());
+    if (epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, connection.socket.Get(), &event) != 0)
+        throw EIdException(std::string("Cannot wait on a socket: ") + std::strerror(errno));
+    connection.events = events;
+}
+
 void EventLoop::Report(const std::string& text) { report_(text); }
+
+std::string EventLoop::Where(const Connection& connection) const {
+    return ListenAddressText(listeners_[connection.listenerIndex].address) + " from " + connection.peer;
+}
 
 void EventLoop::Run() {
     const Deadline started = SteadyClock::now();
@@ -91,6 +121,9 @@ void EventLoop::Run() {
             }
             wake = std::min(wake, nextTick);
         }
+        if (!handshakes_.empty()) wake = std::min(wake, handshakes_.front().first);
+        // What a session holds is read before waiting again.
+        if (!unfinishedReads_.empty()) wake = now;
         const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
         const int ready = epoll_wait(epoll_.Get(), events.data(), static_cast<int>(events.size()),
                                      static_cast<int>(std::max<std::int64_t>(timeout, 0)));
@@ -108,6 +141,10 @@ void EventLoop::Run() {
                 ReadConnection(static_cast<int>(tag));
             }
         }
+        EndLateHandshakes(SteadyClock::now());
+        std::vector<int> unfinished;
+        unfinished.swap(unfinishedReads_);
+        for (const int socket : unfinished) ReadConnection(socket);
     }
     while (!connections_.empty()) CloseConnection(connections_.begin()->first, true);
 }
@@ -177,36 +214,89 @@ void EventLoop::Accept(std::size_t listener) {
             continue;
         }
         const int descriptor = socket.Get();
+        const ListenTransport transport = listeners_[listener].address.transport;
+        std::unique_ptr<Connection> connection;
+        try {
+            connection = std::make_unique<Connection>(std::move(socket), PeerText(peer), listener, transport,
+                                                      settings_.maxMessageBytes, settings_.tls);
+        } catch (const EIdException& error) {
+            ++counts_.failedHandshakes;
+            Report(ListenAddressText(listeners_[listener].address) + " from " + PeerText(peer) + ": " + error.what());
+            continue;
+        }
+        if (connection->handshaking) {
+            connection->handshakeEnd = DeadlineAfter(settings_.handshakeTimeout, SteadyClock::now());
+            handshakes_.emplace_back(connection->handshakeEnd, descriptor);
+        }
         Watch(descriptor, static_cast<std::uint64_t>(descriptor));
-        connections_.emplace(descriptor, std::make_unique<Connection>(std::move(socket), PeerText(peer), listener,
-                                                                      settings_.maxMessageBytes));
+        connections_.emplace(descriptor, std::move(connection));
         counts_.openConnections = connections_.size();
     }
 }
 
+bool EventLoop::Handshake(Connection& connection) {
+    lastArrival_ = SteadyClock::now();
+    TlsChannel::Step step = TlsChannel::Step::Done;
+    try {
+        step = connection.handshaking->Handshake();
+    } catch (const EIdException& error) {
+        FailHandshake(connection, error.what());
+        return false;
+    }
+    // EPOLLOUT only while the session wants to write: a writable socket is nearly always ready.
+    Rewatch(connection, step == TlsChannel::Step::Write ? EPOLLOUT : EPOLLIN);
+    if (step != TlsChannel::Step::Done) return false;
+    connection.handshaking = nullptr;
+    return true;
+}
+
+void EventLoop::FailHandshake(Connection& connection, const std::string& reason) {
+    ++counts_.failedHandshakes;
+    Report(Where(connection) + ": " + reason);
+    CloseConnection(connection.socket.Get(), false);
+}
+
+void EventLoop::EndLateHandshakes(Deadline now) {
+    while (!handshakes_.empty() && handshakes_.front().first <= now) {
+        const auto [end, socket] = handshakes_.front();
+        handshakes_.pop_front();
+        // The socket may since have closed, and its number gone to a later connection.
+        const auto found = connections_.find(socket);
+        if (found == connections_.end() || !found->second->handshaking || found->second->handshakeEnd != end) continue;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", settings_.handshakeTimeout.count());
+        FailHandshake(*found->second,
+                      std::string("TLS handshake failed: not done within ") + seconds + " s (--handshake-timeout)");
+    }
+}
+
 void EventLoop::ReadConnection(int socket) {
-    Connection& connection = *connections_.at(socket);
+    // A connection asked again for what its session holds may have closed since.
+    const auto found = connections_.find(socket);
+    if (found == connections_.end()) return;
+    Connection& connection = *found->second;
+    if (connection.handshaking && !Handshake(connection)) return;
     bool closed = false;
     read_.clear();
     try {
-        closed = connection.channel.ReadArrived(read_, kReadBytes);
+        closed = connection.channel->ReadArrived(read_, kReadBytes);
     } catch (const EIdException&) {
         // A reset: what came before it is counted, and the end is read as a close.
         closed = true;
     }
+    if (!closed && read_.size() >= kReadBytes) unfinishedReads_.push_back(socket);
     lastArrival_ = SteadyClock::now();
     messages_.clear();
     try {
         connection.deframer.Feed(read_, messages_);
     } catch (const EStreamFraming& error) {
-        for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, ListenTransport::Tcp});
+        for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, connection.transport});
         ++counts_.brokenStreams;
-        Report(ListenAddressText(listeners_[connection.listenerIndex].address) + " from " + connection.peer + ": " +
-               error.what());
+        Report(Where(connection) + ": " + error.what());
         CloseConnection(socket, false);
         return;
     }
-    for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, ListenTransport::Tcp});
+    for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, connection.transport});
     if (closed) CloseConnection(socket, true);
 }
 
@@ -216,11 +306,10 @@ void EventLoop::CloseConnection(int socket, bool finish) {
     if (finish) {
         try {
             if (const std::optional<std::string_view> last = connection.deframer.Finish())
-                counter_.Add(*last, {connection.peer, ListenTransport::Tcp});
+                counter_.Add(*last, {connection.peer, connection.transport});
         } catch (const EStreamFraming& error) {
             ++counts_.brokenStreams;
-            Report(ListenAddressText(listeners_[connection.listenerIndex].address) + " from " + connection.peer + ": " +
-                   error.what());
+            Report(Where(connection) + ": " + error.what());
         }
     }
     epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, socket, nullptr);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "receive/listeners.h"
 #include "syslog/deadline.h"
 #include "syslog/file_descriptor.h"
+#include "syslog/tls_context.h"
 
 namespace pulsegram {
 
@@ -27,6 +29,10 @@ struct LoopSettings {
     // Called every tickInterval while the run goes (the status line), when set.
     std::function<void()> tick;
     std::chrono::milliseconds tickInterval{250};
+    // The TLS listeners' side of their sessions; it outlives the loop. Null without TLS listeners.
+    const TlsServerContext* tls = nullptr;
+    // A TLS connection whose handshake is not done by then is closed as a failed one.
+    std::chrono::duration<double> handshakeTimeout{10};
 };
 
 // What went wrong on the way in, apart from what the messages' numbers say.
@@ -39,13 +45,16 @@ struct LoopCounts {
     std::uint64_t brokenStreams = 0;
     // Connections closed at once since the limit of connections was reached.
     std::uint64_t refusedConnections = 0;
+    // TLS connections closed because their handshake failed or took too long.
+    std::uint64_t failedHandshakes = 0;
     std::uint64_t connections = 0;
     std::size_t openConnections = 0;
 };
 
 // One thread that waits on every listener and connection at once (epoll) and hands each message
 // to the counter as it is read: datagrams in batches (recvmmsg), streams through their channel
-// and their own deframer, so that a slow or hostile peer holds up no one else.
+// and their own deframer, so that a slow or hostile peer holds up no one else. A TLS handshake
+// goes step by step as its socket becomes ready, within its own deadline.
 class EventLoop {
 public:
     struct Listener {
@@ -71,9 +80,18 @@ private:
     struct Connection;
 
     void Watch(int socket, std::uint64_t tag);
+    // Waits on the connection's socket for these events (EPOLLIN or EPOLLOUT) from now on.
+    void Rewatch(Connection& connection, std::uint32_t events);
     void ReceiveDatagrams(std::size_t listener);
     void Accept(std::size_t listener);
     void ReadConnection(int socket);
+    // The next step of a TLS handshake; true once it is done.
+    bool Handshake(Connection& connection);
+    // Closes the connections whose handshake is past its deadline.
+    void EndLateHandshakes(Deadline now);
+    void FailHandshake(Connection& connection, const std::string& reason);
+    // "tls://127.0.0.1:6514 from 127.0.0.1:40000".
+    std::string Where(const Connection& connection) const;
     void CloseConnection(int socket, bool finish);
     void Report(const std::string& text);
 
@@ -89,6 +107,11 @@ private:
     std::vector<char> datagrams_;
     std::string read_;
     std::vector<std::string_view> messages_;
+    // The handshakes under way, by deadline (connections come in order, and so do their ends).
+    std::deque<std::pair<Deadline, int>> handshakes_;
+    // Connections whose last read stopped at its size: a TLS session may hold more, which no
+    // event of the socket would announce.
+    std::vector<int> unfinishedReads_;
     Deadline lastArrival_;
     bool refusalTold_ = false;
     LoopCounts counts_;

@@ -28,16 +28,26 @@ void SetOption(int socket, int level, int name, int value) { setsockopt(socket, 
 
 }  // namespace
 
+std::uint16_t DefaultPort(ListenTransport transport) { return transport == ListenTransport::Tls ? 6514 : 514; }
+
+const char* TransportName(ListenTransport transport) {
+    switch (transport) {
+        case ListenTransport::Udp: return "udp";
+        case ListenTransport::Tcp: return "tcp";
+        case ListenTransport::Tls: return "tls";
+    }
+    return "";
+}
+
 std::string ListenAddressText(const ListenAddress& address) {
     const std::string host = address.host.find(':') == std::string::npos ? address.host : "[" + address.host + "]";
-    return std::string(address.transport == ListenTransport::Udp ? "udp" : "tcp") + "://" + host + ":" +
-           std::to_string(address.port);
+    return std::string(TransportName(address.transport)) + "://" + host + ":" + std::to_string(address.port);
 }
 
 ListenAddress ParseListenUrl(std::string_view url) {
     const auto refuse = [url](const std::string& why) -> ListenAddress {
         throw EUsageError("--listen \"" + std::string(url) + "\": " + why +
-                          "; write it as udp://127.0.0.1:514 or tcp://[::1]:1514.");
+                          "; write it as udp://127.0.0.1:514, tcp://[::1]:1514 or tls://127.0.0.1:6514.");
     };
     ListenAddress address;
     const std::size_t scheme = url.find("://");
@@ -47,8 +57,10 @@ ListenAddress ParseListenUrl(std::string_view url) {
         address.transport = ListenTransport::Udp;
     else if (name == "tcp")
         address.transport = ListenTransport::Tcp;
+    else if (name == "tls")
+        address.transport = ListenTransport::Tls;
     else
-        return refuse("the scheme is neither udp nor tcp");
+        return refuse("the scheme is none of udp, tcp and tls");
     std::string_view rest = url.substr(scheme + 3);
     std::string_view port;
     if (!rest.empty() && rest.front() == '[') {
@@ -66,7 +78,7 @@ ListenAddress ParseListenUrl(std::string_view url) {
     }
     if (address.host.empty()) return refuse("no address");
     if (port.empty() && url.back() != ':') {
-        address.port = kDefaultPort;
+        address.port = DefaultPort(address.transport);
         return address;
     }
     unsigned value = 0;

@@ -12,7 +12,7 @@ struct sockaddr_storage;
 
 namespace pulsegram {
 
-enum class ListenTransport { Udp, Tcp };
+enum class ListenTransport { Udp, Tcp, Tls };
 
 struct ListenAddress {
     ListenTransport transport = ListenTransport::Udp;
@@ -21,16 +21,21 @@ struct ListenAddress {
     std::uint16_t port = 0;
 };
 
-inline constexpr std::uint16_t kDefaultPort = 514;
+// 514, or 6514 for TLS (RFC 5425).
+std::uint16_t DefaultPort(ListenTransport transport);
 
-// "udp://127.0.0.1:514", "tcp://[::1]:1514".
+// "udp", "tcp" or "tls".
+const char* TransportName(ListenTransport transport);
+
+// "udp://127.0.0.1:514", "tls://[::1]:6514".
 std::string ListenAddressText(const ListenAddress& address);
 
-// "udp://HOST:PORT" or "tcp://[IPv6]:PORT"; the port may be left out for the transport's own.
+// "udp://HOST:PORT", "tcp://[IPv6]:PORT" or "tls://HOST:PORT"; the port may be left out for the
+// transport's own.
 // Anything else is an EUsageError.
 ListenAddress ParseListenUrl(std::string_view url);
 
-// A bound socket, non-blocking: TCP listening, UDP with a large receive buffer and the kernel's
+// A bound socket, non-blocking: TCP (and so TLS) listening, UDP with a large receive buffer and the kernel's
 // count of the datagrams it dropped for want of room (SO_RXQ_OVFL). An IPv6 socket takes IPv6
 // alone, so that [::] and 0.0.0.0 can both be listened on. A failure is an EIdException:
 // "Cannot listen on tcp://127.0.0.1:514: Address already in use".

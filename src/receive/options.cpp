@@ -1,6 +1,8 @@
 #include "receive/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <utility>
 
 #include "command_line/numbers.h"
 #include "command_line/parse.h"
@@ -11,15 +13,16 @@ namespace pulsegram {
 namespace {
 
 constexpr const char* kDescription =
-    "Receives syslog messages over UDP and TCP (octet counting or LF framing, told apart per connection) and shows "
+    "Receives syslog messages over UDP, TCP and TLS (octet counting or LF framing, told apart per connection) and "
+    "shows "
     "each as it arrives; counts numbered messages (RFC 5424's [meta sequenceId=\"N\"] or a number as the first "
     "word of the text, as pulsegram-send --sequence writes them) for loss, duplicates, order and latency, per "
     "stream of each sender.";
 
 constexpr const char* kFooter =
     "Exit status: 0 when the run ended and no number is missing or doubled, 1 when one is, when a message may have "
-    "been lost on the way in (kernel drops, a broken or refused connection) or a listener could not be opened, 2 "
-    "for a command line that cannot be run.";
+    "been lost on the way in (kernel drops, a broken or refused connection, a failed TLS handshake) or a listener "
+    "could not be opened, 2 for a command line that cannot be run or TLS files that cannot be used.";
 
 constexpr std::size_t kDefaultMaxConnections = 10000;
 
@@ -32,20 +35,22 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
     app->get_formatter()->column_width(34);
     app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    auto* transport = app->add_option("-t,--transport", options.transport, "udp (the default) or tcp.")
-                          ->type_name("KIND")
-                          ->check(CLI::IsMember({"udp", "tcp"}));
+    auto* transport =
+        app->add_option("-t,--transport", options.transport, "udp (the default), tcp or tls (needs --cert and --key).")
+            ->type_name("KIND")
+            ->check(CLI::IsMember({"udp", "tcp", "tls"}));
     auto* host = app->add_option("-H,--host", options.host,
                                  "The address to listen on; 127.0.0.1 by default, so that nothing beyond this machine "
                                  "can send unless asked: 0.0.0.0 or :: for every address (an IPv6 address may stand "
                                  "in brackets).")
                      ->type_name("ADDRESS");
-    auto* port = app->add_option("-p,--port", options.port, "The port to listen on; 514 by default.")
+    auto* port = app->add_option("-p,--port", options.port, "The port to listen on; 514 by default, 6514 for tls.")
                      ->type_name("PORT")
                      ->transform(WholeNumber(1, 65535));
     app->add_option("--listen", options.listen,
-                    "A listener as a URL, such as udp://0.0.0.0:514 or tcp://[::1]:1514 (the port may be left out "
-                    "for 514); repeat it for several in one run, in place of -t, -H and -p.")
+                    "A listener as a URL, such as udp://0.0.0.0:514, tcp://[::1]:1514 or tls://127.0.0.1:6514 (the "
+                    "port may be left out for 514, 6514 for tls); repeat it for several in one run, in place of -t, "
+                    "-H and -p.")
         ->type_name("URL")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->excludes(transport)
@@ -89,6 +94,22 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
                     "default, or what the system's limit of open files allows.")
         ->type_name("N")
         ->transform(WholeNumber(1, 1000000));
+    app->add_option("--cert", options.tls.certificateFile,
+                    "tls: the receiver's certificate (PEM, with its chain), which senders verify.")
+        ->type_name("FILE");
+    app->add_option("--key", options.tls.keyFile, "tls: the private key of --cert (PEM).")->type_name("FILE");
+    app->add_option("--key-password-file", options.tls.keyPasswordFile,
+                    "tls: the password of an encrypted --key is the first line of FILE.")
+        ->type_name("FILE");
+    app->add_option("--ca-file", options.tls.caFile,
+                    "tls: every sender must present a certificate from a CA of this PEM file (mutual TLS); one "
+                    "without is refused, reported and counted.")
+        ->type_name("FILE");
+    app->add_option("--handshake-timeout", options.handshakeTimeout,
+                    "tls: a connection whose handshake is not done within this many seconds is closed, reported and "
+                    "counted; 10 by default.")
+        ->type_name("SECONDS")
+        ->check(RealNumber(0, false));
     return app;
 }
 
@@ -98,10 +119,27 @@ ReceivePlan MakePlan(const ReceiveOptions& options) {
         std::string host = options.host;
         if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
         if (host.empty()) throw EUsageError("--host is empty: give an address to listen on.");
-        plan.listeners.push_back({options.transport == "udp" ? ListenTransport::Udp : ListenTransport::Tcp, host,
-                                  options.port.value_or(kDefaultPort)});
+        const ListenTransport transport = options.transport == "udp"   ? ListenTransport::Udp
+                                          : options.transport == "tcp" ? ListenTransport::Tcp
+                                                                       : ListenTransport::Tls;
+        plan.listeners.push_back({transport, host, options.port.value_or(DefaultPort(transport))});
     }
     for (const std::string& url : options.listen) plan.listeners.push_back(ParseListenUrl(url));
+    const bool tls = std::any_of(plan.listeners.begin(), plan.listeners.end(), [](const ListenAddress& address) {
+        return address.transport == ListenTransport::Tls;
+    });
+    const std::pair<bool, const char*> tlsOnly[] = {{!options.tls.certificateFile.empty(), "--cert"},
+                                                    {!options.tls.keyFile.empty(), "--key"},
+                                                    {!options.tls.keyPasswordFile.empty(), "--key-password-file"},
+                                                    {!options.tls.caFile.empty(), "--ca-file"},
+                                                    {options.handshakeTimeout.has_value(), "--handshake-timeout"}};
+    for (const auto& [given, name] : tlsOnly)
+        if (given && !tls)
+            throw EUsageError(std::string(name) + " applies to a TLS listener (-t tls or --listen tls://...).");
+    if (tls && (options.tls.certificateFile.empty() || options.tls.keyFile.empty()))
+        throw EUsageError("A TLS listener needs the receiver's certificate (--cert) and its private key (--key).");
+    plan.tls = options.tls;
+    plan.handshakeTimeoutSeconds = options.handshakeTimeout.value_or(plan.handshakeTimeoutSeconds);
     plan.maxSize = options.maxSize > 0 ? options.maxSize : kDefaultMaxMessageBytes;
     if (options.json && options.output.empty() && !options.quiet && options.outputFormat == "json")
         throw EUsageError(

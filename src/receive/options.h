@@ -8,6 +8,7 @@
 
 #include "command_line/usage_error.h"
 #include "receive/listeners.h"
+#include "syslog/tls_context.h"
 
 namespace CLI {
 class App;
@@ -31,6 +32,9 @@ struct ReceiveOptions {
     std::optional<double> idleTimeout;
     std::optional<double> duration;
     std::size_t maxConnections = 0;
+    // caFile: the CA whose client certificates are required.
+    TlsSettings tls;
+    std::optional<double> handshakeTimeout;
 };
 
 enum class StreamKey { Sender, Peer, All };
@@ -50,6 +54,9 @@ struct ReceivePlan {
     std::optional<double> idleTimeoutSeconds;
     std::optional<double> durationSeconds;
     std::size_t maxConnections = 0;
+    // For the TLS listeners, when there are some.
+    TlsSettings tls;
+    double handshakeTimeoutSeconds = 10;
 };
 
 // The command line's one table of options, bound to options; --help, the usage errors and the

@@ -15,6 +15,7 @@
 #include "receive/options.h"
 #include "receive/report.h"
 #include "syslog/deadline.h"
+#include "syslog/tls_context.h"
 
 namespace pulsegram {
 namespace {
@@ -54,6 +55,11 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
     std::FILE* lines = outputFile ? outputFile.get() : out;
     std::setvbuf(lines, nullptr, _IOFBF, kLineBufferBytes);
 
+    // Bad TLS files are found before anything listens.
+    std::unique_ptr<const TlsServerContext> tls;
+    if (std::any_of(plan.listeners.begin(), plan.listeners.end(),
+                    [](const ListenAddress& address) { return address.transport == ListenTransport::Tls; }))
+        tls = std::make_unique<const TlsServerContext>(plan.tls);
     std::vector<EventLoop::Listener> listeners;
     for (const ListenAddress& address : plan.listeners) listeners.push_back({address, OpenListener(address)});
     // Says when senders may start, to a person and to a script.
@@ -68,6 +74,8 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
     LoopSettings settings;
     settings.maxMessageBytes = plan.maxSize;
     settings.maxConnections = std::min(plan.maxConnections, ConnectionsTheSystemAllows());
+    settings.tls = tls.get();
+    settings.handshakeTimeout = std::chrono::duration<double>(plan.handshakeTimeoutSeconds);
     if (plan.durationSeconds)
         settings.end = DeadlineAfter(std::chrono::duration<double>(*plan.durationSeconds), started);
     if (plan.idleTimeoutSeconds) settings.idleTimeout = std::chrono::duration<double>(*plan.idleTimeoutSeconds);
@@ -105,6 +113,9 @@ int ReceiveOrTell(int argc, const char* const* argv, std::FILE* out, std::FILE* 
         return Receive(*commandLine.plan, out, err, errIsTerminal);
     } catch (const EUsageError& error) {
         std::fprintf(err, "pulsegram-receive: %s (see pulsegram-receive --help)\n", OneLine(error.what()).c_str());
+        return kBadCommandLine;
+    } catch (const ETlsSettingsError& error) {
+        std::fprintf(err, "pulsegram-receive: %s\n", OneLine(error.what()).c_str());
         return kBadCommandLine;
     } catch (const std::exception& error) {
         std::fprintf(err, "pulsegram-receive: %s\n", OneLine(error.what()).c_str());

@@ -16,7 +16,7 @@ struct ReceiveSummary {
 
 // Whether a run may have lost, doubled or mistaken a message: a number missing, doubled or
 // outside what was expected, a datagram the kernel dropped or that was too long, a connection
-// broken off or refused.
+// broken off or refused, a TLS handshake that failed.
 bool Faulty(const ReceiveSummary& summary);
 
 // "received 1000  unique 1000  missing 0  duplicates 0  out of order 0  unparsed 0  1.02 s  980/s",

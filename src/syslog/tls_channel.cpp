@@ -30,7 +30,12 @@ constexpr std::size_t kLongestServerName = 255;
 void TlsChannel::SessionFree::operator()(ssl_st* session) const { SSL_free(session); }
 
 TlsChannel::TlsChannel(const TlsClientContext& context, int socket, const std::string& host)
-    : context_(context), wire_(socket), socket_(socket), name_(context.NameFor(host)) {}
+    : context_(context.Get()), client_(&context), wire_(socket), socket_(socket), name_(context.NameFor(host)) {}
+
+TlsChannel::TlsChannel(const TlsServerContext& context, int socket)
+    : context_(context.Get()), client_(nullptr), wire_(socket), socket_(socket) {
+    NewSession();
+}
 
 TlsChannel::~TlsChannel() {
     if (session_ && usable_) {
@@ -40,12 +45,16 @@ TlsChannel::~TlsChannel() {
     ERR_clear_error();
 }
 
-void TlsChannel::Start(Deadline deadline) {
+void TlsChannel::NewSession() {
     ERR_clear_error();
-    session_.reset(SSL_new(context_.Get()));
+    session_.reset(SSL_new(context_));
     bio_st* channel = session_ ? NewSocketBio(socket_) : nullptr;
     if (!channel) throw EIdException("Cannot set up TLS: " + OpenSslReason() + ".");
     SSL_set_bio(session_.get(), channel, channel);
+}
+
+void TlsChannel::Start(Deadline deadline) {
+    NewSession();
     const bool nameIsAddress = IsIpAddress(name_);
     if (!nameIsAddress) {
         if (name_.size() > kLongestServerName)
@@ -54,33 +63,38 @@ void TlsChannel::Start(Deadline deadline) {
         if (SSL_set_tlsext_host_name(session_.get(), name_.c_str()) != 1)
             throw EIdException("Cannot name the receiver \"" + name_ + "\": " + OpenSslReason() + ".");
     }
-    if (context_.VerifyPeer()) {
+    if (client_->VerifyPeer()) {
         const int named = nameIsAddress ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session_.get()), name_.c_str())
                                         : SSL_set1_host(session_.get(), name_.c_str());
         if (named != 1)
             throw EIdException("Cannot check the receiver's name \"" + name_ + "\": " + OpenSslReason() + ".");
     }
-    while (true) {
-        ERR_clear_error();
-        errno = 0;
-        const int result = SSL_connect(session_.get());
-        if (result == 1) break;
-        const int error = SSL_get_error(session_.get(), result);
-        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-            // Without verification the result says nothing; the receiver's own reason counts.
-            const long verified = context_.VerifyPeer() ? SSL_get_verify_result(session_.get()) : X509_V_OK;
-            if (verified != X509_V_OK) {
-                usable_ = false;
-                ERR_clear_error();
-                throw EIdException(std::string("TLS handshake failed: certificate verify failed: ") +
-                                   X509_verify_cert_error_string(verified));
-            }
-            FailSession(result, "TLS handshake failed: ");
-        }
-        if (!WaitForSocket(socket_, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
+    for (Step step; (step = Handshake()) != Step::Done;)
+        if (!WaitForSocket(socket_, step == Step::Read ? POLLIN : POLLOUT, deadline))
             throw EIdException("TLS handshake failed: no answer within the connect timeout");
+}
+
+TlsChannel::Step TlsChannel::Handshake() {
+    ERR_clear_error();
+    errno = 0;
+    const int result = client_ ? SSL_connect(session_.get()) : SSL_accept(session_.get());
+    if (result == 1) {
+        usable_ = true;
+        return Step::Done;
     }
-    usable_ = true;
+    const int error = SSL_get_error(session_.get(), result);
+    if (error == SSL_ERROR_WANT_READ) return Step::Read;
+    if (error == SSL_ERROR_WANT_WRITE) return Step::Write;
+    // Without verification the result says nothing; the peer's own reason counts.
+    const long verified =
+        SSL_get_verify_mode(session_.get()) & SSL_VERIFY_PEER ? SSL_get_verify_result(session_.get()) : X509_V_OK;
+    if (verified != X509_V_OK) {
+        usable_ = false;
+        ERR_clear_error();
+        throw EIdException(std::string("TLS handshake failed: certificate verify failed: ") +
+                           X509_verify_cert_error_string(verified));
+    }
+    FailSession(result, "TLS handshake failed: ");
 }
 
 void TlsChannel::FailSession(int result, const std::string& what) {
@@ -95,7 +109,7 @@ void TlsChannel::FailSession(int result, const std::string& what) {
     if (closed) {
         ERR_clear_error();
         if (what.empty()) throw EConnectionClosed();
-        throw EIdException(what + "Connection closed by the receiver.");
+        throw EIdException(what + "Connection closed by the " + (client_ ? "receiver." : "sender."));
     }
     if (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
         const SocketErrorText text = SocketErrorForErrno(errnoValue);
@@ -188,7 +202,14 @@ void TlsChannel::Drain() {
 
 bool TlsChannel::ReadArrived(std::string& into, std::size_t most) {
     if (brokenAfterSending_) std::rethrow_exception(std::exchange(brokenAfterSending_, nullptr));
-    return ReadAvailable(&into, most);
+    const bool ended = ReadAvailable(&into, most);
+    // A confirmed close waits for our closing alert after its own; without waiting, since the
+    // peer reads, and whatever becomes of it the connection is closed next.
+    if (ended && (SSL_get_shutdown(session_.get()) & SSL_RECEIVED_SHUTDOWN)) {
+        SSL_shutdown(session_.get());
+        ERR_clear_error();
+    }
+    return ended;
 }
 
 void TlsChannel::Close(Deadline deadline) {

@@ -13,19 +13,28 @@ struct ssl_st;
 
 namespace pulsegram {
 
-// The bytes of a TCP socket inside a TLS client session (RFC 5425). The receiver's certificate
-// is verified as the context says and must name the host (its DNS name, or the IP address
-// when the name is one). Each record is sealed in memory and a write's records leave together
-// in one system call; only records that left whole count as written.
+// The bytes of a TCP socket inside a TLS session (RFC 5425). As a client, the receiver's
+// certificate is verified as the context says and must name the host (its DNS name, or the IP
+// address when the name is one). Each record is sealed in memory and a write's records leave
+// together in one system call; only records that left whole count as written. As a server,
+// the handshake goes step by step without waiting, for a loop that waits on many sockets.
 class TlsChannel : public ByteChannel {
 public:
     TlsChannel(const TlsClientContext& context, int socket, const std::string& host);
+    // The server side of an accepted connection; Handshake() then takes it to its first byte.
+    TlsChannel(const TlsServerContext& context, int socket);
     // Sends the closing alert once, without waiting, when the session can still carry it.
     ~TlsChannel() override;
 
     void Start(Deadline deadline) override;
+    // What the handshake waits for: nothing more, or the socket to be readable or writable.
+    enum class Step { Done, Read, Write };
+    // Takes the handshake as far as it goes without waiting. A failure is thrown as
+    // "TLS handshake failed: " and the reason.
+    Step Handshake();
     std::size_t WriteSome(std::string_view bytes, Deadline deadline) override;
     void Drain() override;
+    // A peer that ended the session with its closing alert is answered with ours.
     bool ReadArrived(std::string& into, std::size_t most) override;
     void Close(Deadline deadline) override;
 
@@ -34,8 +43,9 @@ private:
         void operator()(ssl_st* session) const;
     };
 
-    // The failure of an OpenSSL call on the session, in words: a closing receiver, the
-    // system's error, or what the receiver's alert said.
+    void NewSession();
+    // The failure of an OpenSSL call on the session, in words: a closing peer, the system's
+    // error, or what the peer's alert said.
     [[noreturn]] void FailSession(int result, const std::string& what);
     // Sends the sealed records and returns the caller's bytes in those that left whole.
     std::size_t SendSealed(Deadline deadline);
@@ -48,7 +58,9 @@ private:
     // is the reason worth giving. Returns when there is none.
     void ThrowReceiversAlert();
 
-    const TlsClientContext& context_;
+    ssl_ctx_st* context_;
+    // Null on the server side.
+    const TlsClientContext* client_;
     PlainChannel wire_;
     int socket_;
     std::string name_;

@@ -88,12 +88,13 @@ std::string OpenSslReason() {
     return ReasonOf(error);
 }
 
-void TlsClientContext::ContextFree::operator()(ssl_ctx_st* context) const { SSL_CTX_free(context); }
+void TlsContext::ContextFree::operator()(ssl_ctx_st* context) const { SSL_CTX_free(context); }
 
-TlsClientContext::TlsClientContext(const TlsSettings& settings)
-    : verifyPeer_(!settings.insecure), serverName_(settings.serverName) {
+TlsContext::~TlsContext() = default;
+
+void TlsContext::Create(const ssl_method_st* method) {
     ERR_clear_error();
-    context_.reset(SSL_CTX_new(TLS_client_method()));
+    context_.reset(SSL_CTX_new(method));
     SSL_CTX* const context = context_.get();
     if (!context || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1) FailToSetUp();
     // TLS 1.3's suites, AES-128 first: every one of them is strong, and on processors with AES
@@ -103,25 +104,18 @@ TlsClientContext::TlsClientContext(const TlsSettings& settings)
                                  "TLS_CHACHA20_POLY1305_SHA256") != 1)
         FailToSetUp();
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    // A syslog stream has nothing to renegotiate, and a receiver that asks in the middle of a
-    // load would only stall it.
+    // A syslog stream has nothing to renegotiate, and a peer that asks in the middle of a load
+    // would only stall it.
     SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
-    if (verifyPeer_) {
-        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-        X509_VERIFY_PARAM_set_hostflags(SSL_CTX_get0_param(context), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        if (settings.caFile.empty()) {
-            if (SSL_CTX_set_default_verify_paths(context) != 1)
-                throw ETlsSettingsError("Cannot load the system's trusted certificates: " + OpenSslReason() + ".");
-        } else if (SSL_CTX_load_verify_locations(context, settings.caFile.c_str(), nullptr) != 1) {
-            FailToLoad("CA file", settings.caFile, OpenSslReason());
-        }
-    } else {
-        SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
-    }
-    if (settings.certificateFile.empty() != settings.keyFile.empty())
-        throw ETlsSettingsError(
-            "A client certificate needs its private key file, and a private key its certificate file.");
-    if (settings.certificateFile.empty()) return;
+}
+
+void TlsContext::Trust(const std::string& caFile) {
+    if (SSL_CTX_load_verify_locations(context_.get(), caFile.c_str(), nullptr) != 1)
+        FailToLoad("CA file", caFile, OpenSslReason());
+}
+
+void TlsContext::Present(const TlsSettings& settings) {
+    SSL_CTX* const context = context_.get();
     if (SSL_CTX_use_certificate_chain_file(context, settings.certificateFile.c_str()) != 1)
         FailToLoad("certificate file", settings.certificateFile, OpenSslReason());
     // An encrypted key takes its password from memory, never from a prompt on the terminal.
@@ -138,6 +132,47 @@ TlsClientContext::TlsClientContext(const TlsSettings& settings)
                                 "\": " + OpenSslReason() + ".");
 }
 
-TlsClientContext::~TlsClientContext() = default;
+TlsClientContext::TlsClientContext(const TlsSettings& settings)
+    : verifyPeer_(!settings.insecure), serverName_(settings.serverName) {
+    Create(TLS_client_method());
+    SSL_CTX* const context = Get();
+    if (verifyPeer_) {
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        X509_VERIFY_PARAM_set_hostflags(SSL_CTX_get0_param(context), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (settings.caFile.empty()) {
+            if (SSL_CTX_set_default_verify_paths(context) != 1)
+                throw ETlsSettingsError("Cannot load the system's trusted certificates: " + OpenSslReason() + ".");
+        } else {
+            Trust(settings.caFile);
+        }
+    } else {
+        SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+    }
+    if (settings.certificateFile.empty() != settings.keyFile.empty())
+        throw ETlsSettingsError(
+            "A client certificate needs its private key file, and a private key its certificate file.");
+    if (!settings.certificateFile.empty()) Present(settings);
+}
+
+TlsServerContext::TlsServerContext(const TlsSettings& settings) {
+    if (settings.certificateFile.empty() || settings.keyFile.empty())
+        throw ETlsSettingsError("A TLS server needs its certificate file and its private key file.");
+    Create(TLS_server_method());
+    SSL_CTX* const context = Get();
+    // A receiver has no use for resuming sessions: senders keep their connection for the whole
+    // load. Without tickets the server writes nothing after its handshake, so reading a
+    // connection never has to wait to write; without a cache nothing is kept per sender.
+    if (SSL_CTX_set_num_tickets(context, 0) != 1) FailToSetUp();
+    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+    Present(settings);
+    if (settings.caFile.empty()) return;
+    Trust(settings.caFile);
+    // The CA's name goes in the certificate request, so that a sender with several
+    // certificates knows which one to present.
+    STACK_OF(X509_NAME)* names = SSL_load_client_CA_file(settings.caFile.c_str());
+    if (!names) FailToLoad("CA file", settings.caFile, OpenSslReason());
+    SSL_CTX_set_client_CA_list(context, names);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+}
 
 }  // namespace pulsegram

@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -16,8 +19,10 @@
 #include <vector>
 
 #include "receive/receive_process.h"
+#include "send/send_process.h"
 #include "support/rsyslog_peer.h"
 #include "support/stream_receiver.h"
+#include "syslog/tls_channel.h"
 
 namespace pulsegram::testing {
 namespace {
@@ -62,23 +67,93 @@ std::string Numbered(std::uint64_t number, const std::string& host = "sender") {
     return "<13>1 2026-12-14T10:00:00.000001Z " + host + " app - - - " + std::to_string(number) + " text";
 }
 
-enum class Way { Udp, TcpLf, TcpOctet };
+// Made once for every test that needs them.
+const TestCertificates& Certificates() {
+    static const TestCertificates certificates;
+    return certificates;
+}
+
+// The arguments followed by the test receiver's certificate and key, for a TLS listener.
+std::vector<std::string> WithServerFiles(std::vector<std::string> arguments) {
+    const TlsServerFiles server = Certificates().Server();
+    arguments.insert(arguments.end(), {"--cert", server.certificateFile, "--key", server.keyFile});
+    return arguments;
+}
+
+// A TLS client of the test's own on a connection to host: its handshake done, or thrown.
+class TestTlsClient {
+public:
+    TestTlsClient(const std::string& host, std::uint16_t port, const TlsSettings& settings)
+        : socket_(Open(host, port, SOCK_STREAM)), context_(settings), channel_(context_, socket_, host) {
+        fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
+        channel_.Start(Deadline());
+    }
+    ~TestTlsClient() { close(socket_); }
+
+    void Write(std::string_view bytes) {
+        while (!bytes.empty()) bytes.remove_prefix(channel_.WriteSome(bytes, Deadline()));
+    }
+    // The closing alert, then the receiver's answer, or thrown when none came in time.
+    void Close() { channel_.Close(Deadline()); }
+
+private:
+    static pulsegram::Deadline Deadline() { return SteadyClock::now() + std::chrono::seconds(10); }
+
+    int socket_;
+    TlsClientContext context_;
+    TlsChannel channel_;
+};
+
+// Trusts the test CA and presents the given certificate, when there is one.
+TlsSettings ClientSettings(const std::string& certificate = "", const std::string& key = "") {
+    TlsSettings settings;
+    settings.caFile = Certificates().CaFile();
+    settings.certificateFile = certificate;
+    settings.keyFile = key;
+    return settings;
+}
+
+enum class Way { Udp, TcpLf, TcpOctet, TlsLf, TlsOctet };
+
+const char* SchemeOf(Way way) {
+    return way == Way::Udp ? "udp" : way == Way::TcpLf || way == Way::TcpOctet ? "tcp" : "tls";
+}
 
 // Each message as one datagram, or all on one connection in its framing.
 void SendMessages(Way way, const std::string& host, std::uint16_t port, const std::vector<std::string>& messages) {
-    const int socket = Open(host, port, way == Way::Udp ? SOCK_DGRAM : SOCK_STREAM);
-    ASSERT_GE(socket, 0);
     std::string stream;
     for (const std::string& message : messages) {
-        if (way == Way::Udp)
-            WriteAll(socket, message);
-        else if (way == Way::TcpLf)
+        if (way == Way::TcpLf || way == Way::TlsLf)
             stream += message + "\n";
-        else
+        else if (way != Way::Udp)
             stream += std::to_string(message.size()) + " " + message;
     }
+    if (way == Way::TlsLf || way == Way::TlsOctet) {
+        TestTlsClient client(host, port, ClientSettings());
+        client.Write(stream);
+        client.Close();
+        return;
+    }
+    const int socket = Open(host, port, way == Way::Udp ? SOCK_DGRAM : SOCK_STREAM);
+    ASSERT_GE(socket, 0);
+    if (way == Way::Udp)
+        for (const std::string& message : messages) WriteAll(socket, message);
     WriteAll(socket, stream);
     close(socket);
+}
+
+// 1 to 100 from the sender "good", after what a hostile peer did.
+std::vector<std::string> GoodMessages() {
+    std::vector<std::string> messages;
+    for (int number = 1; number <= 100; ++number) messages.push_back(Numbered(number, "good"));
+    return messages;
+}
+
+// The --json summary counted GoodMessages() exactly.
+bool GoodCountedExactly(const std::string& json) {
+    return json.find(
+               "{\"key\":\"good app -\",\"received\":100,\"unique\":100,\"missing\":0,\"duplicates\":0,"
+               "\"out_of_order\":0") != std::string::npos;
 }
 
 // A number of the --json summary (its first occurrence, before the streams); UINT64_MAX when absent.
@@ -105,11 +180,17 @@ TEST_P(Losses, TheSummaryNamesExactlyWhatWasLeftOutRepeatedAndReordered) {
     const LossCase& c = GetParam();
     const std::uint16_t port = c.way == Way::Udp ? FreeUdpPort() : FreeTcpPort();
     const std::string host = c.host;
-    ReceiveProcess receiver({"--listen",
-                             std::string(c.way == Way::Udp ? "udp" : "tcp") + "://" +
-                                 (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-                                 std::to_string(port),
-                             "--expect", "10", "--json", "--idle-timeout", "1"});
+    std::vector<std::string> arguments = {"--listen",
+                                          std::string(SchemeOf(c.way)) + "://" +
+                                              (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+                                              std::to_string(port),
+                                          "--expect",
+                                          "10",
+                                          "--json",
+                                          "--idle-timeout",
+                                          "1"};
+    if (c.way == Way::TlsLf || c.way == Way::TlsOctet) arguments = WithServerFiles(arguments);
+    ReceiveProcess receiver(arguments);
     ASSERT_TRUE(receiver.WaitUntilListening());
     std::vector<std::string> messages;
     for (const int number : {1, 2, 3, 5, 5, 7, 6, 8, 10}) messages.push_back(Numbered(number));
@@ -132,7 +213,8 @@ TEST_P(Losses, TheSummaryNamesExactlyWhatWasLeftOutRepeatedAndReordered) {
 INSTANTIATE_TEST_SUITE_P(Ways, Losses,
                          ::testing::Values(LossCase{Way::Udp, "127.0.0.1"}, LossCase{Way::Udp, "::1"},
                                            LossCase{Way::TcpLf, "127.0.0.1"}, LossCase{Way::TcpLf, "::1"},
-                                           LossCase{Way::TcpOctet, "127.0.0.1"}, LossCase{Way::TcpOctet, "::1"}));
+                                           LossCase{Way::TcpOctet, "127.0.0.1"}, LossCase{Way::TcpOctet, "::1"},
+                                           LossCase{Way::TlsLf, "127.0.0.1"}, LossCase{Way::TlsOctet, "::1"}));
 
 std::string LocalAddressText(int socket) {
     sockaddr_storage address{};
@@ -249,6 +331,12 @@ TEST(ReceiveProgram, ACommandLineThatCannotBeRunEndsWithStatus2) {
         {"--idle-timeout", "-1"},
         {"--output-format", "json", "--json"},
         {"surplus"},
+        {"-t", "tls", "--cert", Certificates().Server().certificateFile},
+        {"--listen", "tls://127.0.0.1", "--key", Certificates().Server().keyFile},
+        {"-t", "tcp", "--cert", Certificates().Server().certificateFile, "--key", Certificates().Server().keyFile},
+        {"--ca-file", Certificates().CaFile()},
+        {"--listen", "tcp://127.0.0.1:1514", "--key-password-file", "/dev/null"},
+        {"--handshake-timeout", "5"},
     };
     for (const auto& arguments : commandLines) {
         ReceiveProcess receiver(arguments);
@@ -256,6 +344,51 @@ TEST(ReceiveProgram, ACommandLineThatCannotBeRunEndsWithStatus2) {
         EXPECT_EQ(result.status, 2) << arguments[0] << " " << result.err;
         EXPECT_NE(result.err.find("(see pulsegram-receive --help)"), std::string::npos) << result.err;
     }
+}
+
+// Found before anything listens, with the file and the reason.
+TEST(ReceiveProgram, TlsFilesThatCannotBeUsedEndWithStatus2) {
+    const TestCertificates& files = Certificates();
+    const std::string passwordFile = files.File("receiver-password");
+    std::ofstream(passwordFile) << "wrong\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string told;
+    } cases[] = {
+        {{"--cert", files.File("missing.pem"), "--key", files.Server().keyFile},
+         "Cannot load the certificate file \"" + files.File("missing.pem") + "\": No such file or directory."},
+        {{"--cert", files.Server().certificateFile, "--key", files.ClientKey()},
+         "Cannot load the private key file \"" + files.ClientKey() + "\": key values mismatch."},
+        {{"--cert", files.ClientCertificate(), "--key", files.EncryptedClientKey(), "--key-password-file",
+          passwordFile},
+         "Cannot load the private key file \"" + files.EncryptedClientKey() + "\": its password is missing or wrong."},
+        {{"--cert", files.Server().certificateFile, "--key", files.Server().keyFile, "--ca-file", files.File("none")},
+         "Cannot load the CA file \"" + files.File("none") + "\": No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"-t", "tls", "-p", std::to_string(FreeTcpPort())};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ReceiveProcess receiver(arguments);
+        const ReceiveResult result = receiver.Wait(30s);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_EQ(result.err.rfind("pulsegram-receive: " + c.told, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find("listening"), std::string::npos) << result.err;
+    }
+}
+
+// An encrypted key takes its password from a file as pulsegram-send's does: its first line, a CR
+// before the LF not part of it.
+TEST(ReceiveProgram, AnEncryptedKeyIsReadWithItsPasswordFile) {
+    const TestCertificates& files = Certificates();
+    const std::string passwordFile = files.File("receiver-right-password");
+    std::ofstream(passwordFile) << TestCertificates::Password() << "\r\nnext line\n";
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver({"-t", "tls", "-p", std::to_string(port), "--cert", files.ClientCertificate(), "--key",
+                             files.EncryptedClientKey(), "--key-password-file", passwordFile, "--duration", "0.2"});
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("pulsegram-receive: listening on tls://127.0.0.1:" + std::to_string(port) + "\n", 0), 0u)
+        << result.err;
 }
 
 TEST(ReceiveProgram, CtrlCEndsTheRunWithItsSummary) {
@@ -341,19 +474,14 @@ TEST(ReceiveProgram, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExac
     // One byte a second holds up no one.
     const int slow = Open("127.0.0.1", port, SOCK_STREAM);
     WriteAll(slow, "<");
-    std::vector<std::string> messages;
-    for (int number = 1; number <= 100; ++number) messages.push_back(Numbered(number, "good"));
-    SendMessages(Way::TcpOctet, "127.0.0.1", port, messages);
+    SendMessages(Way::TcpOctet, "127.0.0.1", port, GoodMessages());
     std::this_thread::sleep_for(1s);
     WriteAll(slow, "1");
     const ReceiveResult result = receiver.Wait(30s);
     close(slow);
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.out.find("{\"key\":\"good app -\",\"received\":100,\"unique\":100,\"missing\":0,"
-                              "\"duplicates\":0,\"out_of_order\":0"),
-              std::string::npos)
-        << result.out;
+    EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
     EXPECT_EQ(JsonField(result.out, "broken_connections"), 3u) << result.err;
     EXPECT_GE(JsonField(result.out, "connections"), 1005u);
     for (const Hostile& hostile : hostiles)
@@ -374,6 +502,160 @@ TEST(ReceiveProgram, ADatagramOverTheLimitIsReportedAndNotCounted) {
     EXPECT_EQ(JsonField(result.out, "oversize_datagrams"), 1u);
     EXPECT_NE(result.err.find("a datagram of more than 100 bytes (--max-size) was not counted"), std::string::npos)
         << result.err;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++found;
+    return found;
+}
+
+// With --ca-file only senders with a certificate from that CA are taken; each one refused (the
+// test's own client without a certificate or with one from another CA, openssl s_client without
+// one) is a line naming the listener, the peer and OpenSSL's reason, and is counted.
+TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
+    const TestCertificates& files = Certificates();
+    const std::uint16_t port = FreeTcpPort();
+    const std::string lines = files.File("mutual-lines");
+    ReceiveProcess receiver(
+        WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--ca-file", files.CaFile(), "--expect", "1000",
+                         "--json", "--idle-timeout", "300", "--output-format", "json", "--output", lines}));
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    const TlsSettings refused[] = {
+        ClientSettings(),
+        ClientSettings(files.ServerOfOtherCa().certificateFile, files.ServerOfOtherCa().keyFile),
+    };
+    for (const TlsSettings& settings : refused) {
+        // TLS 1.3 ends the client's handshake before the receiver has checked its certificate:
+        // the refusal comes at the latest as the answer to the close.
+        EXPECT_ANY_THROW({
+            TestTlsClient client("127.0.0.1", port, settings);
+            client.Write(Numbered(1) + "\n");
+            client.Close();
+        });
+    }
+    // OpenSSL's own client, without a certificate, its input at its end at once.
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ChildProcess openssl(
+        {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-CAfile", files.CaFile(), "-quiet"},
+        {}, StandardStreams{nothing, nothing, nothing});
+    close(nothing);
+    EXPECT_NE(openssl.Finish(30s), 0);
+    const SendResult sent =
+        RunSend({"-t", "tls", "-H", "127.0.0.1", "-p", std::to_string(port), "--ca-file", files.CaFile(), "--cert",
+                 files.ClientCertificate(), "--key", files.ClientKey(), "--sequence", "-n", "1000", "mutual"});
+    EXPECT_EQ(sent.status, 0) << sent.err << sent.summary;
+    const ReceiveResult result = receiver.Wait(60s);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), 1000u) << result.out;
+    EXPECT_EQ(JsonField(result.out, "unique"), 1000u);
+    EXPECT_EQ(JsonField(result.out, "missing"), 0u);
+    EXPECT_EQ(JsonField(result.out, "tls_failures"), 3u);
+    const std::string listener = "pulsegram-receive: tls://127.0.0.1:" + std::to_string(port) + " from 127.0.0.1:";
+    EXPECT_EQ(Occurrences(result.err, ": TLS handshake failed: peer did not return a certificate\n"), 2u) << result.err;
+    EXPECT_TRUE(std::regex_search(
+        result.err, std::regex(listener + "[0-9]+: TLS handshake failed: peer did not return a certificate\n")))
+        << result.err;
+    EXPECT_TRUE(
+        std::regex_search(result.err, std::regex(listener + "[0-9]+: TLS handshake failed: certificate verify failed: "
+                                                            "unable to get local issuer certificate\n")))
+        << result.err;
+    EXPECT_NE(result.err.find("TLS failures 3"), std::string::npos) << result.err;
+    EXPECT_EQ(Occurrences(ReadFile(lines), ",\"transport\":\"tls\","), 1000u);
+}
+
+// RFC 5425: a closing alert is answered with one. A closed connection alone would satisfy
+// pulsegram-send, so OpenSSL's own client asks: its second SSL_shutdown gives 1 only once the
+// receiver's alert came.
+TEST(ReceiveTls, ASendersClosingAlertIsAnsweredWithOurs) {
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(
+        WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--expect", "1", "--json", "--idle-timeout", "300"}));
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+    const timeval wait{10, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    ASSERT_EQ(SSL_CTX_load_verify_locations(context.get(), Certificates().CaFile().c_str(), nullptr), 1);
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(session.get(), socket);
+    ASSERT_EQ(SSL_connect(session.get()), 1);
+    const std::string message = Numbered(1) + "\n";
+    ASSERT_EQ(SSL_write(session.get(), message.data(), static_cast<int>(message.size())),
+              static_cast<int>(message.size()));
+    EXPECT_EQ(SSL_shutdown(session.get()), 0);
+    EXPECT_EQ(SSL_shutdown(session.get()), 1);
+    close(socket);
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), 1u) << result.out;
+}
+
+// A burst larger than one read of the receiver leaves bytes inside its TLS session that no event
+// of the socket announces: they must be counted while the sender keeps its connection open.
+TEST(ReceiveTls, ABurstIsCountedWhileItsConnectionStaysOpen) {
+    constexpr int kMessages = 20128;
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--expect",
+                                             std::to_string(kMessages), "--json", "--idle-timeout", "300"}));
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    std::string burst;
+    for (int number = 1; number <= kMessages; ++number) burst += Numbered(number) + "\n";
+    TestTlsClient client("127.0.0.1", port, ClientSettings());
+    client.Write(burst);
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), static_cast<std::uint64_t>(kMessages)) << result.out;
+    EXPECT_EQ(JsonField(result.out, "missing"), 0u);
+}
+
+// Garbage, plain syslog and handshakes that never end, on ::1: each is reported and counted, and
+// the connection after them is counted exactly.
+TEST(ReceiveTls, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExactly) {
+    std::mt19937 random(20261215);
+    std::string noise(4096, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    noise[0] = 'x';
+    // Neither begins as a TLS record does.
+    const std::string hostiles[] = {noise, Numbered(1) + "\n"};
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(WithServerFiles({"--listen", "tls://[::1]:" + std::to_string(port), "--expect", "100",
+                                             "--json", "--idle-timeout", "300", "--handshake-timeout", "2"}));
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    std::vector<int> sockets;
+    for (const std::string& hostile : hostiles) {
+        sockets.push_back(Open("::1", port, SOCK_STREAM));
+        WriteAll(sockets.back(), hostile);
+    }
+    const int silent = Open("::1", port, SOCK_STREAM);
+    // The start of a handshake record, a byte a second, past the handshake's deadline.
+    const int slow = Open("::1", port, SOCK_STREAM);
+    for (const char byte : std::string("\x16\x03\x01\x00")) {
+        send(slow, &byte, 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(1s);
+    }
+    SendMessages(Way::TlsOctet, "::1", port, GoodMessages());
+    const ReceiveResult result = receiver.Wait(30s);
+    for (const int socket : sockets) close(socket);
+    close(silent);
+    close(slow);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
+    EXPECT_EQ(JsonField(result.out, "received"), 100u) << result.out;
+    EXPECT_EQ(JsonField(result.out, "tls_failures"), 4u) << result.err;
+    const std::string from = "pulsegram-receive: tls://[::1]:" + std::to_string(port) + " from [::1]:";
+    EXPECT_EQ(Occurrences(result.err, from), 4u) << result.err;
+    EXPECT_EQ(Occurrences(result.err, ": TLS handshake failed: not done within 2 s (--handshake-timeout)\n"), 2u)
+        << result.err;
+    EXPECT_EQ(Occurrences(result.err, ": TLS handshake failed: wrong version number\n"), 2u) << result.err;
 }
 
 }  // namespace
