@@ -240,7 +240,12 @@ bool EventLoop::Handshake(Connection& connection) {
     try {
         step = connection.handshaking->Handshake();
     } catch (const EIdException& error) {
-        FailHandshake(connection, error.what());
+        // A connection that ended before its first byte lost nothing, as on TCP: a probe of the
+        // port, or a sender that gave up before it began.
+        if (connection.handshaking->NothingArrived())
+            CloseConnection(connection.socket.Get(), false);
+        else
+            FailHandshake(connection, error.what());
         return false;
     }
     // EPOLLOUT only while the session wants to write: a writable socket is nearly always ready.

@@ -97,6 +97,8 @@ TlsChannel::Step TlsChannel::Handshake() {
     FailSession(result, "TLS handshake failed: ");
 }
 
+bool TlsChannel::NothingArrived() const { return BIO_number_read(SSL_get_rbio(session_.get())) == 0; }
+
 void TlsChannel::FailSession(int result, const std::string& what) {
     const int errnoValue = errno;
     const int error = SSL_get_error(session_.get(), result);

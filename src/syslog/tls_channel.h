@@ -32,6 +32,9 @@ public:
     // Takes the handshake as far as it goes without waiting. A failure is thrown as
     // "TLS handshake failed: " and the reason.
     Step Handshake();
+    // Not one byte came from the peer: a connection that ends so was a probe of the port, not a
+    // session that failed.
+    bool NothingArrived() const;
     std::size_t WriteSome(std::string_view bytes, Deadline deadline) override;
     void Drain() override;
     // A peer that ended the session with its closing alert is answered with ours.

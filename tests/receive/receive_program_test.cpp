@@ -634,6 +634,16 @@ TEST(ReceiveTls, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExactly)
         sockets.push_back(Open("::1", port, SOCK_STREAM));
         WriteAll(sockets.back(), hostile);
     }
+    // 1,000 connections opened and dropped before their first byte, half with a reset: probes of
+    // the port, which lose nothing and are no failure.
+    for (int i = 0; i < 1000; ++i) {
+        const int socket = Open("::1", port, SOCK_STREAM);
+        if (i % 2) {
+            const linger reset{1, 0};
+            setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        close(socket);
+    }
     const int silent = Open("::1", port, SOCK_STREAM);
     // The start of a handshake record, a byte a second, past the handshake's deadline.
     const int slow = Open("::1", port, SOCK_STREAM);
@@ -651,6 +661,7 @@ TEST(ReceiveTls, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExactly)
     EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
     EXPECT_EQ(JsonField(result.out, "received"), 100u) << result.out;
     EXPECT_EQ(JsonField(result.out, "tls_failures"), 4u) << result.err;
+    EXPECT_GE(JsonField(result.out, "connections"), 1005u);
     const std::string from = "pulsegram-receive: tls://[::1]:" + std::to_string(port) + " from [::1]:";
     EXPECT_EQ(Occurrences(result.err, from), 4u) << result.err;
     EXPECT_EQ(Occurrences(result.err, ": TLS handshake failed: not done within 2 s (--handshake-timeout)\n"), 2u)
