@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "receive/listeners.h"
 #include "receive/receive_process.h"
 #include "send/send_process.h"
 #include "support/rsyslog_peer.h"
@@ -220,15 +221,7 @@ std::string LocalAddressText(int socket) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    char host[INET6_ADDRSTRLEN] = "";
-    if (address.ss_family == AF_INET6) {
-        const auto& six = reinterpret_cast<const sockaddr_in6&>(address);
-        inet_ntop(AF_INET6, &six.sin6_addr, host, sizeof host);
-        return "[" + std::string(host) + "]:" + std::to_string(ntohs(six.sin6_port));
-    }
-    const auto& four = reinterpret_cast<const sockaddr_in&>(address);
-    inet_ntop(AF_INET, &four.sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(four.sin_port));
+    return PeerText(address);
 }
 
 // Datagrams from sockets that differ in their port alone, or in their family alone, are
@@ -435,6 +428,18 @@ TEST(ReceiveProgram, TheStatusLineOnATerminalIsClearedBeforeEveryOtherLine) {
     EXPECT_TRUE(seen("\r\033\\[Kpulsegram-receive: received 3  unique 3  missing 0")) << shown;
 }
 
+// Connections opened and dropped before their first byte, half with a reset.
+void OpenAndDrop(const std::string& host, std::uint16_t port, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int socket = Open(host, port, SOCK_STREAM);
+        if (i % 2) {
+            const linger reset{1, 0};
+            setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        close(socket);
+    }
+}
+
 // The connections a hostile peer opens, and what the receiver must say about each.
 struct Hostile {
     const char* name;
@@ -462,15 +467,7 @@ TEST(ReceiveProgram, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExac
         WriteAll(socket, hostile.bytes);
         close(socket);
     }
-    // 1,000 connections opened and dropped, half with a reset.
-    for (int i = 0; i < 1000; ++i) {
-        const int socket = Open("127.0.0.1", port, SOCK_STREAM);
-        if (i % 2) {
-            const linger reset{1, 0};
-            setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        }
-        close(socket);
-    }
+    OpenAndDrop("127.0.0.1", port, 1000);
     // One byte a second holds up no one.
     const int slow = Open("127.0.0.1", port, SOCK_STREAM);
     WriteAll(slow, "<");
@@ -634,16 +631,8 @@ TEST(ReceiveTls, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExactly)
         sockets.push_back(Open("::1", port, SOCK_STREAM));
         WriteAll(sockets.back(), hostile);
     }
-    // 1,000 connections opened and dropped before their first byte, half with a reset: probes of
-    // the port, which lose nothing and are no failure.
-    for (int i = 0; i < 1000; ++i) {
-        const int socket = Open("::1", port, SOCK_STREAM);
-        if (i % 2) {
-            const linger reset{1, 0};
-            setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        }
-        close(socket);
-    }
+    // Probes of the port, which lose nothing and are no failure.
+    OpenAndDrop("::1", port, 1000);
     const int silent = Open("::1", port, SOCK_STREAM);
     // The start of a handshake record, a byte a second, past the handshake's deadline.
     const int slow = Open("::1", port, SOCK_STREAM);
