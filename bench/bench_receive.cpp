@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "child_runs.h"
 #include "support/child_process.h"
 #include "support/rsyslog_peer.h"
 #include "support/stream_receiver.h"
@@ -40,11 +41,14 @@ namespace {
 using namespace std::chrono_literals;
 using pulsegram::bench::Die;
 using pulsegram::bench::Median;
+using pulsegram::bench::NumberIn;
+using pulsegram::bench::ReadText;
+using pulsegram::bench::StartWithOutputIn;
+using pulsegram::bench::WaitFor;
 using pulsegram::testing::ChildProcess;
 using pulsegram::testing::FindRsyslogd;
 using pulsegram::testing::FreeTcpPort;
 using pulsegram::testing::FreeUdpPort;
-using pulsegram::testing::StandardStreams;
 using pulsegram::testing::TestCertificates;
 using pulsegram::testing::WaitForTcpListener;
 namespace fs = std::filesystem;
@@ -53,7 +57,9 @@ constexpr int kRounds = 3;
 constexpr std::size_t kMessageBytes = 256;
 constexpr std::size_t kMessages = 1'000'000;
 constexpr std::size_t kIdleConnections = 10'000;
-constexpr std::size_t kUdpSteps[] = {50'000, 100'000, 200'000, 400'000, 800'000, 1'200'000, 1'600'000};
+// Steps of a quarter from 400,000, so that a ratio of 1.5 can show between two receivers.
+constexpr std::size_t kUdpSteps[] = {50'000,  100'000,   200'000,   400'000,   500'000,  625'000,
+                                     800'000, 1'000'000, 1'250'000, 1'600'000, 2'000'000};
 // The UDP load comes from this many sockets of one pulsegram-send, each with its share of the
 // rate, as one socket holds no more than about 800,000 a second here.
 constexpr std::size_t kUdpSenders = 2;
@@ -66,49 +72,29 @@ const TestCertificates& Certificates() {
     return certificates;
 }
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-double Number(const std::string& text, const std::string& pattern) {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(pattern))) return -1;
-    return std::stod(match[1]);
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(2ms))
-        if (done()) return true;
-    return false;
-}
-
 // Local address 0100007F:PORT in /proc/net/udp: bound.
 bool UdpBound(std::uint16_t port) {
     char local[32];
     std::snprintf(local, sizeof local, "0100007F:%04X", port);
-    return Read("/proc/net/udp").find(local) != std::string::npos;
+    return ReadText("/proc/net/udp").find(local) != std::string::npos;
 }
 
 std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& command, const std::string& name,
                                     const std::vector<std::string>& environment = {}) {
-    const int out = open((kFolder / (name + ".out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = open((kFolder / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    auto process = std::make_unique<ChildProcess>(command, environment, StandardStreams{-1, out, err});
-    close(out);
-    close(err);
-    if (!process->Started()) Die("spawn " + command[0]);
-    return process;
+    return StartWithOutputIn(command, kFolder / (name + ".out"), kFolder / (name + ".err"), environment);
 }
 
 // pulsegram-send with a 256-byte message, to its end.
-void Send(const std::vector<std::string>& options) {
+// True when it sent every message; else what it said is in kFolder/send.err.
+bool TrySend(const std::vector<std::string>& options) {
     std::vector<std::string> command = {PULSEGRAM_SEND_BINARY, "-q", "--size", std::to_string(kMessageBytes)};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back("bench");
-    const auto sender = Start(command, "send");
-    if (sender->Finish(std::chrono::minutes(5)) != 0) Die("pulsegram-send: " + Read(kFolder / "send.err"));
+    return Start(command, "send")->Finish(std::chrono::minutes(5)) == 0;
+}
+
+void Send(const std::vector<std::string>& options) {
+    if (!TrySend(options)) Die("pulsegram-send: " + ReadText(kFolder / "send.err"));
 }
 
 // The size of a file that is still written to, polled until it reaches size or stops growing
@@ -205,8 +191,8 @@ std::uintmax_t LineLength(Daemon daemon, const std::vector<std::string>& sendOpt
 
 // Messages a second that a daemon took over TCP or TLS and wrote, from the sender's start to the
 // last line.
-double DaemonStreamRate(const Daemons& daemons, Daemon daemon, const std::string& transport,
-                        const std::string& framing) {
+std::optional<double> DaemonStreamRate(const Daemons& daemons, Daemon daemon, const std::string& transport,
+                                       const std::string& framing) {
     const std::uint16_t port = FreeTcpPort();
     const auto process = StartDaemon(daemons, daemon, false, port, framing == "octet-counting", transport == "tls");
     if (!WaitForTcpListener(port)) Die("the daemon does not listen");
@@ -215,11 +201,22 @@ double DaemonStreamRate(const Daemons& daemons, Daemon daemon, const std::string
     const auto start = std::chrono::steady_clock::now();
     auto all = options;
     all.insert(all.end(), {"-n", std::to_string(kMessages)});
-    Send(all);
+    // rsyslogd 8.2302's ossl driver now and then breaks a session under this load ("wrong version
+    // number" at the sender, write errors on its own log file): that round is told and left out.
+    if (!TrySend(all)) {
+        std::printf("  (a round left out: the daemon broke the session: %s)\n",
+                    ReadText(kFolder / "send.err").substr(0, 200).c_str());
+        return std::nullopt;
+    }
     if (!WaitForSize(DaemonLog(daemon), line * (kMessages + 1), 10s))
         Die(DaemonLog(daemon).string() + " is not " + std::to_string(line * (kMessages + 1)) + " bytes long");
     return static_cast<double>(kMessages) /
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A round's rate, when the round completed.
+void KeepRound(std::vector<double>& rates, std::optional<double> rate) {
+    if (rate) rates.push_back(*rate);
 }
 
 // by: all for one sender, peer for a stream per socket of the sender.
@@ -244,8 +241,8 @@ std::unique_ptr<ChildProcess> StartOurs(const std::string& transport, std::uint1
         command.insert(command.end(),
                        {"--cert", Certificates().Server().certificateFile, "--key", Certificates().Server().keyFile});
     auto process = Start(command, "receive");
-    if (!WaitFor([] { return Read(kFolder / "receive.err").find("listening on") != std::string::npos; }, 10s))
-        Die("pulsegram-receive does not listen: " + Read(kFolder / "receive.err"));
+    if (!WaitFor([] { return ReadText(kFolder / "receive.err").find("listening on") != std::string::npos; }, 10s))
+        Die("pulsegram-receive does not listen: " + ReadText(kFolder / "receive.err"));
     return process;
 }
 
@@ -296,10 +293,10 @@ OurRate OurStreamRate(const std::string& transport, const std::string& framing, 
     Send(options);
     const int status = process->Finish(std::chrono::minutes(5));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string summary = Read(kFolder / "receive.out");
-    if (status != 0 || Number(summary, "\"unique\":([0-9]+)") != static_cast<double>(kMessages))
-        Die("pulsegram-receive did not count every message: " + summary + Read(kFolder / "receive.err"));
-    return {static_cast<double>(kMessages) / seconds, Number(summary, "\"messages_per_second\":([0-9.]+)")};
+    const std::string summary = ReadText(kFolder / "receive.out");
+    if (status != 0 || NumberIn(summary, "\"unique\":([0-9]+)") != static_cast<double>(kMessages))
+        Die("pulsegram-receive did not count every message: " + summary + ReadText(kFolder / "receive.err"));
+    return {static_cast<double>(kMessages) / seconds, NumberIn(summary, "\"messages_per_second\":([0-9.]+)")};
 }
 
 // Whether R messages a second for a second arrive whole at our receiver over UDP.
@@ -310,9 +307,9 @@ bool OursLosslessAt(std::size_t rate) {
     Send({"-p", std::to_string(port), "-n", std::to_string(share), "-r", std::to_string(share), "--connections",
           std::to_string(kUdpSenders), "--sequence"});
     const int status = process->Finish(std::chrono::minutes(1));
-    const std::string summary = Read(kFolder / "receive.out");
-    return status == 0 && Number(summary, "\"kernel_drops\":([0-9]+)") == 0 &&
-           Number(summary, "\"unique\":([0-9]+)") == static_cast<double>(rate);
+    const std::string summary = ReadText(kFolder / "receive.out");
+    return status == 0 && NumberIn(summary, "\"kernel_drops\":([0-9]+)") == 0 &&
+           NumberIn(summary, "\"unique\":([0-9]+)") == static_cast<double>(rate);
 }
 
 bool RsyslogLosslessAt(const Daemons& daemons, std::size_t rate) {
@@ -380,9 +377,9 @@ int main() {
         for (int round = 0; round < kRounds; ++round) {
             ours.push_back(OurStreamRate("tcp", framing).wall);
             if (!daemons.rsyslogd.empty())
-                rsyslog.push_back(DaemonStreamRate(daemons, Daemon::Rsyslog, "tcp", framing));
+                KeepRound(rsyslog, DaemonStreamRate(daemons, Daemon::Rsyslog, "tcp", framing));
             if (!daemons.syslogNg.empty())
-                syslogNg.push_back(DaemonStreamRate(daemons, Daemon::SyslogNg, "tcp", framing));
+                KeepRound(syslogNg, DaemonStreamRate(daemons, Daemon::SyslogNg, "tcp", framing));
         }
         Row("pulsegram-receive, counting", Median(ours));
         if (!rsyslog.empty()) {
@@ -401,7 +398,7 @@ int main() {
     for (int round = 0; round < kRounds; ++round) {
         oursOverTls.push_back(OurStreamRate("tls", "octet-counting").wall);
         if (!daemons.rsyslogd.empty())
-            rsyslogOverTls.push_back(DaemonStreamRate(daemons, Daemon::Rsyslog, "tls", "octet-counting"));
+            KeepRound(rsyslogOverTls, DaemonStreamRate(daemons, Daemon::Rsyslog, "tls", "octet-counting"));
     }
     Row("pulsegram-receive, counting", Median(oursOverTls));
     if (!rsyslogOverTls.empty()) {
@@ -411,13 +408,19 @@ int main() {
     std::printf("\n");
 
     std::printf("UDP, the highest rate of the steps that loses nothing (1 s at each rate, %zu sockets)\n", kUdpSenders);
-    const std::size_t ourHighest = HighestLossless(OursLosslessAt);
-    Row("pulsegram-receive", static_cast<double>(ourHighest));
-    if (!daemons.rsyslogd.empty()) {
-        const std::size_t theirs =
-            HighestLossless([&daemons](std::size_t rate) { return RsyslogLosslessAt(daemons, rate); });
-        Row("rsyslogd imudp, the same 32 MiB buffer", static_cast<double>(theirs));
-        Ratio("pulsegram-receive / rsyslogd", static_cast<double>(ourHighest), static_cast<double>(theirs), 1.5);
+    std::vector<double> ourHighest, theirHighest;
+    for (int round = 0; round < kRounds; ++round) {
+        ourHighest.push_back(static_cast<double>(HighestLossless(OursLosslessAt)));
+        if (!daemons.rsyslogd.empty())
+            theirHighest.push_back(static_cast<double>(
+                HighestLossless([&daemons](std::size_t rate) { return RsyslogLosslessAt(daemons, rate); })));
+    }
+    Row("pulsegram-receive", Median(ourHighest));
+    if (Median(ourHighest) == static_cast<double>(std::end(kUdpSteps)[-1]))
+        std::printf("  (the top step: what the sender can do, not the receiver's limit)\n");
+    if (!theirHighest.empty()) {
+        Row("rsyslogd imudp, the same 32 MiB buffer", Median(theirHighest));
+        Ratio("pulsegram-receive / rsyslogd", Median(ourHighest), Median(theirHighest), 1.5);
     }
     std::printf("\n");
 
