@@ -14,9 +14,8 @@ namespace {
 
 constexpr const char* kDescription =
     "Receives syslog messages over UDP, TCP and TLS (octet counting or LF framing, told apart per connection) and "
-    "shows "
-    "each as it arrives; counts numbered messages (RFC 5424's [meta sequenceId=\"N\"] or a number as the first "
-    "word of the text, as pulsegram-send --sequence writes them) for loss, duplicates, order and latency, per "
+    "shows each as it arrives; counts numbered messages (RFC 5424's [meta sequenceId=\"N\"] or a number as the "
+    "first word of the text, as pulsegram-send --sequence writes them) for loss, duplicates, order and latency, per "
     "stream of each sender.";
 
 constexpr const char* kFooter =
@@ -138,7 +137,7 @@ ReceivePlan MakePlan(const ReceiveOptions& options) {
             throw EUsageError(std::string(name) + " applies to a TLS listener (-t tls or --listen tls://...).");
     if (tls && (options.tls.certificateFile.empty() || options.tls.keyFile.empty()))
         throw EUsageError("A TLS listener needs the receiver's certificate (--cert) and its private key (--key).");
-    plan.tls = options.tls;
+    if (tls) plan.tls = options.tls;
     plan.handshakeTimeoutSeconds = options.handshakeTimeout.value_or(plan.handshakeTimeoutSeconds);
     plan.maxSize = options.maxSize > 0 ? options.maxSize : kDefaultMaxMessageBytes;
     if (options.json && options.output.empty() && !options.quiet && options.outputFormat == "json")

@@ -54,8 +54,8 @@ struct ReceivePlan {
     std::optional<double> idleTimeoutSeconds;
     std::optional<double> durationSeconds;
     std::size_t maxConnections = 0;
-    // For the TLS listeners, when there are some.
-    TlsSettings tls;
+    // For the TLS listeners; none without them.
+    std::optional<TlsSettings> tls;
     double handshakeTimeoutSeconds = 10;
 };
 

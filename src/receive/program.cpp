@@ -57,9 +57,7 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
 
     // Bad TLS files are found before anything listens.
     std::unique_ptr<const TlsServerContext> tls;
-    if (std::any_of(plan.listeners.begin(), plan.listeners.end(),
-                    [](const ListenAddress& address) { return address.transport == ListenTransport::Tls; }))
-        tls = std::make_unique<const TlsServerContext>(plan.tls);
+    if (plan.tls) tls = std::make_unique<const TlsServerContext>(*plan.tls);
     std::vector<EventLoop::Listener> listeners;
     for (const ListenAddress& address : plan.listeners) listeners.push_back({address, OpenListener(address)});
     // Says when senders may start, to a person and to a script.
