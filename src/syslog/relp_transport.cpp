@@ -28,30 +28,17 @@ std::string AnswerText(int code, std::string_view text) {
 
 }  // namespace
 
-RelpTransport::RelpTransport(ConnectionSettings settings)
-    : settings_(std::move(settings)),
-      connection_(settings_.host, CheckedPort(settings_.port), settings_.connectTimeout) {
+RelpTransport::RelpTransport(ConnectionSettings settings) : settings_(std::move(settings)), session_(settings_) {
     SetDestination(settings_.host, settings_.port);
 }
 
-RelpTransport::~RelpTransport() { SetActive(false); }
+RelpTransport::~RelpTransport() = default;
 
 void RelpTransport::SetActive(bool active) {
     if (active == Active()) return;
-    if (active) {
-        Connect();
-    } else {
-        channel_.reset();
-        connection_.Close();
-        received_.clear();
-    }
-}
-
-void RelpTransport::Connect() {
-    try {
-        OpenedChannel opened = OpenChannel(connection_, settings_);
-        channel_ = std::move(opened.channel);
-        const Deadline deadline = opened.deadline;
+    received_.clear();
+    if (!active) return session_.Close();
+    session_.Connect([this](Deadline deadline) {
         lastTxnr_ = 0;
         pending_.clear();
         AppendRelpFrame(pending_, NextTxnr(), "open", kOffers);
@@ -59,18 +46,7 @@ void RelpTransport::Connect() {
         if (answers_.front().code != 200)
             throw EIdException("The receiver refused the RELP session: " +
                                AnswerText(answers_.front().code, answers_.front().text) + ".");
-    } catch (const EIdException&) {
-        lastFailure_ = std::current_exception();
-        SetActive(false);
-        backoff_.Failed();
-        throw;
-    }
-}
-
-void RelpTransport::Break() {
-    lastFailure_ = std::current_exception();
-    SetActive(false);
-    backoff_.Failed();
+    });
 }
 
 std::uint32_t RelpTransport::NextTxnr() {
@@ -82,7 +58,7 @@ bool RelpTransport::ReadAnswers() {
     while (true) {
         const std::size_t room = kLongestFrame - received_.size();
         const std::size_t before = received_.size();
-        const bool ended = channel_->ReadArrived(received_, room);
+        const bool ended = session_.Channel().ReadArrived(received_, room);
         const bool full = received_.size() - before == room;
         std::size_t taken = 0;
         bool serverClosed = false;
@@ -125,7 +101,7 @@ void RelpTransport::Exchange(std::string_view command, std::size_t commands, Dea
     auto waitUntil = [&] { return std::min(limit, SteadyClock::now() + settings_.stallTimeout); };
     for (std::size_t written = 0; written < pending_.size();) {
         if (ReadAnswers()) throw EConnectionClosed();
-        written += channel_->WriteSome(std::string_view(pending_).substr(written), waitUntil());
+        written += session_.Channel().WriteSome(std::string_view(pending_).substr(written), waitUntil());
     }
     Deadline deadline = waitUntil();
     while (true) {
@@ -134,8 +110,8 @@ void RelpTransport::Exchange(std::string_view command, std::size_t commands, Dea
         if (answered_ == commands) return;
         if (ended) throw EConnectionClosed();
         if (answered_ > before) deadline = waitUntil();
-        connection_.AcknowledgeAtOnce();
-        if (!WaitForSocket(connection_.Socket(), POLLIN, deadline)) ThrowNoAnswer();
+        session_.Connection().AcknowledgeAtOnce();
+        if (!WaitForSocket(session_.Connection().Socket(), POLLIN, deadline)) ThrowNoAnswer();
     }
 }
 
@@ -153,18 +129,17 @@ BatchOutcome RelpTransport::SendBatch(std::span<const std::string_view> messages
         } catch (const EIdException&) {
             // The session ended between two batches, with every message answered: nothing is
             // lost, and a new one is made at once.
-            lastFailure_ = std::current_exception();
             SetActive(false);
         }
     }
     if (!Active()) {
-        if (SteadyClock::now() < backoff_.ReadyAt()) {
+        if (SteadyClock::now() < session_.ReadyAt()) {
             outcome.fault = SendFault::NotWritten;
-            outcome.cause = lastFailure_;
+            outcome.cause = session_.LastFailure();
             return outcome;
         }
         try {
-            Connect();
+            SetActive(true);
         } catch (const EIdException&) {
             outcome.fault = SendFault::NotWritten;
             outcome.cause = std::current_exception();
@@ -182,7 +157,7 @@ BatchOutcome RelpTransport::SendBatch(std::span<const std::string_view> messages
             outcome.completed += AnsweredInOrder();
             outcome.fault = SendFault::NotWritten;
             outcome.cause = std::current_exception();
-            Break();
+            session_.Break();
             return outcome;
         }
         const std::size_t accepted = AnsweredInOrder();
@@ -195,7 +170,7 @@ BatchOutcome RelpTransport::SendBatch(std::span<const std::string_view> messages
             return outcome;
         }
     }
-    backoff_.Succeeded();
+    session_.Backoff().Succeeded();
     return outcome;
 }
 
@@ -206,11 +181,11 @@ BatchOutcome RelpTransport::Finish(Deadline deadline) {
         pending_.clear();
         AppendRelpFrame(pending_, NextTxnr(), "close", {});
         Exchange("close", 1, deadline);
-        channel_->Close(deadline);
+        session_.Channel().Close(deadline);
         SetActive(false);
     } catch (const EIdException&) {
         outcome.cause = std::current_exception();
-        Break();
+        session_.Break();
     }
     return outcome;
 }

@@ -31,12 +31,12 @@ public:
     explicit RelpTransport(ConnectionSettings settings);
     ~RelpTransport() override;
 
-    bool Active() const override { return connection_.Connected(); }
+    bool Active() const override { return session_.Open(); }
     // Activation connects and opens the session now; deactivation drops it without waiting.
     void SetActive(bool active) override;
 
     BatchOutcome SendBatch(std::span<const std::string_view> messages) override;
-    Deadline ReadyAt() const override { return backoff_.ReadyAt(); }
+    Deadline ReadyAt() const override { return session_.ReadyAt(); }
     // Sends close, waits until the deadline for its answer and the receiver's end of the
     // connection. Every message was answered before, so a failure here loses none.
     BatchOutcome Finish(Deadline deadline) override;
@@ -48,8 +48,6 @@ private:
         std::string text;
     };
 
-    void Connect();
-    void Break();
     // Sends the frames in pending_, which are commands of one kind, the last numbered
     // lastTxnr_, and waits for all their answers; a wait ends at the stall timeout after the last
     // progress, or at limit.
@@ -63,11 +61,7 @@ private:
     std::size_t AnsweredInOrder() const;
 
     ConnectionSettings settings_;
-    StreamConnection connection_;
-    std::unique_ptr<ByteChannel> channel_;
-    Backoff backoff_;
-    // Why the last connection failed or broke: the cause of a batch refused during the back-off.
-    std::exception_ptr lastFailure_;
+    StreamSession session_;
     std::uint32_t lastTxnr_ = 0;
     std::string pending_;
     std::string received_;

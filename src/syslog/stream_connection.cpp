@@ -64,15 +64,35 @@ void StreamConnection::AcknowledgeAtOnce() const {
     setsockopt(socket_.Get(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
-OpenedChannel OpenChannel(StreamConnection& connection, const ConnectionSettings& settings) {
-    OpenedChannel opened;
-    opened.deadline = connection.Connect();
-    if (settings.tls)
-        opened.channel = std::make_unique<TlsChannel>(*settings.tls, connection.Socket(), settings.host);
-    else
-        opened.channel = std::make_unique<PlainChannel>(connection.Socket());
-    opened.channel->Start(opened.deadline);
-    return opened;
+StreamSession::StreamSession(const ConnectionSettings& settings)
+    : settings_(settings), connection_(settings.host, CheckedPort(settings.port), settings.connectTimeout) {}
+
+StreamSession::~StreamSession() = default;
+
+void StreamSession::Connect(const std::function<void(Deadline)>& greet) {
+    try {
+        const Deadline deadline = connection_.Connect();
+        if (settings_.tls)
+            channel_ = std::make_unique<TlsChannel>(*settings_.tls, connection_.Socket(), settings_.host);
+        else
+            channel_ = std::make_unique<PlainChannel>(connection_.Socket());
+        channel_->Start(deadline);
+        if (greet) greet(deadline);
+    } catch (const EIdException&) {
+        Break();
+        throw;
+    }
+}
+
+void StreamSession::Close() {
+    channel_.reset();
+    connection_.Close();
+}
+
+void StreamSession::Break() {
+    lastFailure_ = std::current_exception();
+    Close();
+    backoff_.Failed();
 }
 
 }  // namespace pulsegram

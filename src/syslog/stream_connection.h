@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,12 +73,40 @@ private:
     FileDescriptor socket_;
 };
 
-// A new connection's channel, started (TLS with settings.tls, or plain TCP), and the deadline
-// its connect had, for what else opening the stream takes.
-struct OpenedChannel {
-    std::unique_ptr<ByteChannel> channel;
-    Deadline deadline;
+// A stream transport's one connection and its channel, kept from batch to batch: made on
+// demand, and dropped at a failure, which starts the back-off and is kept as the cause of the
+// batches refused during it.
+class StreamSession {
+public:
+    // The port is checked here: one outside 0..65535 is a range error. The settings outlive
+    // the session.
+    explicit StreamSession(const ConnectionSettings& settings);
+    ~StreamSession();
+
+    bool Open() const { return connection_.Connected(); }
+    // Connects and starts the channel (TLS with settings.tls, or plain TCP), then runs greet, a
+    // protocol's own opening, with the deadline the connect had. A failure of either is handled
+    // as Break does, and thrown.
+    void Connect(const std::function<void(Deadline)>& greet = {});
+    // Drops the connection without waiting.
+    void Close();
+    // Drops the connection after the failure being handled (the current exception), which is
+    // kept, and starts the back-off.
+    void Break();
+
+    ByteChannel& Channel() const { return *channel_; }
+    const StreamConnection& Connection() const { return connection_; }
+    pulsegram::Backoff& Backoff() { return backoff_; }
+    Deadline ReadyAt() const { return backoff_.ReadyAt(); }
+    // Why the last connection failed or broke.
+    const std::exception_ptr& LastFailure() const { return lastFailure_; }
+
+private:
+    const ConnectionSettings& settings_;
+    StreamConnection connection_;
+    std::unique_ptr<ByteChannel> channel_;
+    pulsegram::Backoff backoff_;
+    std::exception_ptr lastFailure_;
 };
-OpenedChannel OpenChannel(StreamConnection& connection, const ConnectionSettings& settings);
 
 }  // namespace pulsegram

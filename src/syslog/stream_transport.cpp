@@ -1,6 +1,6 @@
 #include "syslog/stream_transport.h"
 
-#include "syslog/socket_layer.h"
+#include <utility>
 
 namespace pulsegram {
 namespace {
@@ -10,42 +10,24 @@ constexpr std::size_t kWriteBytes = 256 * 1024;
 
 }  // namespace
 
-StreamTransport::StreamTransport(StreamSettings settings)
-    : settings_(std::move(settings)),
-      connection_(settings_.host, CheckedPort(settings_.port), settings_.connectTimeout) {
+StreamTransport::StreamTransport(StreamSettings settings) : settings_(std::move(settings)), session_(settings_) {
     SetDestination(settings_.host, settings_.port);
 }
 
-StreamTransport::~StreamTransport() { SetActive(false); }
+StreamTransport::~StreamTransport() = default;
 
 void StreamTransport::SetActive(bool active) {
     if (active == Active()) return;
-    if (active) {
-        Connect();
-    } else {
-        channel_.reset();
-        connection_.Close();
-        onConnection_ = 0;
-    }
-}
-
-void StreamTransport::Connect() {
-    try {
-        channel_ = OpenChannel(connection_, settings_).channel;
-    } catch (const EIdException&) {
-        lastFailure_ = std::current_exception();
-        SetActive(false);
-        backoff_.Failed();
-        throw;
-    }
+    if (active)
+        session_.Connect();
+    else
+        session_.Close();
     onConnection_ = 0;
 }
 
 std::uint64_t StreamTransport::Break() {
-    lastFailure_ = std::current_exception();
-    const std::uint64_t carried = onConnection_;
-    SetActive(false);
-    backoff_.Failed();
+    const std::uint64_t carried = std::exchange(onConnection_, 0);
+    session_.Break();
     return carried;
 }
 
@@ -53,13 +35,13 @@ BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messag
     BatchOutcome outcome;
     if (Active()) {
         try {
-            channel_->Drain();
+            session_.Channel().Drain();
         } catch (const EConnectionClosed&) {
             // The receiver read what it was sent and closed; a connection that carried nothing
             // first is a receiver that drops them, which the back-off spares.
             const bool carried = onConnection_ > 0;
             SetActive(false);
-            if (!carried) backoff_.Failed();
+            if (!carried) session_.Backoff().Failed();
         } catch (const EIdException&) {
             outcome.unconfirmed = Break();
             outcome.fault = SendFault::NotWritten;
@@ -68,13 +50,13 @@ BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messag
         }
     }
     if (!Active()) {
-        if (SteadyClock::now() < backoff_.ReadyAt()) {
+        if (SteadyClock::now() < session_.ReadyAt()) {
             outcome.fault = SendFault::NotWritten;
-            outcome.cause = lastFailure_;
+            outcome.cause = session_.LastFailure();
             return outcome;
         }
         try {
-            Connect();
+            SetActive(true);
         } catch (const EIdException&) {
             outcome.fault = SendFault::NotWritten;
             outcome.cause = std::current_exception();
@@ -98,8 +80,8 @@ BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messag
         std::size_t written = 0;
         while (written < pending_.size()) {
             try {
-                written += channel_->WriteSome(std::string_view(pending_).substr(written),
-                                               SteadyClock::now() + settings_.stallTimeout);
+                written += session_.Channel().WriteSome(std::string_view(pending_).substr(written),
+                                                        SteadyClock::now() + settings_.stallTimeout);
             } catch (const EIdException&) {
                 const std::size_t done = frameLedger_.CarriedBy(written);
                 outcome.completed += done;
@@ -119,7 +101,7 @@ BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messag
             return outcome;
         }
     }
-    backoff_.Succeeded();
+    session_.Backoff().Succeeded();
     return outcome;
 }
 
@@ -127,8 +109,8 @@ BatchOutcome StreamTransport::Finish(Deadline deadline) {
     BatchOutcome outcome;
     if (!Active()) return outcome;
     try {
-        channel_->Drain();
-        channel_->Close(deadline);
+        session_.Channel().Drain();
+        session_.Channel().Close(deadline);
         SetActive(false);
     } catch (const EConnectionClosed&) {
         SetActive(false);  // closed in order before ours: it read everything

@@ -44,28 +44,23 @@ public:
     pulsegram::Framing Framing() const { return settings_.framing; }
     std::chrono::milliseconds ConnectTimeout() const { return settings_.connectTimeout; }
 
-    bool Active() const override { return connection_.Connected(); }
+    bool Active() const override { return session_.Open(); }
     // Activation connects now; deactivation drops the connection without waiting.
     void SetActive(bool active) override;
 
     BatchOutcome SendBatch(std::span<const std::string_view> messages) override;
-    Deadline ReadyAt() const override { return backoff_.ReadyAt(); }
+    Deadline ReadyAt() const override { return session_.ReadyAt(); }
     // Closes the connection and waits until the deadline for the receiver to close its side;
     // anything else leaves the connection's messages unconfirmed.
     BatchOutcome Finish(Deadline deadline) override;
 
 private:
-    void Connect();
     // Drops the connection after the failure being handled; returns its messages, which are
     // unconfirmed.
     std::uint64_t Break();
 
     StreamSettings settings_;
-    StreamConnection connection_;
-    std::unique_ptr<ByteChannel> channel_;
-    Backoff backoff_;
-    // Why the last connection failed or broke: the cause of a batch refused during the back-off.
-    std::exception_ptr lastFailure_;
+    StreamSession session_;
     // Messages completed on the connection now open.
     std::uint64_t onConnection_ = 0;
     std::string pending_;
