@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "receive/listeners.h"
 #include "receive/receive_process.h"
 #include "send/send_process.h"
+#include "support/pseudo_terminal.h"
 #include "support/rsyslog_peer.h"
 #include "support/stream_receiver.h"
 #include "syslog/tls_channel.h"
@@ -397,30 +396,19 @@ TEST(ReceiveProgram, CtrlCEndsTheRunWithItsSummary) {
 }
 
 TEST(ReceiveProgram, TheStatusLineOnATerminalIsClearedBeforeEveryOtherLine) {
-    int terminal = -1, side = -1;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 200;
-    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, &size), 0);
+    PseudoTerminal terminal(200);
+    ASSERT_TRUE(terminal.Opened());
     const std::uint16_t port = FreeTcpPort();
-    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--json", "--duration", "2"}, side);
-    close(side);
+    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--json", "--duration", "2"}, terminal.Side());
+    terminal.CloseSide();
     ASSERT_TRUE(WaitForTcpListener(port));
     SendMessages(Way::TcpLf, "127.0.0.1", port, {Numbered(1), Numbered(2), Numbered(3)});
     std::this_thread::sleep_for(700ms);
     const int broken = Open("127.0.0.1", port, SOCK_STREAM);
     WriteAll(broken, "9 <13>");
     close(broken);
-    std::string shown;
-    char buffer[4096];
-    pollfd state{terminal, POLLIN, 0};
-    while (poll(&state, 1, 5000) > 0) {
-        const ssize_t got = read(terminal, buffer, sizeof buffer);
-        if (got <= 0) break;
-        shown.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string shown = terminal.ReadUntilQuiet(5s);
     EXPECT_EQ(receiver.Wait(30s).status, 1);
-    close(terminal);
     const auto seen = [&shown](const char* pattern) { return std::regex_search(shown, std::regex(pattern)); };
     EXPECT_TRUE(seen("\rreceived 3  [0-9]+/s  missing 0  connections 0\033\\[K")) << shown;
     EXPECT_TRUE(seen("\r\033\\[Kpulsegram-receive: tcp://127.0.0.1:[0-9]+ from 127.0.0.1:[0-9]+: The stream ended"))

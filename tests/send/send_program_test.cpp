@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
 
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "send/report.h"
 #include "send_process.h"
 #include "support/child_process.h"
+#include "support/pseudo_terminal.h"
 #include "support/stream_receiver.h"
 #include "support/udp_receiver.h"
 
@@ -565,23 +564,12 @@ TEST(SendProgram, HugeTimeoutsAreTakenAsVeryLong) {
 // What a terminal of the given width shows of a run's standard error.
 std::string ShownOnATerminal(const std::vector<std::string>& arguments, unsigned short columns,
                              int expectedStatus = 0) {
-    int terminal = -1, side = -1;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = columns;
-    if (openpty(&terminal, &side, nullptr, nullptr, &size) != 0) return "(no pseudo-terminal)";
-    SendProcess run(arguments, "", {.errorTerminal = side});
-    close(side);
-    std::string shown;
-    char buffer[4096];
-    pollfd state{terminal, POLLIN, 0};
-    while (poll(&state, 1, 3000) > 0) {
-        const ssize_t got = read(terminal, buffer, sizeof buffer);
-        if (got <= 0) break;
-        shown.append(buffer, static_cast<std::size_t>(got));
-    }
+    testing::PseudoTerminal terminal(columns);
+    if (!terminal.Opened()) return "(no pseudo-terminal)";
+    SendProcess run(arguments, "", {.errorTerminal = terminal.Side()});
+    terminal.CloseSide();
+    const std::string shown = terminal.ReadUntilQuiet(3s);
     EXPECT_EQ(run.Wait().status, expectedStatus);
-    close(terminal);
     return shown;
 }
 
