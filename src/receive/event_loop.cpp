@@ -142,9 +142,9 @@ void EventLoop::Run() {
             }
         }
         EndLateHandshakes(SteadyClock::now());
-        std::vector<int> unfinished;
-        unfinished.swap(unfinishedReads_);
-        for (const int socket : unfinished) ReadConnection(socket);
+        rereads_.swap(unfinishedReads_);
+        for (const int socket : rereads_) ReadConnection(socket);
+        rereads_.clear();
     }
     while (!connections_.empty()) CloseConnection(connections_.begin()->first, true);
 }
@@ -289,7 +289,9 @@ void EventLoop::ReadConnection(int socket) {
         // A reset: what came before it is counted, and the end is read as a close.
         closed = true;
     }
-    if (!closed && read_.size() >= kReadBytes) unfinishedReads_.push_back(socket);
+    // A plain socket that still holds bytes is announced by the next wait, as epoll is level-triggered.
+    if (!closed && connection.transport == ListenTransport::Tls && read_.size() >= kReadBytes)
+        unfinishedReads_.push_back(socket);
     lastArrival_ = SteadyClock::now();
     messages_.clear();
     try {

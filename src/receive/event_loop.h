@@ -109,9 +109,11 @@ private:
     std::vector<std::string_view> messages_;
     // The handshakes under way, by deadline (connections come in order, and so do their ends).
     std::deque<std::pair<Deadline, int>> handshakes_;
-    // Connections whose last read stopped at its size: a TLS session may hold more, which no
-    // event of the socket would announce.
+    // TLS connections whose last read stopped at its size: the session may hold more, which no
+    // event of the socket would announce. Read again after each wait, through rereads_, which
+    // keeps its room from turn to turn.
     std::vector<int> unfinishedReads_;
+    std::vector<int> rereads_;
     Deadline lastArrival_;
     bool refusalTold_ = false;
     LoopCounts counts_;
