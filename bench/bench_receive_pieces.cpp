@@ -19,12 +19,12 @@
 
 #include "bench_support.h"
 #include "resident_memory.h"
-#include "syslog/framing.h"
-#include "syslog/rfc5424_message.h"
-#include "syslog/sequence_number.h"
-#include "syslog/sequence_tracker.h"
-#include "syslog/stream_deframer.h"
-#include "syslog/syslog_parser.h"
+#include "syslog/framing/stream_deframer.h"
+#include "syslog/framing/stream_framer.h"
+#include "syslog/message/rfc5424_message.h"
+#include "syslog/message/syslog_parser.h"
+#include "syslog/verify/sequence_number.h"
+#include "syslog/verify/sequence_tracker.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "child_runs.h"
 #include "support/child_process.h"
 #include "support/stream_receiver.h"
-#include "syslog/framing.h"
+#include "syslog/framing/stream_framer.h"
 
 namespace {
 

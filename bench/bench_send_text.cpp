@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/transport/syslog_sender.h"
 
 namespace {
 

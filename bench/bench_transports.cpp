@@ -20,10 +20,10 @@
 
 #include "bench_support.h"
 #include "support/stream_receiver.h"
-#include "syslog/datagram_transport.h"
-#include "syslog/rfc5424_message.h"
-#include "syslog/stream_transport.h"
-#include "syslog/tls_context.h"
+#include "syslog/message/rfc5424_message.h"
+#include "syslog/net/tls_context.h"
+#include "syslog/transport/datagram_transport.h"
+#include "syslog/transport/stream_transport.h"
 
 namespace {
 

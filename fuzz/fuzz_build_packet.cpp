@@ -10,7 +10,7 @@
 
 #include "strict_utf8.h"
 #include "syslog/id_exception.h"
-#include "syslog/syslog_message.h"
+#include "syslog/message/syslog_message.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "syslog/framing.h"
+#include "syslog/framing/stream_framer.h"
 #include "syslog/id_exception.h"
 
 namespace {

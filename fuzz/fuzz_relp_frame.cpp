@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "syslog/relp_frame.h"
+#include "syslog/framing/relp_frame.h"
 
 namespace {
 

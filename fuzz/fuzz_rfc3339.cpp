@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "syslog/rfc3339.h"
+#include "syslog/message/rfc3339.h"
 
 namespace {
 

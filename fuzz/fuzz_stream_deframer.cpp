@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "syslog/framing.h"
+#include "syslog/framing/stream_deframer.h"
+#include "syslog/framing/stream_framer.h"
 #include "syslog/id_exception.h"
-#include "syslog/stream_deframer.h"
 
 namespace {
 

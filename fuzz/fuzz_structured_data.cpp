@@ -11,7 +11,7 @@
 
 #include "strict_utf8.h"
 #include "syslog/id_exception.h"
-#include "syslog/rfc5424_message.h"
+#include "syslog/message/rfc5424_message.h"
 
 namespace {
 

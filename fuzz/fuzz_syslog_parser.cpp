@@ -10,9 +10,9 @@
 
 #include "strict_utf8.h"
 #include "syslog/id_exception.h"
-#include "syslog/rfc5424_message.h"
-#include "syslog/sequence_number.h"
-#include "syslog/syslog_parser.h"
+#include "syslog/message/rfc5424_message.h"
+#include "syslog/message/syslog_parser.h"
+#include "syslog/verify/sequence_number.h"
 
 namespace {
 

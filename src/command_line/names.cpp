@@ -6,7 +6,7 @@
 
 #include "command_line/usage_error.h"
 #include "syslog/ascii.h"
-#include "syslog/syslog_names.h"
+#include "syslog/message/syslog_names.h"
 
 namespace pulsegram {
 namespace {}  // namespace

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "syslog/syslog_message.h"
+#include "syslog/message/syslog_message.h"
 
 namespace pulsegram {
 

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "syslog/deadline.h"
+#include "syslog/net/deadline.h"
 
 namespace pulsegram {
 namespace {

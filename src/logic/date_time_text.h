@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "syslog/date_time.h"
+#include "syslog/message/date_time.h"
 
 namespace pulsegram {
 

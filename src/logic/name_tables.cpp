@@ -1,6 +1,6 @@
 #include "logic/name_tables.h"
 
-#include "syslog/syslog_names.h"
+#include "syslog/message/syslog_names.h"
 
 namespace pulsegram {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "syslog/syslog_names.h"
+#include "syslog/message/syslog_names.h"
 
 namespace pulsegram {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "logic/log_table.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/transport/syslog_sender.h"
 
 namespace pulsegram {
 

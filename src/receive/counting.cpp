@@ -5,9 +5,9 @@
 #include "command_line/names.h"
 #include "command_line/printable.h"
 #include "receive/json.h"
-#include "syslog/rfc3339.h"
-#include "syslog/sequence_number.h"
-#include "syslog/syslog_parser.h"
+#include "syslog/message/rfc3339.h"
+#include "syslog/message/syslog_parser.h"
+#include "syslog/verify/sequence_number.h"
 
 namespace pulsegram {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "receive/listeners.h"
 #include "receive/options.h"
-#include "syslog/latency_histogram.h"
-#include "syslog/sequence_tracker.h"
+#include "syslog/verify/latency_histogram.h"
+#include "syslog/verify/sequence_tracker.h"
 
 namespace pulsegram {
 

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "syslog/framing/stream_deframer.h"
 #include "syslog/id_exception.h"
-#include "syslog/plain_channel.h"
-#include "syslog/stream_deframer.h"
-#include "syslog/tls_channel.h"
+#include "syslog/net/plain_channel.h"
+#include "syslog/net/tls_channel.h"
 
 namespace pulsegram {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "receive/counting.h"
 #include "receive/listeners.h"
-#include "syslog/deadline.h"
-#include "syslog/file_descriptor.h"
-#include "syslog/tls_context.h"
+#include "syslog/net/deadline.h"
+#include "syslog/net/file_descriptor.h"
+#include "syslog/net/tls_context.h"
 
 namespace pulsegram {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "syslog/file_descriptor.h"
+#include "syslog/net/file_descriptor.h"
 
 struct sockaddr_storage;
 

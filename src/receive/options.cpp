@@ -7,7 +7,7 @@
 #include "command_line/numbers.h"
 #include "command_line/parse.h"
 #include "config.h"
-#include "syslog/stream_deframer.h"
+#include "syslog/framing/stream_deframer.h"
 
 namespace pulsegram {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "command_line/usage_error.h"
 #include "receive/listeners.h"
-#include "syslog/tls_context.h"
+#include "syslog/net/tls_context.h"
 
 namespace CLI {
 class App;

@@ -14,8 +14,8 @@
 #include "receive/event_loop.h"
 #include "receive/options.h"
 #include "receive/report.h"
-#include "syslog/deadline.h"
-#include "syslog/tls_context.h"
+#include "syslog/net/deadline.h"
+#include "syslog/net/tls_context.h"
 
 namespace pulsegram {
 namespace {

@@ -10,7 +10,7 @@
 #include "command_line/names.h"
 #include "config.h"
 #include "send/options.h"
-#include "syslog/syslog_names.h"
+#include "syslog/message/syslog_names.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "command_line/numbers.h"
 #include "command_line/parse.h"
 #include "config.h"
-#include "syslog/datagram_transport.h"
+#include "syslog/framing/relp_frame.h"
 #include "syslog/id_exception.h"
-#include "syslog/relp_frame.h"
-#include "syslog/rfc3339.h"
-#include "syslog/socket_layer.h"
-#include "syslog/transport.h"
+#include "syslog/message/rfc3339.h"
+#include "syslog/net/socket_layer.h"
+#include "syslog/transport/datagram_transport.h"
+#include "syslog/transport/transport.h"
 
 namespace pulsegram {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "command_line/usage_error.h"
-#include "syslog/date_time.h"
-#include "syslog/framing.h"
-#include "syslog/syslog_message.h"
-#include "syslog/tls_context.h"
+#include "syslog/framing/stream_framer.h"
+#include "syslog/message/date_time.h"
+#include "syslog/message/syslog_message.h"
+#include "syslog/net/tls_context.h"
 
 namespace CLI {
 class App;

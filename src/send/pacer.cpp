@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "syslog/deadline.h"
+#include "syslog/net/deadline.h"
 
 namespace pulsegram {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "send/options.h"
-#include "syslog/rfc5424_message.h"
-#include "syslog/syslog_message.h"
+#include "syslog/message/rfc5424_message.h"
+#include "syslog/message/syslog_message.h"
 
 namespace pulsegram {
 

@@ -19,13 +19,13 @@
 #include "send/packet_maker.h"
 #include "send/send_run.h"
 #include "send/terminal_report.h"
-#include "syslog/datagram_transport.h"
-#include "syslog/deadline.h"
-#include "syslog/file_descriptor.h"
 #include "syslog/id_exception.h"
-#include "syslog/relp_transport.h"
-#include "syslog/socket_layer.h"
-#include "syslog/stream_transport.h"
+#include "syslog/net/deadline.h"
+#include "syslog/net/file_descriptor.h"
+#include "syslog/net/socket_layer.h"
+#include "syslog/transport/datagram_transport.h"
+#include "syslog/transport/relp_transport.h"
+#include "syslog/transport/stream_transport.h"
 
 namespace pulsegram {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "send/pacer.h"
-#include "syslog/datagram_transport.h"
+#include "syslog/framing/relp_frame.h"
 #include "syslog/id_exception.h"
-#include "syslog/relp_frame.h"
+#include "syslog/transport/datagram_transport.h"
 
 namespace pulsegram {
 namespace {

@@ -12,9 +12,9 @@
 #include "send/message_source.h"
 #include "send/packet_maker.h"
 #include "send/report.h"
-#include "syslog/byte_ledger.h"
-#include "syslog/framing.h"
-#include "syslog/transport.h"
+#include "syslog/framing/stream_framer.h"
+#include "syslog/net/byte_ledger.h"
+#include "syslog/transport/transport.h"
 
 namespace pulsegram {
 

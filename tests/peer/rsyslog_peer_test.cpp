@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/udp_receiver.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/transport/syslog_sender.h"
 
 namespace pulsegram {
 namespace {

@@ -8,10 +8,10 @@
 #include "support/rsyslog_peer.h"
 #include "support/stream_receiver.h"
 #include "support/udp_receiver.h"
-#include "syslog/rfc5424_message.h"
-#include "syslog/stream_transport.h"
-#include "syslog/syslog_sender.h"
-#include "syslog/tls_context.h"
+#include "syslog/message/rfc5424_message.h"
+#include "syslog/net/tls_context.h"
+#include "syslog/transport/stream_transport.h"
+#include "syslog/transport/syslog_sender.h"
 
 namespace pulsegram {
 namespace {

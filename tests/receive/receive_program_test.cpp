@@ -22,7 +22,7 @@
 #include "support/pseudo_terminal.h"
 #include "support/rsyslog_peer.h"
 #include "support/stream_receiver.h"
-#include "syslog/tls_channel.h"
+#include "syslog/net/tls_channel.h"
 
 namespace pulsegram::testing {
 namespace {

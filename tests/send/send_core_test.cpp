@@ -16,11 +16,11 @@
 #include "send/send_run.h"
 #include "support/failure_of.h"
 #include "support/udp_receiver.h"
-#include "syslog/datagram_transport.h"
-#include "syslog/sequence_number.h"
-#include "syslog/stream_transport.h"
-#include "syslog/syslog_parser.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/message/syslog_parser.h"
+#include "syslog/transport/datagram_transport.h"
+#include "syslog/transport/stream_transport.h"
+#include "syslog/transport/syslog_sender.h"
+#include "syslog/verify/sequence_number.h"
 
 namespace pulsegram {
 namespace {

@@ -19,8 +19,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "syslog/deadline.h"
-#include "syslog/file_descriptor.h"
+#include "syslog/net/deadline.h"
+#include "syslog/net/file_descriptor.h"
 
 namespace pulsegram::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "syslog/date_time.h"
+#include "syslog/message/date_time.h"
 
 namespace pulsegram::testing {
 

@@ -1,4 +1,4 @@
-#include "syslog/datagram_transport.h"
+#include "syslog/transport/datagram_transport.h"
 
 #include <gtest/gtest.h>
 

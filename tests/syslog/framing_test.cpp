@@ -1,7 +1,6 @@
-#include "syslog/framing.h"
-
 #include <gtest/gtest.h>
 
+#include "syslog/framing/stream_framer.h"
 #include "syslog/id_exception.h"
 
 namespace pulsegram {

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "syslog/socket_layer.h"
-#include "syslog/syslog_names.h"
+#include "syslog/message/syslog_names.h"
+#include "syslog/net/socket_layer.h"
 #include "syslog/utf8_cut.h"
 
 namespace pulsegram {

@@ -11,10 +11,10 @@
 
 #include "support/udp_receiver.h"
 #include "syslog/id_exception.h"
-#include "syslog/rfc5424_message.h"
-#include "syslog/socket_layer.h"
-#include "syslog/syslog_message.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/message/rfc5424_message.h"
+#include "syslog/message/syslog_message.h"
+#include "syslog/net/socket_layer.h"
+#include "syslog/transport/syslog_sender.h"
 
 namespace pulsegram {
 namespace {

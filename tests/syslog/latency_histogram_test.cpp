@@ -1,4 +1,4 @@
-#include "syslog/latency_histogram.h"
+#include "syslog/verify/latency_histogram.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "support/child_process.h"
 #include "support/stream_receiver.h"
 #include "support/udp_receiver.h"
-#include "syslog/sequence_number.h"
-#include "syslog/stream_deframer.h"
-#include "syslog/syslog_parser.h"
+#include "syslog/framing/stream_deframer.h"
+#include "syslog/message/syslog_parser.h"
+#include "syslog/verify/sequence_number.h"
 
 namespace pulsegram {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "support/udp_receiver.h"
 #include "syslog/id_exception.h"
-#include "syslog/syslog_message.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/message/syslog_message.h"
+#include "syslog/transport/syslog_sender.h"
 
 namespace pulsegram {
 namespace {

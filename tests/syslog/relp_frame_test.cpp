@@ -1,4 +1,4 @@
-#include "syslog/relp_frame.h"
+#include "syslog/framing/relp_frame.h"
 
 #include <gtest/gtest.h>
 

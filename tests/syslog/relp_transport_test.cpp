@@ -1,4 +1,4 @@
-#include "syslog/relp_transport.h"
+#include "syslog/transport/relp_transport.h"
 
 #include <gtest/gtest.h>
 

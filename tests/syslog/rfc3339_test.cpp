@@ -1,4 +1,4 @@
-#include "syslog/rfc3339.h"
+#include "syslog/message/rfc3339.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/failure_of.h"
 #include "support/udp_receiver.h"
 #include "syslog/id_exception.h"
-#include "syslog/rfc5424_message.h"
+#include "syslog/message/rfc5424_message.h"
 
 namespace pulsegram {
 namespace {

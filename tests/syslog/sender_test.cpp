@@ -5,7 +5,7 @@
 #include "support/failure_of.h"
 #include "support/udp_receiver.h"
 #include "syslog/id_exception.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/transport/syslog_sender.h"
 
 namespace pulsegram {
 namespace {

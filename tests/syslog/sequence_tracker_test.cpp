@@ -1,4 +1,4 @@
-#include "syslog/sequence_tracker.h"
+#include "syslog/verify/sequence_tracker.h"
 
 #include <gtest/gtest.h>
 

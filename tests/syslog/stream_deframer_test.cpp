@@ -1,4 +1,4 @@
-#include "syslog/stream_deframer.h"
+#include "syslog/framing/stream_deframer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/stream_receiver.h"
-#include "syslog/deadline.h"
-#include "syslog/stream_transport.h"
+#include "syslog/net/deadline.h"
+#include "syslog/transport/stream_transport.h"
 
 namespace pulsegram {
 namespace {

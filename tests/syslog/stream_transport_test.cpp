@@ -1,4 +1,4 @@
-#include "syslog/stream_transport.h"
+#include "syslog/transport/stream_transport.h"
 
 #include <gtest/gtest.h>
 

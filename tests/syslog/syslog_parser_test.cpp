@@ -1,13 +1,13 @@
-#include "syslog/syslog_parser.h"
+#include "syslog/message/syslog_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "syslog/rfc3339.h"
-#include "syslog/rfc5424_message.h"
-#include "syslog/sequence_number.h"
-#include "syslog/syslog_message.h"
+#include "syslog/message/rfc3339.h"
+#include "syslog/message/rfc5424_message.h"
+#include "syslog/message/syslog_message.h"
+#include "syslog/verify/sequence_number.h"
 
 namespace pulsegram {
 namespace {

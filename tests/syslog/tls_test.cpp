@@ -9,8 +9,8 @@
 #include "support/failure_of.h"
 #include "support/stream_receiver.h"
 #include "syslog/id_exception.h"
-#include "syslog/stream_transport.h"
-#include "syslog/tls_context.h"
+#include "syslog/net/tls_context.h"
+#include "syslog/transport/stream_transport.h"
 
 namespace pulsegram {
 namespace {

@@ -18,7 +18,7 @@
 #include "logic/name_tables.h"
 #include "logic/send_command.h"
 #include "logic/window_defaults.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/transport/syslog_sender.h"
 #include "ui/artwork/artwork.h"
 #include "ui/common/designed_look.h"
 #include "ui/common/eight_bit_text.h"

@@ -25,7 +25,7 @@
 #include "support/drawn_text.h"
 #include "support/screen_artwork.h"
 #include "support/udp_receiver.h"
-#include "syslog/syslog_sender.h"
+#include "syslog/transport/syslog_sender.h"
 #include "ui/about/form_about.h"
 #include "ui/sender/auto_sender.h"
 #include "ui/sender/image_action_list.h"

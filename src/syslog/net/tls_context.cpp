@@ -1,0 +1,178 @@
+#include "syslog/net/tls_context.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evperr.h>
+#include <openssl/pemerr.h>
+#include <openssl/proverr.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace pulsegram {
+namespace {
+
+std::string ReasonOf(unsigned long error) {
+    if (error == 0) return "unknown error";
+    if (ERR_SYSTEM_ERROR(error)) return std::strerror(ERR_GET_REASON(error));
+    if (const char* reason = ERR_reason_error_string(error)) return reason;
+    char text[256];
+    ERR_error_string_n(error, text, sizeof text);
+    return text;
+}
+
+// The reason a key did not load. A key that asked for a password and did not load has a missing
+// or wrong one: a wrong password may also decrypt to bytes whose padding happens to look right
+// (about once in 256), which then fail as a key in whatever words the decoder has. Otherwise a
+// key that could not be decrypted says so in one of several decoders' words.
+std::string KeyLoadReason(bool passwordAsked) {
+    if (passwordAsked) {
+        ERR_clear_error();
+        return "its password is missing or wrong";
+    }
+    const unsigned long first = ERR_peek_error();
+    for (unsigned long error; (error = ERR_get_error()) != 0;) {
+        const int library = ERR_GET_LIB(error), reason = ERR_GET_REASON(error);
+        if ((library == ERR_LIB_PROV && reason == PROV_R_BAD_DECRYPT) ||
+            (library == ERR_LIB_EVP && reason == EVP_R_BAD_DECRYPT) ||
+            (library == ERR_LIB_PEM && (reason == PEM_R_BAD_DECRYPT || reason == PEM_R_BAD_PASSWORD_READ))) {
+            ERR_clear_error();
+            return "its password is missing or wrong";
+        }
+    }
+    return ReasonOf(first);
+}
+
+[[noreturn]] void FailToLoad(const std::string& what, const std::string& path, const std::string& reason) {
+    throw ETlsSettingsError("Cannot load the " + what + " \"" + path + "\": " + reason + ".");
+}
+
+[[noreturn]] void FailToSetUp() { throw ETlsSettingsError("Cannot set up TLS: " + OpenSslReason() + "."); }
+
+// A secret that is wiped from memory when it goes.
+class Secret {
+public:
+    ~Secret() { OPENSSL_cleanse(text.data(), text.size()); }
+    std::string text;
+    // OpenSSL asked for it: the key is encrypted.
+    bool asked = false;
+};
+
+// The first line of the file, without its line end (LF, or CR LF as an editor on another
+// system may write it).
+void ReadPassword(const std::string& path, Secret& password) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) FailToLoad("key password file", path, std::strerror(errno));
+    std::getline(in, password.text);
+    if (in.bad()) FailToLoad("key password file", path, std::strerror(errno));
+    if (!password.text.empty() && password.text.back() == '\r') password.text.pop_back();
+}
+
+int GivePassword(char* buffer, int size, int, void* secret) {
+    if (secret == nullptr) return 0;
+    static_cast<Secret*>(secret)->asked = true;
+    const std::string& text = static_cast<const Secret*>(secret)->text;
+    if (text.empty() || text.size() > static_cast<std::size_t>(size)) return 0;
+    std::memcpy(buffer, text.data(), text.size());
+    return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+std::string OpenSslReason() {
+    const unsigned long error = ERR_peek_error();
+    ERR_clear_error();
+    return ReasonOf(error);
+}
+
+void TlsContext::ContextFree::operator()(ssl_ctx_st* context) const { SSL_CTX_free(context); }
+
+TlsContext::~TlsContext() = default;
+
+void TlsContext::Create(const ssl_method_st* method) {
+    ERR_clear_error();
+    context_.reset(SSL_CTX_new(method));
+    SSL_CTX* const context = context_.get();
+    if (!context || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1) FailToSetUp();
+    // TLS 1.3's suites, AES-128 first: every one of them is strong, and on processors with AES
+    // instructions the shorter key seals a load a quarter faster.
+    if (SSL_CTX_set_ciphersuites(context,
+                                 "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:"
+                                 "TLS_CHACHA20_POLY1305_SHA256") != 1)
+        FailToSetUp();
+    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // A syslog stream has nothing to renegotiate, and a peer that asks in the middle of a load
+    // would only stall it.
+    SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
+}
+
+void TlsContext::Trust(const std::string& caFile) {
+    if (SSL_CTX_load_verify_locations(context_.get(), caFile.c_str(), nullptr) != 1)
+        FailToLoad("CA file", caFile, OpenSslReason());
+}
+
+void TlsContext::Present(const TlsSettings& settings) {
+    SSL_CTX* const context = context_.get();
+    if (SSL_CTX_use_certificate_chain_file(context, settings.certificateFile.c_str()) != 1)
+        FailToLoad("certificate file", settings.certificateFile, OpenSslReason());
+    // An encrypted key takes its password from memory, never from a prompt on the terminal.
+    Secret password;
+    if (!settings.keyPasswordFile.empty()) ReadPassword(settings.keyPasswordFile, password);
+    SSL_CTX_set_default_passwd_cb(context, GivePassword);
+    SSL_CTX_set_default_passwd_cb_userdata(context, &password);
+    const bool loaded = SSL_CTX_use_PrivateKey_file(context, settings.keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
+    SSL_CTX_set_default_passwd_cb_userdata(context, nullptr);
+    if (!loaded) FailToLoad("private key file", settings.keyFile, KeyLoadReason(password.asked));
+    if (SSL_CTX_check_private_key(context) != 1)
+        throw ETlsSettingsError("The private key file \"" + settings.keyFile +
+                                "\" does not belong to the certificate file \"" + settings.certificateFile +
+                                "\": " + OpenSslReason() + ".");
+}
+
+TlsClientContext::TlsClientContext(const TlsSettings& settings)
+    : verifyPeer_(!settings.insecure), serverName_(settings.serverName) {
+    Create(TLS_client_method());
+    SSL_CTX* const context = Get();
+    if (verifyPeer_) {
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        X509_VERIFY_PARAM_set_hostflags(SSL_CTX_get0_param(context), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (settings.caFile.empty()) {
+            if (SSL_CTX_set_default_verify_paths(context) != 1)
+                throw ETlsSettingsError("Cannot load the system's trusted certificates: " + OpenSslReason() + ".");
+        } else {
+            Trust(settings.caFile);
+        }
+    } else {
+        SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+    }
+    if (settings.certificateFile.empty() != settings.keyFile.empty())
+        throw ETlsSettingsError(
+            "A client certificate needs its private key file, and a private key its certificate file.");
+    if (!settings.certificateFile.empty()) Present(settings);
+}
+
+TlsServerContext::TlsServerContext(const TlsSettings& settings) {
+    if (settings.certificateFile.empty() || settings.keyFile.empty())
+        throw ETlsSettingsError("A TLS server needs its certificate file and its private key file.");
+    Create(TLS_server_method());
+    SSL_CTX* const context = Get();
+    // A receiver has no use for resuming sessions: senders keep their connection for the whole
+    // load. Without tickets the server writes nothing after its handshake, so reading a
+    // connection never has to wait to write; without a cache nothing is kept per sender.
+    if (SSL_CTX_set_num_tickets(context, 0) != 1) FailToSetUp();
+    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+    Present(settings);
+    if (settings.caFile.empty()) return;
+    Trust(settings.caFile);
+    // The CA's name goes in the certificate request, so that a sender with several
+    // certificates knows which one to present.
+    STACK_OF(X509_NAME)* names = SSL_load_client_CA_file(settings.caFile.c_str());
+    if (!names) FailToLoad("CA file", settings.caFile, OpenSslReason());
+    SSL_CTX_set_client_CA_list(context, names);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+}
+
+}  // namespace pulsegram
