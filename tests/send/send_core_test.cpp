@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "command_line/names.h"
@@ -240,6 +244,50 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
 
 // --timestamp takes RFC 3339 as RFC 5424 writes it, and the RFC 5424 message carries it as given,
 // "-00:00" (UTC, local offset unknown) included.
+// The pulsegram-send lines of a manual page's examples, as a shell would split them: the roff
+// escapes undone, continued lines joined, quotes taken off.
+std::vector<std::vector<std::string>> SenderExamples(const std::string& page) {
+    std::ifstream in(page);
+    std::vector<std::vector<std::string>> examples;
+    std::string line, command;
+    while (std::getline(in, line)) {
+        for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+        if (command.empty() && !line.starts_with("pulsegram-send ")) continue;
+        const bool continued = line.ends_with(" \\e");
+        command += continued ? line.substr(0, line.size() - 2) : line;
+        if (continued) continue;
+        std::vector<std::string> words;
+        std::istringstream split(command);
+        for (std::string word; split >> std::quoted(word);) words.push_back(word);
+        examples.push_back(std::vector<std::string>(words.begin() + 1, words.end()));
+        command.clear();
+    }
+    return examples;
+}
+
+// Every pulsegram-send line of the manual pages is one that pulsegram-send takes, in a folder
+// that has the files it names.
+TEST(CommandLine, TheManualPagesExamplesAreTaken) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    char folder[] = "/tmp/pulsegram-send-examples-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::filesystem::current_path(folder);
+    for (const char* page : {"/send/pulsegram-send.1.in", "/receive/pulsegram-receive.1.in"}) {
+        const std::vector<std::vector<std::string>> examples = SenderExamples(PULSEGRAM_SOURCE_DIR + std::string(page));
+        EXPECT_FALSE(examples.empty()) << page;
+        for (const std::vector<std::string>& example : examples) {
+            SCOPED_TRACE(page + (": " + ::testing::PrintToString(example)));
+            for (std::size_t i = 0; i + 1 < example.size(); ++i)
+                if (example[i] == "--ca-file" || example[i] == "--cert" || example[i] == "--key" ||
+                    example[i] == "--input")
+                    std::ofstream(example[i + 1]).put('\n');
+            EXPECT_NO_THROW(Plan(example));
+        }
+    }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(CommandLine, TimestampsInTheLayoutOfRfc3339) {
     for (const char* stamp : {"2026-12-14T09:03:07.123456+01:00", "2026-02-05T23:59:59.000000+00:00",
                               "2026-02-05T00:00:00.500000-05:30", "2026-02-05T00:00:00.000000-00:00"}) {
