@@ -2,8 +2,6 @@
 // texts, the schedule, the bytes of a message, and the reports.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "send/report.h"
 #include "send/send_run.h"
 #include "support/failure_of.h"
+#include "support/stream_receiver.h"
 #include "support/udp_receiver.h"
 #include "syslog/datagram_transport.h"
 #include "syslog/sequence_number.h"
@@ -946,16 +945,7 @@ TEST(RunSend, ASenderThatFellBehindGoesOnAtTheRateAndSaysItDidNotHoldIt) {
 // sender's close is never answered.
 class UnansweredListener {
 public:
-    UnansweredListener() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 16) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("no listener");
-        port_ = ntohs(address.sin_port);
-    }
+    UnansweredListener() : listener_(testing::Listen("127.0.0.1", port_, 16)) {}
     ~UnansweredListener() { close(listener_); }
     UnansweredListener(const UnansweredListener&) = delete;
     UnansweredListener& operator=(const UnansweredListener&) = delete;
@@ -963,8 +953,8 @@ public:
     std::uint16_t Port() const { return port_; }
 
 private:
-    int listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::uint16_t port_ = 0;
+    int listener_;
 };
 
 // Connections on one thread whose receiver never closes share one close time: the run ends
