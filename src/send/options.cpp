@@ -211,7 +211,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("N")
         ->transform(WholeNumber(1, UINT64_MAX));
     app->add_option("-r,--rate", options.rate,
-                    "Messages per second, held to a fixed schedule without drift (default 0: as fast as possible).")
+                    "Messages per second, held to a fixed schedule without drift; a sender that fell behind goes "
+                    "on at R rather than catch up in a burst (default 0: as fast as possible).")
         ->type_name("R")
         ->check(RealNumber(0, true));
     app->add_option("--duration", options.duration,
@@ -269,11 +270,12 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                   "tls, relp-tls: do not verify the receiver's certificate or name. Prints a warning.")
         ->excludes(caFile);
     app->add_flag("--json", options.json,
-                  "At the end, print one JSON object on standard output: sent, failed, unconfirmed, seconds, "
-                  "messages_per_second, bytes, bytes_per_second.");
+                  "At the end, print one JSON object on standard output: sent (printed in a dry run), failed, "
+                  "unconfirmed, seconds, messages_per_second, bytes, bytes_per_second, asked_rate and rate_held "
+                  "(null without --rate).");
     app->add_option("--stats-interval", options.statsInterval,
                     "Every SECONDS, print the summary line so far on standard error, even when it is not a "
-                    "terminal (with --json, a JSON object).")
+                    "terminal (with --json, one JSON object a line on standard output instead).")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
     app->add_flag("-q,--quiet", options.quiet, "No progress line and no summary line; errors are still told.");

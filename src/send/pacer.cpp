@@ -7,10 +7,13 @@
 
 namespace pulsegram {
 
-std::uint64_t Pacer::DueCount(std::uint64_t next, Clock::time_point now) const {
+std::uint64_t Pacer::DueCount(std::uint64_t next, Clock::time_point now) {
     if (rate_ == 0) return std::numeric_limits<std::uint64_t>::max();
-    if (now < start_) return 0;
-    const std::chrono::duration<double> elapsed = now - start_;
+    if (now - DueTime(next) > kMostBehind)
+        origin_ = now - std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(static_cast<double>(next) / rate_));
+    if (now < origin_) return 0;
+    const std::chrono::duration<double> elapsed = now - origin_;
     // Messages 0 .. floor(elapsed * rate) are due.
     const double due = std::floor(elapsed.count() * rate_) + 1;
     const double limit = static_cast<double>(std::numeric_limits<std::uint64_t>::max() / 2);
@@ -19,9 +22,19 @@ std::uint64_t Pacer::DueCount(std::uint64_t next, Clock::time_point now) const {
 }
 
 Pacer::Clock::time_point Pacer::DueTime(std::uint64_t message) const {
-    if (rate_ == 0) return start_;
+    if (rate_ == 0) return origin_;
     // A tiny rate puts a message beyond any clock: the due time saturates instead of overflowing.
-    return DeadlineAfter(std::chrono::duration<double>(static_cast<double>(message) / rate_), start_);
+    return DeadlineAfter(std::chrono::duration<double>(static_cast<double>(message) / rate_), origin_);
+}
+
+bool Pacer::Held(std::uint64_t count, Clock::time_point sentBy) const {
+    if (rate_ == 0 || count == 0) return true;
+    // On the schedule, count messages take count / rate: the last is due at (count - 1) / rate
+    // and the next one a period later.
+    const double scheduled = static_cast<double>(count) / rate_;
+    const std::chrono::duration<double> took = sentBy - start_;
+    const double behind = took.count() + 1 / rate_ - scheduled;
+    return behind <= 0.001 || scheduled / (scheduled + behind) >= 0.99;
 }
 
 }  // namespace pulsegram

@@ -150,12 +150,13 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
     RunResult result;
     {
         TerminalReport report(err, errIsTerminal && !plan.quiet && !plan.dryRun,
-                              std::chrono::duration<double>(plan.statsIntervalSeconds), plan.json);
+                              std::chrono::duration<double>(plan.statsIntervalSeconds), plan.json ? out : nullptr);
         RunSettings settings;
         if (!plan.dryRun) {
             settings.destination = DestinationText(plan);
             settings.rate = plan.rate;
         }
+        settings.dryRun = plan.dryRun;
         settings.giveUp = std::chrono::duration<double>(plan.giveUpSeconds);
         settings.closeTimeout = ToMilliseconds(plan.connectTimeoutSeconds);
         if (plan.durationSeconds) settings.duration = std::chrono::duration<double>(*plan.durationSeconds);
@@ -178,6 +179,9 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         std::fprintf(
             err, "pulsegram-send: %llu of the messages sent may not have arrived: the receiver did not confirm them.\n",
             static_cast<unsigned long long>(summary.unconfirmed));
+    // Falling short of a rate loses no message, and so leaves the status as it is.
+    if (summary.rateHeld == false && !plan.quiet)
+        std::fprintf(err, "pulsegram-send: %s\n", RateNotHeldText(summary).c_str());
     if (!plan.quiet) std::fprintf(err, "pulsegram-send: %s\n", SummaryText(summary).c_str());
     if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
     if (result.stopped) return 128 + StopSignal();

@@ -14,6 +14,9 @@ RunSummary& operator+=(RunSummary& sum, const RunSummary& part) {
     sum.unconfirmed += part.unconfirmed;
     sum.bytes += part.bytes;
     sum.seconds = std::max(sum.seconds, part.seconds);
+    sum.askedRate += part.askedRate;
+    if (part.rateHeld) sum.rateHeld = sum.rateHeld.value_or(true) && *part.rateHeld;
+    sum.printed = sum.printed || part.printed;
     return sum;
 }
 
@@ -31,17 +34,23 @@ namespace {
 
 double PerSecond(std::uint64_t count, double seconds) { return seconds > 0 ? static_cast<double>(count) / seconds : 0; }
 
+const char* SentWord(const RunSummary& summary) { return summary.printed ? "printed" : "sent"; }
+
 }  // namespace
 
 std::string JsonSummary(const RunSummary& summary) {
-    char text[300];
+    char asked[32] = "null";
+    if (summary.askedRate > 0) std::snprintf(asked, sizeof asked, "%.1f", summary.askedRate);
+    const char* held = summary.askedRate > 0 && summary.rateHeld ? (*summary.rateHeld ? "true" : "false") : "null";
+    char text[400];
     std::snprintf(text, sizeof text,
-                  "{\"sent\":%llu,\"failed\":%llu,\"unconfirmed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f,"
-                  "\"bytes\":%llu,\"bytes_per_second\":%.1f}",
-                  static_cast<unsigned long long>(summary.sent), static_cast<unsigned long long>(summary.failed),
-                  static_cast<unsigned long long>(summary.unconfirmed), summary.seconds,
-                  PerSecond(summary.sent, summary.seconds), static_cast<unsigned long long>(summary.bytes),
-                  PerSecond(summary.bytes, summary.seconds));
+                  "{\"%s\":%llu,\"failed\":%llu,\"unconfirmed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f,"
+                  "\"bytes\":%llu,\"bytes_per_second\":%.1f,\"asked_rate\":%s,\"rate_held\":%s}",
+                  SentWord(summary), static_cast<unsigned long long>(summary.sent),
+                  static_cast<unsigned long long>(summary.failed), static_cast<unsigned long long>(summary.unconfirmed),
+                  summary.seconds, PerSecond(summary.sent, summary.seconds),
+                  static_cast<unsigned long long>(summary.bytes), PerSecond(summary.bytes, summary.seconds), asked,
+                  held);
     return text;
 }
 
@@ -50,11 +59,25 @@ std::string SummaryText(const RunSummary& summary) {
     if (summary.unconfirmed > 0)
         std::snprintf(unconfirmed, sizeof unconfirmed, "  unconfirmed %llu",
                       static_cast<unsigned long long>(summary.unconfirmed));
-    char text[300];
-    std::snprintf(text, sizeof text, "sent %llu  failed %llu%s  %.2f s  %.0f/s  %llu bytes  %.2f MB/s",
-                  static_cast<unsigned long long>(summary.sent), static_cast<unsigned long long>(summary.failed),
-                  unconfirmed, summary.seconds, PerSecond(summary.sent, summary.seconds),
-                  static_cast<unsigned long long>(summary.bytes), PerSecond(summary.bytes, summary.seconds) / 1e6);
+    char asked[64] = "";
+    if (summary.askedRate > 0)
+        std::snprintf(asked, sizeof asked, " of %.0f/s asked%s", summary.askedRate,
+                      !summary.rateHeld   ? ""
+                      : *summary.rateHeld ? ", held"
+                                          : ", not held");
+    char text[400];
+    std::snprintf(text, sizeof text, "%s %llu  failed %llu%s  %.2f s  %.0f/s%s  %llu bytes  %.2f MB/s",
+                  SentWord(summary), static_cast<unsigned long long>(summary.sent),
+                  static_cast<unsigned long long>(summary.failed), unconfirmed, summary.seconds,
+                  PerSecond(summary.sent, summary.seconds), asked, static_cast<unsigned long long>(summary.bytes),
+                  PerSecond(summary.bytes, summary.seconds) / 1e6);
+    return text;
+}
+
+std::string RateNotHeldText(const RunSummary& summary) {
+    char text[120];
+    std::snprintf(text, sizeof text, "The rate asked, %.0f/s, was not held: %.0f/s.", summary.askedRate,
+                  PerSecond(summary.sent, summary.seconds));
     return text;
 }
 

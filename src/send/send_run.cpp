@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -33,18 +34,17 @@ public:
           pacer_(settings.rate, start_),
           // Without a duration the run ends with its messages; max() is no wait, only "no end set".
           endAt_(settings.duration ? DeadlineAfter(*settings.duration, start_) : Deadline::max()),
-          packets_(kBatch) {}
+          packets_(kBatch) {
+        Summary().askedRate = settings.rate;
+        Summary().printed = settings.dryRun;
+    }
 
     // Does the next piece of the run: takes a batch, sends what is pending, or gives up. Returns
     // when the run has something to do again (now, or a time: the schedule, a back-off), or
-    // nothing once it has ended and made its close.
+    // nothing once its sending has ended; Close then ends it.
     std::optional<Deadline> Step() {
-        if (closed_) return std::nullopt;
         if (Ended() || StopRequested()) {
             result_.stopped = !Ended();
-            Finish();
-            Tell();
-            closed_ = true;
             return std::nullopt;
         }
         if (pending_ == made_) return TakeBatch();
@@ -58,10 +58,26 @@ public:
         return SteadyClock::now();
     }
 
+    // The confirmed close, waited for until deadline, once sending has ended.
+    void Close(Deadline deadline) {
+        Summary().rateHeld = pacer_.Held(taken_, caughtUpAt_);
+        const BatchOutcome outcome = transport_.Finish(deadline);
+        Unconfirmed(outcome);
+        Tell();
+    }
+
     void Tell() {
-        Summary().seconds = std::chrono::duration<double>(SteadyClock::now() - start_).count();
+        const Deadline now = SteadyClock::now();
+        Summary().seconds = std::chrono::duration<double>(now - start_).count();
         std::optional<std::uint64_t> remaining = source_.Remaining();
         if (remaining) *remaining += made_ - pending_;
+        // A run that ends at its duration has no more left than go by then at the pace so far.
+        if (remaining && settings_.duration) {
+            const double secondsLeft = std::max(0.0, std::chrono::duration<double>(endAt_ - now).count());
+            const double pace = static_cast<double>(Summary().sent + Summary().failed) / Summary().seconds;
+            const double byEnd = std::ceil(secondsLeft * pace);
+            if (byEnd < static_cast<double>(*remaining)) *remaining = static_cast<std::uint64_t>(byEnd);
+        }
         observer_.Progress(Summary(), remaining);
     }
 
@@ -130,6 +146,7 @@ private:
         const BatchOutcome outcome = transport_.SendBatch(std::span(views_).subspan(pending_, made_ - pending_));
         for (std::size_t i = pending_; i < pending_ + outcome.completed; ++i) Summary().bytes += views_[i].size();
         pending_ += outcome.completed;
+        if (pending_ == made_) caughtUpAt_ = SteadyClock::now();
         Summary().sent += outcome.completed;
         Unconfirmed(outcome);
         switch (outcome.fault) {
@@ -187,11 +204,6 @@ private:
         pending_ = made_;
     }
 
-    void Finish() {
-        const BatchOutcome outcome = transport_.Finish(DeadlineAfter(settings_.closeTimeout));
-        Unconfirmed(outcome);
-    }
-
     RunSummary& Summary() { return result_.summary; }
 
     MessageSource& source_;
@@ -200,7 +212,7 @@ private:
     const RunSettings& settings_;
     RunObserver& observer_;
     const Deadline start_ = SteadyClock::now();
-    const Pacer pacer_;
+    Pacer pacer_;
     const Deadline endAt_;
     RunResult result_;
     // The batch: packets made from the source, and views of them; those from pending_ on are
@@ -211,18 +223,21 @@ private:
     std::size_t pending_ = 0;
     std::string text_;
     std::uint64_t taken_ = 0;
+    // When the last batch had gone whole: the end of the sending that the schedule asked for.
+    Deadline caughtUpAt_ = start_;
     bool inputEnded_ = false;
     // Since when the transport has failed without a batch going through whole; max() while it
     // has not (a marker, not a wait).
     Deadline failingSince_ = Deadline::max();
     bool givenUp_ = false;
-    bool closed_ = false;
 };
 
 // Steps each run whose time has come and waits for the earliest next time in slices, telling
 // every run's progress; a stop request is every run's time. A time beyond any clock (a next
-// message due that far, as a rate asked for) is left only by a stop.
-void RunInTurns(std::span<SendRun> runs) {
+// message due that far, as a rate asked for) is left only by a stop. The runs close together
+// once all have ended, within one close time: waited for one after another, each with a close
+// time of its own, a receiver that never reads would hold the end up for all of them in turn.
+void RunInTurns(std::span<SendRun> runs, std::chrono::duration<double> closeTimeout) {
     std::vector<std::optional<Deadline>> next(runs.size(), SteadyClock::now());
     while (true) {
         Deadline earliest = Deadline::max();
@@ -233,12 +248,14 @@ void RunInTurns(std::span<SendRun> runs) {
             running = true;
             earliest = std::min(earliest, *next[i]);
         }
-        if (!running) return;
+        if (!running) break;
         if (earliest <= SteadyClock::now() || StopRequested()) continue;
         for (std::size_t i = 0; i < runs.size(); ++i)
             if (next[i]) runs[i].Tell();
         SleepUntil(std::min(earliest, SteadyClock::now() + kProgressSlice));
     }
+    const Deadline closeBy = DeadlineAfter(closeTimeout);
+    for (SendRun& run : runs) run.Close(closeBy);
 }
 
 }  // namespace
@@ -246,7 +263,7 @@ void RunInTurns(std::span<SendRun> runs) {
 RunResult RunSend(MessageSource& source, PacketMaker& maker, Transport& transport, const RunSettings& settings,
                   RunObserver& observer) {
     SendRun run(source, maker, transport, settings, observer);
-    RunInTurns(std::span(&run, 1));
+    RunInTurns(std::span(&run, 1), settings.closeTimeout);
     return run.Result();
 }
 
@@ -258,7 +275,7 @@ std::vector<RunResult> RunSendAll(std::span<const RunParts> parts, const RunSett
                                              parts[i].observer);
     {
         std::vector<std::jthread> workers;
-        for (auto& runs : turns) workers.emplace_back([&runs] { RunInTurns(runs); });
+        for (auto& runs : turns) workers.emplace_back([&runs, &settings] { RunInTurns(runs, settings.closeTimeout); });
     }
     std::vector<RunResult> results;
     for (std::size_t i = 0; i < parts.size(); ++i)

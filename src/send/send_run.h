@@ -39,6 +39,8 @@ struct RunSettings {
     std::chrono::duration<double> closeTimeout{5};
     // No message is taken after this long from the start.
     std::optional<std::chrono::duration<double>> duration;
+    // The transport prints what it is given instead of sending it: the summary says "printed".
+    bool dryRun = false;
 };
 
 struct RunResult {
@@ -71,7 +73,8 @@ struct RunParts {
 // Runs each of parts as RunSend does, all at once, on at most threads threads: each thread takes
 // its share of the runs in turns, a batch at a time, and waits only when none of them has
 // anything to do. More threads than cores would only take turns on the cores, and would take
-// them from a receiver on the same machine. Returns each run's result, in the order of parts.
+// them from a receiver on the same machine. The runs of a thread close together, within one close
+// time, once all of them have ended. Returns each run's result, in the order of parts.
 std::vector<RunResult> RunSendAll(std::span<const RunParts> parts, const RunSettings& settings, std::size_t threads);
 
 // Adds up the progress of runs that go at once, on several threads, and tells the sum to one

@@ -5,8 +5,8 @@
 namespace pulsegram {
 
 TerminalReport::TerminalReport(std::FILE* out, bool showProgress, std::chrono::duration<double> statsInterval,
-                               bool json)
-    : out_(out), showProgress_(showProgress), statsInterval_(statsInterval), json_(json), status_(out) {
+                               std::FILE* jsonStats)
+    : out_(out), showProgress_(showProgress), statsInterval_(statsInterval), jsonStats_(jsonStats), status_(out) {
     if (showProgress_ || statsInterval_.count() > 0)
         drawer_ = std::jthread([this](std::stop_token stop) { Draw(stop); });
 }
@@ -46,9 +46,14 @@ void TerminalReport::Draw(std::stop_token stop) {
         now.seconds += std::chrono::duration<double>(Clock::now() - lastTold_).count();
         if (statsInterval_.count() > 0 && now.seconds >= statsInterval_.count() * static_cast<double>(statsTold_ + 1)) {
             ++statsTold_;
-            ClearProgress();
-            std::fprintf(out_, "pulsegram-send: %s\n", (json_ ? JsonSummary(now) : SummaryText(now)).c_str());
-            std::fflush(out_);
+            if (jsonStats_) {
+                std::fprintf(jsonStats_, "%s\n", JsonSummary(now).c_str());
+                std::fflush(jsonStats_);
+            } else {
+                ClearProgress();
+                std::fprintf(out_, "pulsegram-send: %s\n", SummaryText(now).c_str());
+                std::fflush(out_);
+            }
         }
         if (showProgress_) DrawProgress(now);
     }

@@ -16,8 +16,8 @@ namespace pulsegram {
 
 // Tells a run's failures and progress on standard error: each kind of failure once, as one
 // line; when asked for, a progress line that is redrawn in place a few times a second; and,
-// every statsInterval (when not zero), the summary so far as a line of its own (JSON with json),
-// for logs that are not a terminal.
+// every statsInterval (when not zero), the summary so far as a line of its own, for logs that
+// are not a terminal: with jsonStats, as one JSON object a line there instead, for tools.
 //
 // The progress and the statistics are drawn by a thread of their own from the last summary the
 // run told, so that they go on while the run waits on a receiver that takes nothing: the rate
@@ -25,7 +25,7 @@ namespace pulsegram {
 class TerminalReport : public RunObserver {
 public:
     TerminalReport(std::FILE* out, bool showProgress, std::chrono::duration<double> statsInterval = {},
-                   bool json = false);
+                   std::FILE* jsonStats = nullptr);
     ~TerminalReport() override;
     TerminalReport(const TerminalReport&) = delete;
     TerminalReport& operator=(const TerminalReport&) = delete;
@@ -44,7 +44,7 @@ private:
     std::FILE* out_;
     bool showProgress_;
     std::chrono::duration<double> statsInterval_;
-    bool json_;
+    std::FILE* jsonStats_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
     StatusLine status_;

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "command_line/names.h"
 #include "send/message_source.h"
@@ -15,6 +21,7 @@
 #include "send/report.h"
 #include "send/send_run.h"
 #include "support/failure_of.h"
+#include "support/stream_receiver.h"
 #include "support/udp_receiver.h"
 #include "syslog/message/syslog_parser.h"
 #include "syslog/transport/datagram_transport.h"
@@ -236,6 +243,50 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
 
 // --timestamp takes RFC 3339 as RFC 5424 writes it, and the RFC 5424 message carries it as given,
 // "-00:00" (UTC, local offset unknown) included.
+// The pulsegram-send lines of a manual page's examples, as a shell would split them: the roff
+// escapes undone, continued lines joined, quotes taken off.
+std::vector<std::vector<std::string>> SenderExamples(const std::string& page) {
+    std::ifstream in(page);
+    std::vector<std::vector<std::string>> examples;
+    std::string line, command;
+    while (std::getline(in, line)) {
+        for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+        if (command.empty() && !line.starts_with("pulsegram-send ")) continue;
+        const bool continued = line.ends_with(" \\e");
+        command += continued ? line.substr(0, line.size() - 2) : line;
+        if (continued) continue;
+        std::vector<std::string> words;
+        std::istringstream split(command);
+        for (std::string word; split >> std::quoted(word);) words.push_back(word);
+        examples.push_back(std::vector<std::string>(words.begin() + 1, words.end()));
+        command.clear();
+    }
+    return examples;
+}
+
+// Every pulsegram-send line of the manual pages is one that pulsegram-send takes, in a folder
+// that has the files it names.
+TEST(CommandLine, TheManualPagesExamplesAreTaken) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    char folder[] = "/tmp/pulsegram-send-examples-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::filesystem::current_path(folder);
+    for (const char* page : {"/send/pulsegram-send.1.in", "/receive/pulsegram-receive.1.in"}) {
+        const std::vector<std::vector<std::string>> examples = SenderExamples(PULSEGRAM_SOURCE_DIR + std::string(page));
+        EXPECT_FALSE(examples.empty()) << page;
+        for (const std::vector<std::string>& example : examples) {
+            SCOPED_TRACE(page + (": " + ::testing::PrintToString(example)));
+            for (std::size_t i = 0; i + 1 < example.size(); ++i)
+                if (example[i] == "--ca-file" || example[i] == "--cert" || example[i] == "--key" ||
+                    example[i] == "--input")
+                    std::ofstream(example[i + 1]).put('\n');
+            EXPECT_NO_THROW(Plan(example));
+        }
+    }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(CommandLine, TimestampsInTheLayoutOfRfc3339) {
     for (const char* stamp : {"2026-12-14T09:03:07.123456+01:00", "2026-02-05T23:59:59.000000+00:00",
                               "2026-02-05T00:00:00.500000-05:30", "2026-02-05T00:00:00.000000-00:00"}) {
@@ -339,22 +390,53 @@ TEST_F(InputLines, AnEmptyInputHasNoMessages) {
 
 TEST(Pacer, MessagesAreDueOnAFixedScheduleFromTheStart) {
     const auto start = Pacer::Clock::time_point(10s);
-    const Pacer pacer(1000, start);
+    Pacer pacer(1000, start);
     EXPECT_EQ(pacer.DueCount(0, start - 1ms), 0u);
     EXPECT_EQ(pacer.DueCount(0, start), 1u);
     EXPECT_EQ(pacer.DueCount(1, start + 999us), 0u);
     EXPECT_EQ(pacer.DueCount(1, start + 1ms), 1u);
-    // Late by half a second: the 500 messages due by then go at once, the schedule stays.
-    EXPECT_EQ(pacer.DueCount(2, start + 501ms), 500u);
+    // Late by a few milliseconds, as a wake-up may be: the messages due by then go at once, and
+    // the schedule stays.
+    EXPECT_EQ(pacer.DueCount(2, start + 9500us), 8u);
     EXPECT_EQ(pacer.DueTime(1000), start + 1s);
     EXPECT_EQ(pacer.DueTime(1'000'000), start + 1000s);  // no drift over a long run
-    const Pacer unpaced(0, start);
+    Pacer unpaced(0, start);
     EXPECT_GT(unpaced.DueCount(12345, start), 1u << 30);
     // 1e21 ns for the second message: beyond any clock, so it is due never rather than at once.
-    const Pacer tiny(1e-12, start);
+    Pacer tiny(1e-12, start);
     EXPECT_EQ(tiny.DueCount(0, start), 1u);
     EXPECT_EQ(tiny.DueTime(1), Pacer::Clock::time_point::max());
     EXPECT_EQ(tiny.DueCount(1, start + std::chrono::hours(24 * 365)), 0u);
+}
+
+// Half a second behind, a sender goes on at the rate from where it is: no burst of the 500
+// messages it missed, and the run did not hold the rate.
+TEST(Pacer, ASenderFarBehindGoesOnAtTheRateWithoutABurst) {
+    const auto start = Pacer::Clock::time_point(10s);
+    Pacer pacer(1000, start);
+    EXPECT_EQ(pacer.DueCount(10, start + 510ms), 1u);
+    EXPECT_EQ(pacer.DueCount(11, start + 510500us), 0u);
+    EXPECT_EQ(pacer.DueCount(11, start + 520500us), 10u);
+    EXPECT_FALSE(pacer.Held(21, start + 520500us));
+}
+
+// Held: the messages went within 1 % of the asked rate, or no more than a millisecond behind.
+TEST(Pacer, HeldIsTheRateWithinOnePercent) {
+    const auto start = Pacer::Clock::time_point(10s);
+    const struct {
+        double rate;
+        std::uint64_t count;
+        std::chrono::microseconds lastSentAt;
+        bool held;
+    } cases[] = {
+        {1000, 1000, 999ms, true}, {1000, 1000, 1009ms, true}, {1000, 1000, 1012ms, false},
+        {1000, 10, 9900us, true},  {1000, 10, 11ms, false},    {0, 1000, 60s, true},
+        {1000, 0, 60s, true},      {1e6, 1'000'000, 1s, true}, {1e6, 1'000'000, 2s, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " at " + std::to_string(c.rate));
+        EXPECT_EQ(Pacer(c.rate, start).Held(c.count, start + c.lastSentAt), c.held);
+    }
 }
 
 TEST(PacketMaker, Rfc3164IsTheWindowsRecordByteForByte) {
@@ -538,19 +620,67 @@ TEST(Report, EscapesAreCsAndUnambiguous) {
     EXPECT_EQ(OneLine("a\nb\rc"), "a b c");
 }
 
+RunSummary Summary(std::uint64_t sent, std::uint64_t failed, double seconds, std::uint64_t unconfirmed = 0,
+                   std::uint64_t bytes = 0) {
+    RunSummary summary;
+    summary.sent = sent;
+    summary.failed = failed;
+    summary.seconds = seconds;
+    summary.unconfirmed = unconfirmed;
+    summary.bytes = bytes;
+    return summary;
+}
+
+RunSummary Asked(RunSummary summary, double rate, std::optional<bool> held) {
+    summary.askedRate = rate;
+    summary.rateHeld = held;
+    return summary;
+}
+
 TEST(Report, JsonSummaryAndProgressText) {
-    EXPECT_EQ(JsonSummary({1000, 2, 0.5, 7, 256000}),
+    EXPECT_EQ(JsonSummary(Summary(1000, 2, 0.5, 7, 256000)),
               "{\"sent\":1000,\"failed\":2,\"unconfirmed\":7,\"seconds\":0.500000,\"messages_per_second\":2000.0,"
-              "\"bytes\":256000,\"bytes_per_second\":512000.0}");
-    EXPECT_EQ(JsonSummary({0, 0, 0}),
+              "\"bytes\":256000,\"bytes_per_second\":512000.0,\"asked_rate\":null,\"rate_held\":null}");
+    EXPECT_EQ(JsonSummary(Summary(0, 0, 0)),
               "{\"sent\":0,\"failed\":0,\"unconfirmed\":0,\"seconds\":0.000000,"
-              "\"messages_per_second\":0.0,\"bytes\":0,\"bytes_per_second\":0.0}");
-    EXPECT_EQ(SummaryText({1000, 2, 0.5, 0, 256000}), "sent 1000  failed 2  0.50 s  2000/s  256000 bytes  0.51 MB/s");
-    EXPECT_EQ(SummaryText({1000, 0, 2, 7, 2500000}),
+              "\"messages_per_second\":0.0,\"bytes\":0,\"bytes_per_second\":0.0,\"asked_rate\":null,"
+              "\"rate_held\":null}");
+    EXPECT_EQ(JsonSummary(Asked(Summary(1000, 0, 1), 1500, false)),
+              "{\"sent\":1000,\"failed\":0,\"unconfirmed\":0,\"seconds\":1.000000,\"messages_per_second\":1000.0,"
+              "\"bytes\":0,\"bytes_per_second\":0.0,\"asked_rate\":1500.0,\"rate_held\":false}");
+    EXPECT_EQ(SummaryText(Summary(1000, 2, 0.5, 0, 256000)),
+              "sent 1000  failed 2  0.50 s  2000/s  256000 bytes  0.51 MB/s");
+    EXPECT_EQ(SummaryText(Summary(1000, 0, 2, 7, 2500000)),
               "sent 1000  failed 0  unconfirmed 7  2.00 s  500/s  2500000 bytes  1.25 MB/s");
-    EXPECT_EQ(ProgressText({19000, 1000, 2}, 95000), "sent 19000  failed 1000  10000/s  left 0:10");
-    EXPECT_EQ(ProgressText({600000, 0, 1}, 36000000), "sent 600000  failed 0  600000/s  left 1:00");
-    EXPECT_EQ(ProgressText({5, 0, 1}, std::nullopt), "sent 5  failed 0  5/s");
+    EXPECT_EQ(SummaryText(Asked(Summary(1000, 0, 1), 1500, false)),
+              "sent 1000  failed 0  1.00 s  1000/s of 1500/s asked, not held  0 bytes  0.00 MB/s");
+    EXPECT_EQ(SummaryText(Asked(Summary(1000, 0, 1), 1000, true)),
+              "sent 1000  failed 0  1.00 s  1000/s of 1000/s asked, held  0 bytes  0.00 MB/s");
+    EXPECT_EQ(SummaryText(Asked(Summary(500, 0, 0.5), 1000, std::nullopt)),
+              "sent 500  failed 0  0.50 s  1000/s of 1000/s asked  0 bytes  0.00 MB/s");
+    EXPECT_EQ(RateNotHeldText(Asked(Summary(1000, 0, 1), 1500, false)),
+              "The rate asked, 1500/s, was not held: 1000/s.");
+    RunSummary printed = Summary(2, 0, 0.001, 0, 14);
+    printed.printed = true;
+    EXPECT_EQ(SummaryText(printed), "printed 2  failed 0  0.00 s  2000/s  14 bytes  0.01 MB/s");
+    EXPECT_TRUE(JsonSummary(printed).starts_with("{\"printed\":2,\"failed\":0,")) << JsonSummary(printed);
+    EXPECT_EQ(ProgressText(Summary(19000, 1000, 2), 95000), "sent 19000  failed 1000  10000/s  left 0:10");
+    EXPECT_EQ(ProgressText(Summary(600000, 0, 1), 36000000), "sent 600000  failed 0  600000/s  left 1:00");
+    EXPECT_EQ(ProgressText(Summary(5, 0, 1), std::nullopt), "sent 5  failed 0  5/s");
+}
+
+// Runs that went at once held the rate only if each did; their asked rates add up.
+TEST(Report, SummariesAddUp) {
+    RunSummary sum;
+    sum += Asked(Summary(10, 1, 2), 100, true);
+    EXPECT_EQ(sum.rateHeld, true);
+    sum += Asked(Summary(5, 0, 3), 100, false);
+    sum += Asked(Summary(5, 0, 1), 100, true);
+    EXPECT_EQ(sum.sent, 20u);
+    EXPECT_EQ(sum.failed, 1u);
+    EXPECT_EQ(sum.seconds, 3);
+    EXPECT_EQ(sum.askedRate, 300);
+    EXPECT_EQ(sum.rateHeld, false);
 }
 
 RunSettings GivingUpAfter(std::chrono::duration<double> giveUp, const std::string& destination = "") {
@@ -759,6 +889,103 @@ TEST(RunSend, GivesUpOnARealReceiverThatRefusesEveryConnection) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ASSERT_FALSE(recorder.failures.empty());
     for (const std::string& failure : recorder.failures) EXPECT_EQ(failure, "tcp here: Connection refused");
+}
+
+// A transport that takes every batch whole but stalls once, at its batch stallAt (from 1), as
+// a receiver that stopped reading for a while; it records the size of each batch.
+class StallingTransport : public Transport {
+public:
+    StallingTransport(std::size_t stallAt, std::chrono::milliseconds stall) : stallAt_(stallAt), stall_(stall) {}
+
+    bool Active() const override { return true; }
+    void SetActive(bool) override {}
+    BatchOutcome SendBatch(std::span<const std::string_view> messages) override {
+        sizes.push_back(messages.size());
+        if (sizes.size() == stallAt_) std::this_thread::sleep_for(stall_);
+        return {messages.size(), SendFault::None, nullptr, 0};
+    }
+
+    std::vector<std::size_t> sizes;
+
+private:
+    std::size_t stallAt_;
+    std::chrono::milliseconds stall_;
+};
+
+// A paced run that fell behind goes on at the rate rather than send what it missed in a burst,
+// and says that it did not hold the rate; one that kept up says it held it.
+TEST(RunSend, ASenderThatFellBehindGoesOnAtTheRateAndSaysItDidNotHoldIt) {
+    const struct {
+        const char* name;
+        std::size_t stallAt;
+        bool held;
+    } cases[] = {{"kept up", 0, true}, {"stalled for 300 ms", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StallingTransport transport(c.stallAt, 300ms);
+        MessageSource source("x", 100, true);
+        PacketMaker maker(Plan({"x"}));
+        Recorder recorder;
+        RunSettings settings;
+        settings.rate = 100;
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult result = RunSend(source, maker, transport, settings, recorder);
+        EXPECT_EQ(result.summary.sent, 100u);
+        EXPECT_EQ(result.summary.askedRate, 100);
+        EXPECT_EQ(result.summary.rateHeld, c.held);
+        if (c.held) continue;
+        // 30 messages were due in the stall; each went when its moved time came.
+        EXPECT_LE(*std::max_element(transport.sizes.begin(), transport.sizes.end()), 3u)
+            << ::testing::PrintToString(transport.sizes);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 1200ms);
+    }
+}
+
+// A TCP listener on 127.0.0.1 whose connections the system completes but no one accepts: a
+// sender's close is never answered.
+class UnansweredListener {
+public:
+    UnansweredListener() : listener_(testing::Listen("127.0.0.1", port_, 16)) {}
+    ~UnansweredListener() { close(listener_); }
+    UnansweredListener(const UnansweredListener&) = delete;
+    UnansweredListener& operator=(const UnansweredListener&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+private:
+    std::uint16_t port_ = 0;
+    int listener_;
+};
+
+// Connections on one thread whose receiver never closes share one close time: the run ends
+// after it, not after one close time for each connection in turn.
+TEST(RunSendAll, ConnectionsCloseTogetherWithinOneCloseTime) {
+    UnansweredListener receiver;
+    struct Connection {
+        explicit Connection(std::uint16_t port) : transport(StreamSettings("127.0.0.1", port)) {}
+        MessageSource source{"x", 1, true};
+        PacketMaker maker{Plan({"x"})};
+        StreamTransport transport;
+        Recorder recorder;
+    };
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<RunParts> parts;
+    for (int i = 0; i < 3; ++i) {
+        connections.push_back(std::make_unique<Connection>(receiver.Port()));
+        parts.push_back({connections.back()->source, connections.back()->maker, connections.back()->transport,
+                         connections.back()->recorder});
+    }
+    RunSettings settings;
+    settings.closeTimeout = 1s;
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<RunResult> results = RunSendAll(parts, settings, 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 2s) << "the closes were waited for one after another";
+    for (const RunResult& result : results) {
+        EXPECT_EQ(result.summary.sent, 1u);
+        EXPECT_EQ(result.summary.unconfirmed, 1u);
+    }
 }
 
 // Runs that share a thread take turns a batch at a time: paced runs keep their own schedules, a

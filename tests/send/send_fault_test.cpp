@@ -4,7 +4,9 @@
 // connection could mend. Each run must end in time with counts that say what happened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "send_process.h"
 #include "support/child_process.h"
@@ -213,6 +216,88 @@ TEST_F(SendFaults, ReceiverThatHangsUpInOrderGetsEveryMessageOnce) {
     EXPECT_EQ(JsonField(result.out, "failed"), 0u) << result.out;
     EXPECT_EQ(LineNumbers(receiver.WaitForBytes(0, 0ms)), OneTo(100));
     EXPECT_EQ(receiver.Connections(), 2u);
+}
+
+// A receiver that closes its first connection in order after reading some bytes, as a daemon
+// stopped by a signal does: the bytes its system took and it never read (it tells how many) are
+// lost, and the rest of what the sender wrote waits in the sender's queue. The second connection
+// is read to its end.
+class ReceiverThatClosesAfterReading {
+public:
+    explicit ReceiverThatClosesAfterReading(std::size_t readFirst) {
+        // A small buffer, which its connections take on: what it takes and never reads stays small.
+        const int small = 4096;
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        thread_ = std::jthread([this, readFirst] { Serve(readFirst); });
+    }
+    ~ReceiverThatClosesAfterReading() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_ = {};
+        close(listener_);
+    }
+    ReceiverThatClosesAfterReading(const ReceiverThatClosesAfterReading&) = delete;
+    ReceiverThatClosesAfterReading& operator=(const ReceiverThatClosesAfterReading&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    // Once the sender has ended: what was read, on both connections, and how many bytes of the
+    // first the receiver's system took that it never read.
+    std::string Read() {
+        thread_ = {};
+        return read_;
+    }
+    std::size_t Unread() const { return unread_; }
+
+private:
+    void Serve(std::size_t readFirst) {
+        const int first = accept(listener_, nullptr, nullptr);
+        if (first < 0) return;
+        char piece[4096];
+        while (read_.size() < readFirst) {
+            const ssize_t got = recv(first, piece, std::min(sizeof piece, readFirst - read_.size()), 0);
+            if (got <= 0) break;
+            read_.append(piece, static_cast<std::size_t>(got));
+        }
+        // It stops reading a while before it closes: its buffer fills, and the sender's queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        int unread = 0;
+        ioctl(first, FIONREAD, &unread);
+        unread_ = static_cast<std::size_t>(unread);
+        shutdown(first, SHUT_WR);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close(first);  // with bytes unread: a reset
+        const int second = accept(listener_, nullptr, nullptr);
+        if (second < 0) return;
+        for (ssize_t got; (got = recv(second, piece, sizeof piece, 0)) > 0;)
+            read_.append(piece, static_cast<std::size_t>(got));
+        close(second);
+    }
+
+    std::uint16_t port_ = 0;
+    int listener_ = testing::Listen("127.0.0.1", port_, 4);
+    std::string read_;
+    std::size_t unread_ = 0;
+    std::jthread thread_;
+};
+
+// A receiver that closed in order had read no more than its system acknowledged: what was still
+// in the sender's queue goes again on the next connection, and only what the receiver took and
+// then dropped, which no TCP sender can see, is missing.
+TEST_F(SendFaults, ReceiverThatClosesInOrderGetsAgainWhatItsSystemDidNotAcknowledge) {
+    ReceiverThatClosesAfterReading receiver(64 * 1024);
+    const SendResult result =
+        RunSend({"-t", "tcp", "-p", std::to_string(receiver.Port()), "-r", "20000", "-n", "20000", "--sequence",
+                 "--hostname", "ws01", "--timestamp", "2026-12-14T09:03:07+01:00", "--json", "x"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonField(result.out, "unconfirmed"), 0u) << result.out;
+    const std::string received = receiver.Read();
+    std::vector<std::uint64_t> numbers = LineNumbers(received);
+    ASSERT_GT(numbers.size(), 1000u);
+    EXPECT_EQ(numbers.back(), 20000u);
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "a number arrived twice";
+    // The frames of the bytes the receiver never read, and one it read in part.
+    const std::size_t frame = std::string("<13>Dec 14 09:03:07 ws01 10000 x\n").size();
+    EXPECT_LE(20000 - numbers.size(), receiver.Unread() / (frame - 2) + 2)
+        << "missing besides the " << receiver.Unread() << " bytes the receiver dropped";
 }
 
 // A receiver that resets every connection after a while: what arrived is in order without

@@ -179,7 +179,7 @@ TEST(SendProgram, LinesOfStandardInputOrOfAFileGoInTurnCountTimes) {
         EXPECT_TRUE(std::regex_match(
             sent.out,
             std::regex(
-                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9],"bytes":192,"bytes_per_second":[0-9]+\.[0-9]\}\n)")))
+                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9],"bytes":192,"bytes_per_second":[0-9]+\.[0-9],"asked_rate":null,"rate_held":null\}\n)")))
             << sent.out;
         for (const char* text : {"1 first line", "2 ", "3 third", "4 first line", "5 ", "6 third"}) {
             const auto datagram = receiver.Receive();
@@ -499,15 +499,31 @@ TEST(SendProgram, StatisticsLinesForLogsAndStandardInputByName) {
     const SendResult text =
         RunSend({"-p", receiver.PortText(), "-r", "40", "-n", "24", "--stats-interval", "0.2", "x"});
     EXPECT_EQ(text.status, 0);
-    EXPECT_TRUE(std::regex_match(text.err, std::regex("(pulsegram-send: sent [0-9]+  failed 0  [0-9.]+ s  [0-9]+/s  "
-                                                      "[0-9]+ bytes  [0-9.]+ MB/s\n){2,3}")))
+    EXPECT_TRUE(std::regex_match(text.err, std::regex("(pulsegram-send: sent [0-9]+  failed 0  [0-9.]+ s  [0-9]+/s "
+                                                      "of 40/s asked  [0-9]+ bytes  [0-9.]+ MB/s\n){2,3}")))
         << text.err;
+    // With --json, one object a line on standard output, which a tool reads: the summary's last.
     const SendResult json =
         RunSend({"-p", receiver.PortText(), "-r", "40", "-n", "24", "--stats-interval", "0.2", "--json", "x"});
-    EXPECT_TRUE(std::regex_match(json.err, std::regex("(pulsegram-send: \\{\"sent\":[0-9]+,[^\n]*\\}\n){2,3}")))
-        << json.err;
+    EXPECT_EQ(json.err, "");
+    EXPECT_TRUE(std::regex_match(json.out, std::regex("(\\{\"sent\":[0-9]+,[^\n]*\"rate_held\":null\\}\n){2,3}"
+                                                      "\\{\"sent\":24,[^\n]*\"rate_held\":(true|false)\\}\n")))
+        << json.out;
     const SendResult input = RunSend({"-q", "-p", receiver.PortText(), "-i", "-", "--json"}, "one\ntwo\n");
     EXPECT_EQ(JsonField(input.out, "sent"), 2u) << input.err;
+}
+
+// A rate beyond the sender's reach is told as not held, in the summary, its own line and the JSON;
+// it lost no message, so the status stays 0.
+TEST(SendProgram, ARateThatWasNotReachedIsToldButLosesNothing) {
+    UdpReceiver receiver;
+    const SendResult result = RunSend({"-p", receiver.PortText(), "-r", "1e9", "-n", "200000", "--json", "x"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("pulsegram-send: The rate asked, 1000000000/s, was not held: "
+                                                        "[0-9]+/s\\.\n")))
+        << result.err;
+    EXPECT_NE(result.summary.find("/s of 1000000000/s asked, not held  "), std::string::npos) << result.summary;
+    EXPECT_NE(result.out.find("\"asked_rate\":1000000000.0,\"rate_held\":false}"), std::string::npos) << result.out;
 }
 
 // RFC 5424 stamps carry the local offset from UTC, half hours included, east and west.
@@ -580,7 +596,8 @@ TEST(SendProgram, ProgressLineOnATerminalOnly) {
     EXPECT_TRUE(std::regex_search(shown, std::regex("\rsent [0-9]+  failed 0  [0-9]+/s  left 0:0[0-9]\033\\[K")))
         << EscapeBytes(shown);
     EXPECT_TRUE(std::regex_search(shown, std::regex("\r\033\\[Kpulsegram-send: sent 1200  failed 0  [0-9.]+ s  "
-                                                    "[0-9]+/s  [0-9]+ bytes  [0-9.]+ MB/s\r?\n$")))
+                                                    "[0-9]+/s of 1000/s asked, (not )?held  [0-9]+ bytes  "
+                                                    "[0-9.]+ MB/s\r?\n$")))
         << "the line is cleared before the summary: " << EscapeBytes(shown);
 
     // In a narrow terminal each redraw fits the line, so none wraps and leaves a line behind.
@@ -597,12 +614,28 @@ TEST(SendProgram, ProgressLineOnATerminalOnly) {
     EXPECT_TRUE(std::regex_search(stalled, std::regex("  nothing moved for [23] s\033\\[K"))) << EscapeBytes(stalled);
 
     const SendResult plain = RunSend(arguments);
-    EXPECT_EQ(plain.err, "") << "no terminal, no progress";
+    // A machine too busy to keep the rate says so, and that is all.
+    EXPECT_TRUE(plain.err.empty() || plain.err.starts_with("pulsegram-send: The rate asked, 1000/s, was not held"))
+        << "no terminal, no progress: " << plain.err;
     EXPECT_TRUE(plain.summary.starts_with("sent 1200  failed 0  ")) << plain.summary;
     std::vector<std::string> quietArguments = arguments;
     quietArguments.insert(quietArguments.begin(), "-q");
     const SendResult quiet = RunSend(quietArguments);
     EXPECT_EQ(quiet.err + quiet.summary, "") << "nothing but errors with --quiet";
+}
+
+// A run with a duration and no count has as long left as its duration; a dry run prints its
+// messages and says so rather than that it sent them.
+TEST(SendProgram, TimeLeftOfADurationAndTheDryRunsSummary) {
+    UdpReceiver receiver;
+    const std::string shown = ShownOnATerminal({"-p", receiver.PortText(), "-r", "1000", "--duration", "1.5", "x"}, 80);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\rsent [0-9]+  failed 0  [0-9]+/s  left 0:0[12]\033\\[K")))
+        << EscapeBytes(shown);
+    EXPECT_FALSE(std::regex_search(shown, std::regex("left ([1-9][0-9]*:|0:0[3-9])"))) << EscapeBytes(shown);
+    const SendResult dry = RunSend({"--dry-run", "-n", "2", "--json", "x"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_TRUE(dry.err.starts_with("pulsegram-send: printed 2  failed 0  ")) << dry.err;
+    EXPECT_NE(dry.out.find("{\"printed\":2,"), std::string::npos) << dry.out;
 }
 
 }  // namespace

@@ -39,41 +39,6 @@ void CloseConnection(const Connection& connection) {
     close(connection.socket);
 }
 
-// Makes the listening socket, on the given port or (0) an ephemeral one. The full backlog: a run
-// of many connections at once must not wait for the system to send their requests again.
-int Listen(const std::string& address, std::uint16_t& port, int backlog = SOMAXCONN) {
-    const bool v6 = address.find(':') != std::string::npos;
-    const int listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) Fail("receiver socket");
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_storage local{};
-    socklen_t length;
-    if (v6) {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&local);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = htons(port);
-        inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
-        length = sizeof *in6;
-    } else {
-        auto* in4 = reinterpret_cast<sockaddr_in*>(&local);
-        in4->sin_family = AF_INET;
-        in4->sin_port = htons(port);
-        inet_pton(AF_INET, address.c_str(), &in4->sin_addr);
-        length = sizeof *in4;
-    }
-    if (bind(listener, reinterpret_cast<sockaddr*>(&local), length) != 0 || listen(listener, backlog) != 0) {
-        const int error = errno;
-        close(listener);
-        errno = error;
-        Fail("listen on " + address + ":" + std::to_string(port));
-    }
-    getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
-    port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
-                    : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    return listener;
-}
-
 void Run(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
@@ -347,6 +312,39 @@ TestCertificates::TestCertificates() {
 TestCertificates::~TestCertificates() {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+int Listen(const std::string& address, std::uint16_t& port, int backlog) {
+    const bool v6 = address.find(':') != std::string::npos;
+    const int listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) Fail("receiver socket");
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_storage local{};
+    socklen_t length;
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&local);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
+        length = sizeof *in6;
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&local);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        inet_pton(AF_INET, address.c_str(), &in4->sin_addr);
+        length = sizeof *in4;
+    }
+    if (bind(listener, reinterpret_cast<sockaddr*>(&local), length) != 0 || listen(listener, backlog) != 0) {
+        const int error = errno;
+        close(listener);
+        errno = error;
+        Fail("listen on " + address + ":" + std::to_string(port));
+    }
+    getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+    port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
+                    : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    return listener;
 }
 
 std::uint16_t FreeTcpPort() {

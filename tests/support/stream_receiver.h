@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -167,6 +169,11 @@ public:
 private:
     std::string folder_;
 };
+
+// A listening TCP socket on a loopback address, on the given port or (0) one the system chooses,
+// which port then holds. The full backlog by default: a run of many connections at once must not
+// wait for the system to send their requests again.
+int Listen(const std::string& address, std::uint16_t& port, int backlog = SOMAXCONN);
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 std::uint16_t FreeTcpPort();

@@ -1,6 +1,8 @@
 #include "syslog/transport/relp_transport.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -149,6 +151,43 @@ TEST(RelpTransport, WhatWasNotAnsweredGoesAgainOnTheNextSession) {
     EXPECT_EQ(received.substr(0, first.size()), first);
     ASSERT_GE(received.size(), second.size());
     EXPECT_EQ(received.substr(received.size() - second.size()), second);
+}
+
+// Bytes against the protocol that arrive between two batches, after every message was answered,
+// cost no message but are told, and the next session waits for the back-off.
+TEST(RelpTransport, ProtocolErrorsBetweenBatchesAreTold) {
+    std::uint16_t port = 0;
+    const int listener = testing::Listen("127.0.0.1", port, 4);
+    std::jthread peer([listener] {
+        const int connection = accept(listener, nullptr, nullptr);
+        std::string received;
+        char piece[256];
+        auto readTo = [&](std::size_t size) {
+            while (received.size() < size) {
+                const ssize_t got = recv(connection, piece, sizeof piece, 0);
+                if (got <= 0) return;
+                received.append(piece, static_cast<std::size_t>(got));
+            }
+        };
+        readTo(kOpen.size());
+        send(connection, "1 rsp 6 200 OK\n", 15, MSG_NOSIGNAL);
+        readTo(kOpen.size() + std::string("2 syslog 1 a\n").size());
+        send(connection, "2 rsp 6 200 OK\n", 15, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(100ms);
+        send(connection, "garbage\n", 8, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(1s);
+        close(connection);
+    });
+    RelpTransport transport(Settings(port));
+    const BatchOutcome first = transport.SendBatch(std::span(kMessages).first(1));
+    EXPECT_EQ(first.completed, 1u) << first.Text();
+    std::this_thread::sleep_for(300ms);
+    const BatchOutcome second = transport.SendBatch(std::span(kMessages).subspan(1));
+    EXPECT_EQ(second.completed, 0u);
+    EXPECT_EQ(second.fault, SendFault::NotWritten);
+    EXPECT_EQ(second.Text(), "The receiver broke the RELP protocol: a transaction number is not a number.");
+    EXPECT_GT(transport.ReadyAt(), SteadyClock::now());
+    close(listener);
 }
 
 // Every message was answered before the close, so a close that is not answered costs none.

@@ -126,10 +126,17 @@ BatchOutcome RelpTransport::SendBatch(std::span<const std::string_view> messages
     if (Active()) {
         try {
             if (ReadAnswers()) throw EConnectionClosed();
-        } catch (const EIdException&) {
+        } catch (const EConnectionClosed&) {
             // The session ended between two batches, with every message answered: nothing is
             // lost, and a new one is made at once.
             SetActive(false);
+        } catch (const EIdException&) {
+            // A break or bytes against the protocol between two batches cost no message either,
+            // but the receiver is told of, as the stream transport tells it, and backed off from.
+            session_.Break();
+            outcome.fault = SendFault::NotWritten;
+            outcome.cause = std::current_exception();
+            return outcome;
         }
     }
     if (!Active()) {

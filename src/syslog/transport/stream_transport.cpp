@@ -1,5 +1,7 @@
 #include "syslog/transport/stream_transport.h"
 
+#include <sys/socket.h>
+
 #include <utility>
 
 namespace pulsegram {
@@ -23,12 +25,61 @@ void StreamTransport::SetActive(bool active) {
     else
         session_.Close();
     onConnection_ = 0;
+    unacknowledged_.Clear();
 }
 
 std::uint64_t StreamTransport::Break() {
     const std::uint64_t carried = std::exchange(onConnection_, 0);
+    unacknowledged_.Clear();
     session_.Break();
     return carried;
+}
+
+std::uint64_t StreamTransport::ClosedByReceiver() {
+    const int socket = session_.Connection().Socket();
+    std::uint64_t unconfirmed = 0;
+    if (settings_.tls) {
+        // The queue counts TLS records, which are longer than the frames they carry: taken as
+        // frames' bytes, it puts the receiver's end no later than it is, so none is missed.
+        std::string bytes;
+        std::vector<std::size_t> ends;
+        unconfirmed = unacknowledged_.TakeUnacknowledged(socket, bytes, ends);
+    } else {
+        unacknowledged_.TakeUnacknowledged(socket, again_, againEnds_);
+        // The frames in the queue go again, so the system must not deliver them after all to a
+        // receiver that still reads: the connection is dropped with a reset, which discards them.
+        const linger abort{1, 0};
+        setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    SetActive(false);
+    return unconfirmed;
+}
+
+void StreamTransport::WriteAll(std::string_view bytes, std::size_t& written) {
+    while (written < bytes.size())
+        written += session_.Channel().WriteSome(bytes.substr(written), SteadyClock::now() + settings_.stallTimeout);
+}
+
+BatchOutcome StreamTransport::SendAgain() {
+    BatchOutcome outcome;
+    std::size_t written = 0;
+    try {
+        WriteAll(again_, written);
+        unacknowledged_.Written(again_, againEnds_);
+        onConnection_ += DropAgain();
+    } catch (const EIdException&) {
+        outcome.fault = SendFault::NotWritten;
+        outcome.cause = std::current_exception();
+        outcome.unconfirmed = DropAgain() + Break();
+    }
+    return outcome;
+}
+
+std::uint64_t StreamTransport::DropAgain() {
+    const std::uint64_t frames = againEnds_.size();
+    again_.clear();
+    againEnds_.clear();
+    return frames;
 }
 
 BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messages) {
@@ -37,10 +88,10 @@ BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messag
         try {
             session_.Channel().Drain();
         } catch (const EConnectionClosed&) {
-            // The receiver read what it was sent and closed; a connection that carried nothing
-            // first is a receiver that drops them, which the back-off spares.
+            // A connection that carried nothing before the receiver closed it is a receiver that
+            // drops them, which the back-off spares.
             const bool carried = onConnection_ > 0;
-            SetActive(false);
+            outcome.unconfirmed = ClosedByReceiver();
             if (!carried) session_.Backoff().Failed();
         } catch (const EIdException&) {
             outcome.unconfirmed = Break();
@@ -62,10 +113,16 @@ BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messag
             outcome.cause = std::current_exception();
             return outcome;
         }
+        if (!again_.empty()) {
+            BatchOutcome again = SendAgain();
+            again.unconfirmed += outcome.unconfirmed;
+            if (again.cause) return again;
+        }
     }
     while (outcome.completed < messages.size()) {
         pending_.clear();
         frameLedger_.Clear();
+        frameEnds_.clear();
         std::size_t framed = 0;
         std::exception_ptr refused;
         for (std::size_t next = outcome.completed; next < messages.size() && pending_.size() < kWriteBytes; ++next) {
@@ -76,23 +133,23 @@ BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messag
                 break;
             }
             frameLedger_.Record(pending_.size(), ++framed);
+            frameEnds_.push_back(pending_.size());
         }
         std::size_t written = 0;
-        while (written < pending_.size()) {
-            try {
-                written += session_.Channel().WriteSome(std::string_view(pending_).substr(written),
-                                                        SteadyClock::now() + settings_.stallTimeout);
-            } catch (const EIdException&) {
-                const std::size_t done = frameLedger_.CarriedBy(written);
-                outcome.completed += done;
-                onConnection_ += done;
-                // Bytes past the last whole frame are the start of one that the receiver got cut off.
-                outcome.fault = written > frameLedger_.CountedEnd() ? SendFault::Lost : SendFault::NotWritten;
-                outcome.cause = std::current_exception();
-                outcome.unconfirmed = Break();
-                return outcome;
-            }
+        try {
+            WriteAll(pending_, written);
+        } catch (const EIdException&) {
+            const std::size_t done = frameLedger_.CarriedBy(written);
+            outcome.completed += done;
+            onConnection_ += done;
+            // Bytes past the last whole frame are the start of one that the receiver got cut off.
+            outcome.fault = written > frameLedger_.CountedEnd() ? SendFault::Lost : SendFault::NotWritten;
+            outcome.cause = std::current_exception();
+            outcome.unconfirmed += Break();
+            return outcome;
         }
+        unacknowledged_.Written(pending_, frameEnds_);
+        unacknowledged_.Acknowledged(session_.Connection().Socket());
         outcome.completed += framed;
         onConnection_ += framed;
         if (refused) {
@@ -107,17 +164,20 @@ BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messag
 
 BatchOutcome StreamTransport::Finish(Deadline deadline) {
     BatchOutcome outcome;
-    if (!Active()) return outcome;
-    try {
-        session_.Channel().Drain();
-        session_.Channel().Close(deadline);
-        SetActive(false);
-    } catch (const EConnectionClosed&) {
-        SetActive(false);  // closed in order before ours: it read everything
-    } catch (const EIdException&) {
-        outcome.cause = std::current_exception();
-        outcome.unconfirmed = Break();
+    if (Active()) {
+        try {
+            session_.Channel().Drain();
+            session_.Channel().Close(deadline);
+            SetActive(false);
+        } catch (const EConnectionClosed&) {
+            outcome.unconfirmed = ClosedByReceiver();  // closed in order before ours
+        } catch (const EIdException&) {
+            outcome.cause = std::current_exception();
+            outcome.unconfirmed = Break();
+        }
     }
+    // What a receiver's close left to go again has no connection left to go on.
+    outcome.unconfirmed += DropAgain();
     return outcome;
 }
 

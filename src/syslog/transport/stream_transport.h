@@ -13,6 +13,7 @@
 #include "syslog/net/tls_context.h"
 #include "syslog/transport/stream_connection.h"
 #include "syslog/transport/transport.h"
+#include "syslog/transport/unacknowledged_frames.h"
 
 namespace pulsegram {
 
@@ -30,8 +31,10 @@ struct StreamSettings : ConnectionSettings {
 //
 // A message counts as completed once the system took all of its bytes. When the connection
 // breaks, the message cut off in the middle is Lost and those after it are NotWritten, to go
-// on the next connection; the messages of the broken connection are reported unconfirmed,
-// unless the receiver closed it in order (then it read them). Connecting again waits out a
+// on the next connection; the messages of the broken connection are reported unconfirmed.
+// A receiver that closed in order read what its system acknowledged, and no more: the frames
+// still in the socket's queue go again first on the next connection (inside TLS, whose bytes
+// on the wire are not the frames', they are reported unconfirmed). Connecting again waits out a
 // back-off (ReadyAt) after a failure, or after a connection that ended before carrying a
 // message, so a receiver that accepts and drops connections is not hammered. Finish is the
 // confirmed close.
@@ -58,6 +61,15 @@ private:
     // Drops the connection after the failure being handled; returns its messages, which are
     // unconfirmed.
     std::uint64_t Break();
+    // Drops the connection that the receiver closed in order; keeps the frames it did not get to
+    // go again, or returns how many there were when they cannot.
+    std::uint64_t ClosedByReceiver();
+    // Writes all of bytes, counting in written what the system took; a failure is thrown.
+    void WriteAll(std::string_view bytes, std::size_t& written);
+    // Sends first, on a new connection, the frames that the last one's receiver did not get.
+    BatchOutcome SendAgain();
+    // Forgets the frames that were to go again; returns how many.
+    std::uint64_t DropAgain();
 
     StreamSettings settings_;
     StreamSession session_;
@@ -65,6 +77,12 @@ private:
     std::uint64_t onConnection_ = 0;
     std::string pending_;
     ByteLedger frameLedger_;
+    // Where the frames of pending_ end.
+    std::vector<std::size_t> frameEnds_;
+    UnacknowledgedFrames unacknowledged_;
+    // The frames to go first on the next connection, and where each ends.
+    std::string again_;
+    std::vector<std::size_t> againEnds_;
 };
 
 }  // namespace pulsegram
