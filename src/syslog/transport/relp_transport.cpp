@@ -134,25 +134,12 @@ BatchOutcome RelpTransport::SendBatch(std::span<const std::string_view> messages
             // A break or bytes against the protocol between two batches cost no message either,
             // but the receiver is told of, as the stream transport tells it, and backed off from.
             session_.Break();
-            outcome.fault = SendFault::NotWritten;
-            outcome.cause = std::current_exception();
-            return outcome;
+            return outcome.EndWith(SendFault::NotWritten, std::current_exception());
         }
     }
-    if (!Active()) {
-        if (SteadyClock::now() < session_.ReadyAt()) {
-            outcome.fault = SendFault::NotWritten;
-            outcome.cause = session_.LastFailure();
-            return outcome;
-        }
-        try {
-            SetActive(true);
-        } catch (const EIdException&) {
-            outcome.fault = SendFault::NotWritten;
-            outcome.cause = std::current_exception();
-            return outcome;
-        }
-    }
+    if (!Active())
+        if (std::exception_ptr down = session_.ConnectUnlessBackingOff([this] { SetActive(true); }))
+            return outcome.EndWith(SendFault::NotWritten, down);
     while (outcome.completed < messages.size()) {
         const std::size_t window = std::min(kWindow, messages.size() - outcome.completed);
         pending_.clear();

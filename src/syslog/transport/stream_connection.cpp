@@ -84,6 +84,16 @@ void StreamSession::Connect(const std::function<void(Deadline)>& greet) {
     }
 }
 
+std::exception_ptr StreamSession::ConnectUnlessBackingOff(const std::function<void()>& start) {
+    if (SteadyClock::now() < ReadyAt()) return lastFailure_;
+    try {
+        start();
+    } catch (const EIdException&) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 void StreamSession::Close() {
     channel_.reset();
     connection_.Close();

@@ -88,6 +88,10 @@ public:
     // protocol's own opening, with the deadline the connect had. A failure of either is handled
     // as Break does, and thrown.
     void Connect(const std::function<void(Deadline)>& greet = {});
+    // Connects again for the next batch, unless the back-off after a failure still holds: start
+    // is the transport's own activation (Connect with its greeting). Returns why there is no
+    // connection (the last failure during the back-off, or start's failure), or null once open.
+    std::exception_ptr ConnectUnlessBackingOff(const std::function<void()>& start);
     // Drops the connection without waiting.
     void Close();
     // Drops the connection after the failure being handled (the current exception), which is

@@ -68,8 +68,7 @@ BatchOutcome StreamTransport::SendAgain() {
         unacknowledged_.Written(again_, againEnds_);
         onConnection_ += DropAgain();
     } catch (const EIdException&) {
-        outcome.fault = SendFault::NotWritten;
-        outcome.cause = std::current_exception();
+        outcome.EndWith(SendFault::NotWritten, std::current_exception());
         outcome.unconfirmed = DropAgain() + Break();
     }
     return outcome;
@@ -84,82 +83,87 @@ std::uint64_t StreamTransport::DropAgain() {
 
 BatchOutcome StreamTransport::SendBatch(std::span<const std::string_view> messages) {
     BatchOutcome outcome;
-    if (Active()) {
-        try {
-            session_.Channel().Drain();
-        } catch (const EConnectionClosed&) {
-            // A connection that carried nothing before the receiver closed it is a receiver that
-            // drops them, which the back-off spares.
-            const bool carried = onConnection_ > 0;
-            outcome.unconfirmed = ClosedByReceiver();
-            if (!carried) session_.Backoff().Failed();
-        } catch (const EIdException&) {
-            outcome.unconfirmed = Break();
-            outcome.fault = SendFault::NotWritten;
-            outcome.cause = std::current_exception();
-            return outcome;
-        }
-    }
-    if (!Active()) {
-        if (SteadyClock::now() < session_.ReadyAt()) {
-            outcome.fault = SendFault::NotWritten;
-            outcome.cause = session_.LastFailure();
-            return outcome;
-        }
-        try {
-            SetActive(true);
-        } catch (const EIdException&) {
-            outcome.fault = SendFault::NotWritten;
-            outcome.cause = std::current_exception();
-            return outcome;
-        }
-        if (!again_.empty()) {
-            BatchOutcome again = SendAgain();
-            again.unconfirmed += outcome.unconfirmed;
-            if (again.cause) return again;
-        }
-    }
-    while (outcome.completed < messages.size()) {
-        pending_.clear();
-        frameLedger_.Clear();
-        frameEnds_.clear();
-        std::size_t framed = 0;
-        std::exception_ptr refused;
-        for (std::size_t next = outcome.completed; next < messages.size() && pending_.size() < kWriteBytes; ++next) {
-            try {
-                AppendFrame(pending_, messages[next], settings_.framing);
-            } catch (const EMessageRefused&) {
-                refused = std::current_exception();
-                break;
-            }
-            frameLedger_.Record(pending_.size(), ++framed);
-            frameEnds_.push_back(pending_.size());
-        }
-        std::size_t written = 0;
-        try {
-            WriteAll(pending_, written);
-        } catch (const EIdException&) {
-            const std::size_t done = frameLedger_.CarriedBy(written);
-            outcome.completed += done;
-            onConnection_ += done;
-            // Bytes past the last whole frame are the start of one that the receiver got cut off.
-            outcome.fault = written > frameLedger_.CountedEnd() ? SendFault::Lost : SendFault::NotWritten;
-            outcome.cause = std::current_exception();
-            outcome.unconfirmed += Break();
-            return outcome;
-        }
-        unacknowledged_.Written(pending_, frameEnds_);
-        unacknowledged_.Acknowledged(session_.Connection().Socket());
-        outcome.completed += framed;
-        onConnection_ += framed;
-        if (refused) {
-            outcome.fault = SendFault::Refused;
-            outcome.cause = refused;
-            return outcome;
-        }
-    }
+    if (Active() && !TakeReceiversClose(outcome)) return outcome;
+    if (!Active() && !Reconnect(outcome)) return outcome;
+    while (outcome.completed < messages.size())
+        if (!SendWrite(messages, outcome)) return outcome;
     session_.Backoff().Succeeded();
     return outcome;
+}
+
+bool StreamTransport::TakeReceiversClose(BatchOutcome& outcome) {
+    try {
+        session_.Channel().Drain();
+    } catch (const EConnectionClosed&) {
+        // A connection that carried nothing before the receiver closed it is a receiver that
+        // drops them, which the back-off spares.
+        const bool carried = onConnection_ > 0;
+        outcome.unconfirmed = ClosedByReceiver();
+        if (!carried) session_.Backoff().Failed();
+    } catch (const EIdException&) {
+        outcome.unconfirmed = Break();
+        outcome.EndWith(SendFault::NotWritten, std::current_exception());
+        return false;
+    }
+    return true;
+}
+
+bool StreamTransport::Reconnect(BatchOutcome& outcome) {
+    if (std::exception_ptr down = session_.ConnectUnlessBackingOff([this] { SetActive(true); })) {
+        outcome.EndWith(SendFault::NotWritten, down);
+        return false;
+    }
+    if (again_.empty()) return true;
+    const std::uint64_t unconfirmed = outcome.unconfirmed;
+    BatchOutcome again = SendAgain();
+    if (!again.cause) return true;
+    outcome = again;
+    outcome.unconfirmed += unconfirmed;
+    return false;
+}
+
+std::size_t StreamTransport::FrameWrite(std::span<const std::string_view> messages, std::size_t from,
+                                        std::exception_ptr& refused) {
+    pending_.clear();
+    frameLedger_.Clear();
+    frameEnds_.clear();
+    std::size_t framed = 0;
+    for (std::size_t next = from; next < messages.size() && pending_.size() < kWriteBytes; ++next) {
+        try {
+            AppendFrame(pending_, messages[next], settings_.framing);
+        } catch (const EMessageRefused&) {
+            refused = std::current_exception();
+            break;
+        }
+        frameLedger_.Record(pending_.size(), ++framed);
+        frameEnds_.push_back(pending_.size());
+    }
+    return framed;
+}
+
+bool StreamTransport::SendWrite(std::span<const std::string_view> messages, BatchOutcome& outcome) {
+    std::exception_ptr refused;
+    const std::size_t framed = FrameWrite(messages, outcome.completed, refused);
+    std::size_t written = 0;
+    try {
+        WriteAll(pending_, written);
+    } catch (const EIdException&) {
+        const std::size_t done = frameLedger_.CarriedBy(written);
+        outcome.completed += done;
+        onConnection_ += done;
+        // Bytes past the last whole frame are the start of one that the receiver got cut off.
+        outcome.EndWith(written > frameLedger_.CountedEnd() ? SendFault::Lost : SendFault::NotWritten,
+                        std::current_exception());
+        outcome.unconfirmed += Break();
+        return false;
+    }
+    unacknowledged_.Written(pending_, frameEnds_);
+    unacknowledged_.Acknowledged(session_.Connection().Socket());
+    outcome.completed += framed;
+    onConnection_ += framed;
+    if (!refused) return true;
+    outcome.EndWith(SendFault::Refused, refused);
+    return false;
 }
 
 BatchOutcome StreamTransport::Finish(Deadline deadline) {

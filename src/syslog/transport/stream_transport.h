@@ -58,6 +58,16 @@ public:
     BatchOutcome Finish(Deadline deadline) override;
 
 private:
+    // The steps of a batch, each false when it ended the batch (outcome says how).
+    // Between two batches: takes a close of the receiver's, or a break, that came meanwhile.
+    bool TakeReceiversClose(BatchOutcome& outcome);
+    // Connects unless backing off, and sends first what the last receiver did not get.
+    bool Reconnect(BatchOutcome& outcome);
+    // Frames and writes the next write's worth of messages after the completed ones.
+    bool SendWrite(std::span<const std::string_view> messages, BatchOutcome& outcome);
+    // Frames messages from the one at from into pending_ up to a write's size, or up to one the
+    // framing refuses (kept in refused); returns how many.
+    std::size_t FrameWrite(std::span<const std::string_view> messages, std::size_t from, std::exception_ptr& refused);
     // Drops the connection after the failure being handled; returns its messages, which are
     // unconfirmed.
     std::uint64_t Break();

@@ -46,6 +46,12 @@ struct BatchOutcome {
 
     // The cause's text; empty without a cause.
     std::string Text() const;
+    // Ends the batch at the message after the completed ones, with its fault and the cause.
+    BatchOutcome& EndWith(SendFault what, std::exception_ptr why) {
+        fault = what;
+        cause = std::move(why);
+        return *this;
+    }
 };
 
 // A way of carrying syslog messages to one destination: a datagram per message, or a frame
