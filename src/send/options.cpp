@@ -219,7 +219,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
     app->add_option("--size", options.size,
-                    "Pad each message with x to BYTES bytes on the wire (without its framing), after the number of "
+                    "Pad each message with x to BYTES bytes on the wire (without its framing), after the mark of "
                     "--sequence; a longer message stays as it is.")
         ->type_name("BYTES")
         ->transform(WholeNumber(1, kMaxDatagramBytes));
@@ -230,7 +230,9 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("N")
         ->transform(WholeNumber(1, 10000));
     app->add_flag("--sequence", options.sequence,
-                  "Number the messages: message k (from 1) starts with k in decimal and a space.");
+                  "Number the messages: message k (from 1) starts with the mark \"k pg:RUN:STREAM:TIME \" (the "
+                  "run's id, the connection from 1, the send time in microseconds since 1970 UTC), which relays "
+                  "keep and pulsegram-receive counts by.");
     app->add_flag("--sequence-id", options.rfc5424.sequenceId,
                   "Number the messages in RFC 5424's own way: message k (from 1) carries [meta sequenceId=\"k\"] "
                   "after the structured data; after 2147483647 the numbers start again at 1, as RFC 5424 says.");
