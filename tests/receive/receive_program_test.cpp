@@ -64,7 +64,8 @@ void WriteAll(int socket, std::string_view bytes) {
 }
 
 std::string Numbered(std::uint64_t number, const std::string& host = "sender") {
-    return "<13>1 2026-12-14T10:00:00.000001Z " + host + " app - - - " + std::to_string(number) + " text";
+    return "<13>1 2026-12-14T10:00:00.000001Z " + host + " app - - [meta sequenceId=\"" + std::to_string(number) +
+           "\"] text";
 }
 
 // Made once for every test that needs them.
@@ -204,7 +205,8 @@ TEST_P(Losses, TheSummaryNamesExactlyWhatWasLeftOutRepeatedAndReordered) {
     EXPECT_EQ(JsonField(result.out, "duplicates"), 1u);
     EXPECT_EQ(JsonField(result.out, "out_of_order"), 1u);
     EXPECT_EQ(JsonField(result.out, "unparsed"), 0u);
-    EXPECT_EQ(JsonPart(result.out, "\"missing_ranges\"", ",\"streams\""), "\"missing_ranges\":[[4,4],[9,9]]");
+    EXPECT_EQ(JsonPart(result.out, "\"missing_ranges\"", ",\"streams\""),
+              "\"missing_ranges\":[[4,4,\"sender app -\"],[9,9,\"sender app -\"]]");
     EXPECT_NE(result.out.find("\"key\":\"sender app -\""), std::string::npos) << result.out;
     EXPECT_NE(result.err.find("received 9  unique 8  missing 2  duplicates 1  out of order 1"), std::string::npos)
         << result.err;
@@ -279,7 +281,7 @@ TEST(ReceiveProgram, PrintsEachMessageAsOneLineWithControlBytesEscaped) {
     const ReceiveResult result = receiver.Wait(30s);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "<13>plain\ntab\\there\\001\\303\\251\n");
-    EXPECT_NE(result.err.find("unparsed 2"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("unparsed 1"), std::string::npos) << result.err;
 }
 
 TEST(ReceiveProgram, JsonLinesCarryTheParsedFields) {
