@@ -1,9 +1,16 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +104,126 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RsyslogRelay,
                                            RelayCase{"RSYSLOG_TraditionalForwardFormat", "rfc3164", false},
                                            RelayCase{"RSYSLOG_SyslogProtocol23Format", "rfc3164", false}));
 
+// syslog-ng and loggen, unpacked beside the build (bench/fetch_loggen.sh); empty when they
+// cannot be fetched.
+std::string UnpackedSyslogNg() {
+    const std::string folder = PULSEGRAM_LOGGEN_DIR;
+    if (std::system((std::string(PULSEGRAM_FETCH_LOGGEN) + " " + folder).c_str()) != 0) return "";
+    return folder + "/usr";
+}
+
+std::vector<std::string> SyslogNgEnvironment(const std::string& usr) {
+    return {"SYSLOGNG_PREFIX=" + usr,
+            "LD_LIBRARY_PATH=" + usr + "/lib/x86_64-linux-gnu:" + usr + "/lib/syslog-ng:" + usr + "/lib"};
+}
+
+bool CanConnect(std::uint16_t port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(socket);
+    return connected;
+}
+
+// A syslog-ng of its own in the foreground that takes messages over TCP on 127.0.0.1 (RFC 3164
+// by network(), or RFC 5424 octet-counted by syslog()) and forwards them to another port in
+// the same layout, host and time stamp kept.
+class SyslogNgRelay {
+public:
+    SyslogNgRelay(const std::string& usr, std::uint16_t port, std::uint16_t forwardPort, bool rfc5424) : port_(port) {
+        char folder[] = "/tmp/pulsegram-syslog-ng-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+        folder_ = folder;
+        const char* driver = rfc5424 ? "syslog" : "network";
+        std::ofstream(folder_ / "relay.conf")
+            << "@version: 3.38\n"
+            << "options { keep-hostname(yes); keep-timestamp(yes); log-fifo-size(100000); };\n"
+            << "source s { " << driver << "(ip(\"127.0.0.1\") port(" << port
+            << ") transport(\"tcp\") max-connections(100) log-iw-size(100000)); };\n"
+            << "destination d { " << driver << "(\"127.0.0.1\" port(" << forwardPort << ") transport(\"tcp\")); };\n"
+            << "log { source(s); destination(d); };\n";
+        daemon_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{usr + "/sbin/syslog-ng", "-F", "--no-caps", "-f",
+                                     (folder_ / "relay.conf").string(), "--module-path=" + usr + "/lib/syslog-ng/3.38",
+                                     "-R", (folder_ / "persist").string(), "-p", (folder_ / "pid").string(), "-c",
+                                     (folder_ / "ctl").string()},
+            SyslogNgEnvironment(usr));
+    }
+    ~SyslogNgRelay() {
+        kill(daemon_->Pid(), SIGTERM);
+        daemon_->Finish(10s);
+        std::filesystem::remove_all(folder_);
+    }
+    SyslogNgRelay(const SyslogNgRelay&) = delete;
+    SyslogNgRelay& operator=(const SyslogNgRelay&) = delete;
+
+    // Whether its port takes connections within ten seconds.
+    bool WaitUntilListening() const {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (CanConnect(port_)) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+private:
+    std::uint16_t port_;
+    std::filesystem::path folder_;
+    std::unique_ptr<ChildProcess> daemon_;
+};
+
+class SyslogNgRelayLayouts : public ::testing::TestWithParam<bool> {};
+
+// pulsegram-send on three connections, run twice, through syslog-ng as a relay in RFC 3164 and
+// RFC 5424: each run's each connection a stream of its own, every message counted once.
+TEST_P(SyslogNgRelayLayouts, EveryRunAndConnectionIsAStreamOfItsOwnCountedExactly) {
+    const std::string usr = UnpackedSyslogNg();
+    if (usr.empty()) GTEST_SKIP() << "syslog-ng-core could not be fetched and unpacked";
+    const bool rfc5424 = GetParam();
+    constexpr int kConnections = 3;
+    constexpr int kMessages = 1000;
+    const std::uint16_t relayPort = FreeTcpPort();
+    const std::uint16_t receiverPort = FreeTcpPort();
+    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(receiverPort), "--json", "--idle-timeout", "3"});
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    SyslogNgRelay relay(usr, relayPort, receiverPort, rfc5424);
+    ASSERT_TRUE(relay.WaitUntilListening());
+    std::vector<std::string> arguments = {"-t",
+                                          "tcp",
+                                          "-p",
+                                          std::to_string(relayPort),
+                                          "--connections",
+                                          std::to_string(kConnections),
+                                          "-n",
+                                          std::to_string(kMessages),
+                                          "--hostname",
+                                          "origin",
+                                          "--app-name",
+                                          "pipeline",
+                                          "--sequence",
+                                          "relay test"};
+    if (rfc5424) arguments.insert(arguments.begin(), {"--format", "rfc5424", "--framing", "octet-counting"});
+    for (int run = 0; run < 2; ++run) {
+        const SendResult sent = RunSend(arguments);
+        ASSERT_EQ(sent.status, 0) << sent.err;
+    }
+    const ReceiveResult result = receiver.Wait(60s);
+
+    constexpr std::uint64_t kAll = 2 * kConnections * kMessages;
+    EXPECT_EQ(result.status, 0) << result.err << result.out;
+    EXPECT_EQ(JsonField(result.out, "received"), kAll) << result.out;
+    EXPECT_EQ(JsonField(result.out, "unique"), kAll);
+    EXPECT_EQ(JsonField(result.out, "unparsed"), 0u);
+    EXPECT_EQ(JsonField(result.out, "unnumbered"), 0u);
+    EXPECT_EQ(StreamsNamed(result.out, "pg:"), 2u * kConnections) << result.out;
+    EXPECT_EQ(JsonField(result.out, "samples"), kAll) << "latency from every mark";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc3164AndRfc5424, SyslogNgRelayLayouts, ::testing::Bool());
+
 // The receiver's run, ended with Ctrl-C once the sender has ended: foreign senders send no
 // count to expect.
 ReceiveResult EndAfter(ReceiveProcess& receiver, const std::vector<std::string>& sender,
@@ -159,19 +286,15 @@ TEST(ForeignSenders, LoggerInALoopIsOneStream) {
 // syslog-ng's loggen in its default layout (an RFC 3339 stamp without an offset, "seq:" counted
 // from 0) is parsed whole and its numbers counted, one stream per thread of its run.
 TEST(ForeignSenders, LoggensDefaultLayoutIsParsedAndCounted) {
-    const std::string folder = PULSEGRAM_LOGGEN_DIR;
-    if (std::system((std::string(PULSEGRAM_FETCH_LOGGEN) + " " + folder).c_str()) != 0)
-        GTEST_SKIP() << "syslog-ng-core could not be fetched and unpacked";
-    const std::string usr = folder + "/usr";
+    const std::string usr = UnpackedSyslogNg();
+    if (usr.empty()) GTEST_SKIP() << "syslog-ng-core could not be fetched and unpacked";
     const std::uint16_t port = FreeTcpPort();
     ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--json", "--idle-timeout", "60"});
     ASSERT_TRUE(receiver.WaitUntilListening());
-    const ReceiveResult result =
-        EndAfter(receiver,
-                 {usr + "/bin/loggen", "-i", "-S", "--active-connections", "2", "-I", "1", "-r", "200", "127.0.0.1",
-                  std::to_string(port)},
-                 {"SYSLOGNG_PREFIX=" + usr,
-                  "LD_LIBRARY_PATH=" + usr + "/lib/x86_64-linux-gnu:" + usr + "/lib/syslog-ng:" + usr + "/lib"});
+    const ReceiveResult result = EndAfter(receiver,
+                                          {usr + "/bin/loggen", "-i", "-S", "--active-connections", "2", "-I", "1",
+                                           "-r", "200", "127.0.0.1", std::to_string(port)},
+                                          SyslogNgEnvironment(usr));
     const std::uint64_t received = JsonField(result.out, "received");
     EXPECT_GT(received, 0u) << result.out;
     EXPECT_EQ(JsonField(result.out, "unparsed"), 0u) << result.out;
