@@ -15,6 +15,7 @@
 #include "syslog/id_exception.h"
 #include "syslog/relp_frame.h"
 #include "syslog/rfc3339.h"
+#include "syslog/sequence_mark.h"
 #include "syslog/socket_layer.h"
 #include "syslog/transport.h"
 
@@ -228,7 +229,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                     "Send on N connections at once (UDP: N sockets, each with its own source port); --count and "
                     "--rate count per connection, and each connection numbers its messages from 1, as loggen does.")
         ->type_name("N")
-        ->transform(WholeNumber(1, 10000));
+        ->transform(WholeNumber(1, kMostMarkedStreams));
     app->add_flag("--sequence", options.sequence,
                   "Number the messages: message k (from 1) starts with the mark \"k pg:RUN:STREAM:TIME \" (the "
                   "run's id, the connection from 1, the send time in microseconds since 1970 UTC), which relays "

@@ -23,7 +23,7 @@ struct SequenceMark {
 };
 
 inline constexpr std::size_t kRunIdLength = 8;
-// The most connections a run has, and so the most digits of a stream.
+// The most connections a run has (--connections), and so the highest stream.
 inline constexpr std::uint32_t kMostMarkedStreams = 10000;
 
 // A run id from the system's random source.
