@@ -116,7 +116,9 @@ TEST_F(SendToRsyslog, SequenceIdsArriveAsStructuredData) {
         const std::vector<std::string> fields = Split(lines[i], '|');
         ASSERT_EQ(fields.size(), 9u) << lines[i];
         ASSERT_EQ(fields[7], "[meta sequenceId=\"" + std::to_string(i + 1) + "\"]") << lines[i];
-        ASSERT_EQ(fields[8], std::to_string(i + 1) + " peer message") << lines[i];
+        ASSERT_EQ(testing::WithoutRunAndTime(fields[8]),
+                  std::to_string(i + 1) + " pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT peer message")
+            << lines[i];
     }
 }
 
