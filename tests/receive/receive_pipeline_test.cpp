@@ -33,6 +33,49 @@ std::size_t StreamsNamed(const std::string& json, const std::string& prefix) {
     return found;
 }
 
+constexpr int kConnections = 3;
+constexpr int kMessages = 1000;
+
+// pulsegram-send's arguments for kConnections connections of kMessages numbered messages each to
+// a relay's port, with more before the text.
+std::vector<std::string> NumberedThroughRelay(std::uint16_t relayPort, const std::vector<std::string>& more) {
+    std::vector<std::string> arguments = {"-t",
+                                          "tcp",
+                                          "-p",
+                                          std::to_string(relayPort),
+                                          "--connections",
+                                          std::to_string(kConnections),
+                                          "-n",
+                                          std::to_string(kMessages),
+                                          "--hostname",
+                                          "origin",
+                                          "--sequence"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back("relay test");
+    return arguments;
+}
+
+// The same sender run twice, then the receiver's run: each run's each connection a stream of its
+// own, every message counted once, latency from every mark.
+void ExpectTwoRunsCountedApart(const std::vector<std::string>& sender, ReceiveProcess& receiver,
+                               const std::string& diagnostics = "") {
+    for (int run = 0; run < 2; ++run) {
+        const SendResult sent = RunSend(sender);
+        ASSERT_EQ(sent.status, 0) << sent.err;
+    }
+    const ReceiveResult result = receiver.Wait(60s);
+    constexpr std::uint64_t kAll = 2 * kConnections * kMessages;
+    EXPECT_EQ(result.status, 0) << result.err << result.out << diagnostics;
+    EXPECT_EQ(JsonField(result.out, "received"), kAll) << result.out;
+    EXPECT_EQ(JsonField(result.out, "unique"), kAll);
+    EXPECT_EQ(JsonField(result.out, "missing"), 0u);
+    EXPECT_EQ(JsonField(result.out, "duplicates"), 0u);
+    EXPECT_EQ(JsonField(result.out, "unparsed"), 0u);
+    EXPECT_EQ(JsonField(result.out, "unnumbered"), 0u);
+    EXPECT_EQ(StreamsNamed(result.out, "pg:"), 2u * kConnections) << result.out;
+    EXPECT_EQ(JsonField(result.out, "samples"), kAll) << "latency from every mark";
+}
+
 struct RelayCase {
     const char* forwardTemplate;
     const char* format;
@@ -49,8 +92,6 @@ class RsyslogRelay : public ::testing::TestWithParam<RelayCase> {};
 TEST_P(RsyslogRelay, EveryRunAndConnectionIsAStreamOfItsOwnCountedExactly) {
     const std::string rsyslogd = FindRsyslogd();
     if (rsyslogd.empty()) GTEST_SKIP() << "rsyslogd is not installed";
-    constexpr int kConnections = 3;
-    constexpr int kMessages = 1000;
     const std::uint16_t relayPort = FreeTcpPort();
     const std::uint16_t receiverPort = FreeTcpPort();
     ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(receiverPort), "--json", "--idle-timeout", "3"});
@@ -60,37 +101,9 @@ TEST_P(RsyslogRelay, EveryRunAndConnectionIsAStreamOfItsOwnCountedExactly) {
     input.forwardTemplate = GetParam().forwardTemplate;
     RsyslogPeer relay(rsyslogd, relayPort, input);
     ASSERT_TRUE(relay.WaitUntilListening()) << relay.Diagnostics();
-
-    std::vector<std::string> arguments = {"-t",
-                                          "tcp",
-                                          "-p",
-                                          std::to_string(relayPort),
-                                          "--connections",
-                                          std::to_string(kConnections),
-                                          "-n",
-                                          std::to_string(kMessages),
-                                          "--format",
-                                          GetParam().format,
-                                          "--hostname",
-                                          "origin",
-                                          "--sequence",
-                                          "relay test"};
-    if (GetParam().tagged) arguments.insert(arguments.end() - 1, {"--app-name", "pipeline"});
-    for (int run = 0; run < 2; ++run) {
-        const SendResult sent = RunSend(arguments);
-        ASSERT_EQ(sent.status, 0) << sent.err;
-    }
-    const ReceiveResult result = receiver.Wait(60s);
-
-    constexpr std::uint64_t kAll = 2 * kConnections * kMessages;
-    EXPECT_EQ(result.status, 0) << result.err << result.out << relay.Diagnostics();
-    EXPECT_EQ(JsonField(result.out, "received"), kAll) << result.out;
-    EXPECT_EQ(JsonField(result.out, "unique"), kAll);
-    EXPECT_EQ(JsonField(result.out, "missing"), 0u);
-    EXPECT_EQ(JsonField(result.out, "duplicates"), 0u);
-    EXPECT_EQ(JsonField(result.out, "unnumbered"), 0u);
-    EXPECT_EQ(StreamsNamed(result.out, "pg:"), 2u * kConnections) << result.out;
-    EXPECT_EQ(JsonField(result.out, "samples"), kAll) << "latency from every mark";
+    std::vector<std::string> more = {"--format", GetParam().format};
+    if (GetParam().tagged) more.insert(more.end(), {"--app-name", "pipeline"});
+    ExpectTwoRunsCountedApart(NumberedThroughRelay(relayPort, more), receiver, relay.Diagnostics());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RsyslogRelay,
@@ -183,43 +196,15 @@ TEST_P(SyslogNgRelayLayouts, EveryRunAndConnectionIsAStreamOfItsOwnCountedExactl
     const std::string usr = UnpackedSyslogNg();
     if (usr.empty()) GTEST_SKIP() << "syslog-ng-core could not be fetched and unpacked";
     const bool rfc5424 = GetParam();
-    constexpr int kConnections = 3;
-    constexpr int kMessages = 1000;
     const std::uint16_t relayPort = FreeTcpPort();
     const std::uint16_t receiverPort = FreeTcpPort();
     ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(receiverPort), "--json", "--idle-timeout", "3"});
     ASSERT_TRUE(receiver.WaitUntilListening());
     SyslogNgRelay relay(usr, relayPort, receiverPort, rfc5424);
     ASSERT_TRUE(relay.WaitUntilListening());
-    std::vector<std::string> arguments = {"-t",
-                                          "tcp",
-                                          "-p",
-                                          std::to_string(relayPort),
-                                          "--connections",
-                                          std::to_string(kConnections),
-                                          "-n",
-                                          std::to_string(kMessages),
-                                          "--hostname",
-                                          "origin",
-                                          "--app-name",
-                                          "pipeline",
-                                          "--sequence",
-                                          "relay test"};
-    if (rfc5424) arguments.insert(arguments.begin(), {"--format", "rfc5424", "--framing", "octet-counting"});
-    for (int run = 0; run < 2; ++run) {
-        const SendResult sent = RunSend(arguments);
-        ASSERT_EQ(sent.status, 0) << sent.err;
-    }
-    const ReceiveResult result = receiver.Wait(60s);
-
-    constexpr std::uint64_t kAll = 2 * kConnections * kMessages;
-    EXPECT_EQ(result.status, 0) << result.err << result.out;
-    EXPECT_EQ(JsonField(result.out, "received"), kAll) << result.out;
-    EXPECT_EQ(JsonField(result.out, "unique"), kAll);
-    EXPECT_EQ(JsonField(result.out, "unparsed"), 0u);
-    EXPECT_EQ(JsonField(result.out, "unnumbered"), 0u);
-    EXPECT_EQ(StreamsNamed(result.out, "pg:"), 2u * kConnections) << result.out;
-    EXPECT_EQ(JsonField(result.out, "samples"), kAll) << "latency from every mark";
+    std::vector<std::string> more = {"--app-name", "pipeline"};
+    if (rfc5424) more.insert(more.end(), {"--format", "rfc5424", "--framing", "octet-counting"});
+    ExpectTwoRunsCountedApart(NumberedThroughRelay(relayPort, more), receiver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rfc3164AndRfc5424, SyslogNgRelayLayouts, ::testing::Bool());
