@@ -22,6 +22,7 @@
 #include "syslog/framing/stream_deframer.h"
 #include "syslog/framing/stream_framer.h"
 #include "syslog/message/rfc5424_message.h"
+#include "syslog/message/sequence_mark.h"
 #include "syslog/message/syslog_parser.h"
 #include "syslog/verify/sequence_number.h"
 #include "syslog/verify/sequence_tracker.h"
@@ -40,8 +41,12 @@ std::string Stream(Framing framing) {
     message.SetAppName("pulsegram");
     message.SetProcId("4242");
     std::string stream;
+    std::string text;
     for (std::size_t n = 1; n <= kMessages; ++n) {
-        message.SetMsg(std::to_string(n) + " benchmark message sent over the loopback interface");
+        // Numbered as pulsegram-send --sequence numbers them.
+        text.clear();
+        AppendSequenceMark(text, n, "5f3a09c2", 1, 1765771234567890);
+        message.SetMsg(text + "benchmark message sent over the loopback interface");
         AppendFrame(stream, message.BuildPacket(), framing);
     }
     return stream;
@@ -117,11 +122,11 @@ int main() {
         messages.clear();
         wholeDeframer.Feed(read, messages);
         for (const std::string_view message : messages) {
-            const std::optional<std::uint64_t> number = ReadSequenceNumber(ParseSyslog(message));
+            const std::optional<SequenceNumber> number = ReadSequenceNumber(ParseSyslog(message));
             if (!number) continue;
             // Each pass numbers on from the last, as a long run would.
-            tracker.Add(offset + *number);
-            if (*number == kMessages) offset += kMessages;
+            tracker.Add(offset + number->number);
+            if (number->number == kMessages) offset += kMessages;
         }
     };
 

@@ -4,6 +4,7 @@
 // accepts: every field reads back as it was set.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -57,11 +58,15 @@ void CheckAnyBytes(const std::string& text) {
         Check(pulsegram::UtcMicroseconds(*record.timeStamp).has_value() ==
               (record.timeStamp->hasYear && record.timeStamp->hasOffset));
     }
-    const std::optional<std::uint64_t> number = pulsegram::ReadSequenceNumber(record);
-    if (number && record.structuredData.empty()) {
-        const std::string digits = std::to_string(*number);
-        Check(record.msg.substr(0, digits.size()) == digits &&
-              (record.msg.size() == digits.size() || record.msg[digits.size()] == ' '));
+    // A first word is a number only when asked for, and then it is the text's first word.
+    const std::optional<pulsegram::SequenceNumber> number = pulsegram::ReadSequenceNumber(record, true);
+    if (number && number->mark == pulsegram::NumberMark::FirstWord) {
+        const std::string digits = std::to_string(number->number);
+        const std::string_view words =
+            record.msg.substr(std::min(record.msg.find_first_not_of(' '), record.msg.size()));
+        Check(words.substr(0, digits.size()) == digits &&
+              (words.size() == digits.size() || words[digits.size()] == ' '));
+        Check(!pulsegram::ReadSequenceNumber(record));
     }
 }
 

@@ -58,26 +58,33 @@ double Milliseconds(std::uint64_t microseconds) { return static_cast<double>(mic
 
 }  // namespace
 
-MessageCounter::MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, LineFormat lines, std::FILE* out)
-    : by_(by), expect_(expect), lines_(lines), out_(out) {}
+MessageCounter::MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, bool firstWord, LineFormat lines,
+                               std::FILE* out)
+    : by_(by), expect_(expect), firstWord_(firstWord), lines_(lines), out_(out) {}
 
 void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
     lastArrival_ = std::chrono::steady_clock::now();
     if (received_++ == 0) firstArrival_ = lastArrival_;
     bytes_ += message.size();
+    // The NUL that old syslogd ended a datagram with (Python's SysLogHandler still writes it) ends
+    // the message and is no part of its text, as on a stream.
+    if (!message.empty() && message.back() == '\0') message.remove_suffix(1);
     const SyslogRecord record = ParseSyslog(message);
     if (record.format == SyslogFormat::Raw) ++unparsed_;
-    const std::optional<std::uint64_t> number = ReadSequenceNumber(record);
+    const std::optional<SequenceNumber> number = ReadSequenceNumber(record, firstWord_);
     if (lines_ != LineFormat::None) WriteLine(message, record, number, arrival);
-    // A stamp to the second says little of a latency of milliseconds.
-    if (record.timeStamp && record.timeStamp->fractionDigits > 0)
+    // The mark's send time is the sender's own, whatever a relay made of the header; a header's
+    // stamp to the second says little of a latency of milliseconds.
+    if (number && number->sentMicroseconds)
+        latency_.Add(NowMicroseconds() - *number->sentMicroseconds);
+    else if (record.timeStamp && record.timeStamp->fractionDigits > 0)
         if (const std::optional<std::int64_t> sent = UtcMicroseconds(*record.timeStamp))
             latency_.Add(NowMicroseconds() - *sent);
     if (!number) {
         ++unnumbered_;
         return;
     }
-    FindKey(record, arrival);
+    FindKey(record, *number, arrival);
     auto stream = streams_.find(key_);
     if (stream == streams_.end()) {
         if (streams_.size() >= kMostStreams) {
@@ -88,19 +95,35 @@ void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
         order_.push_back(&stream->first);
     }
     const bool wasComplete = stream->second.Complete();
-    stream->second.Add(*number);
+    stream->second.Add(number->number);
     if (!wasComplete && stream->second.Complete()) ++completeStreams_;
 }
 
-void MessageCounter::FindKey(const SyslogRecord& record, const Arrival& arrival) {
+void MessageCounter::FindKey(const SyslogRecord& record, const SequenceNumber& number, const Arrival& arrival) {
     key_.clear();
+    const auto appendFields = [&](std::initializer_list<std::string_view> fields) {
+        // An absent field as RFC 5424 writes it.
+        for (const std::string_view field : fields) {
+            if (!key_.empty()) key_ += ' ';
+            key_ += field.empty() ? "-" : field;
+        }
+    };
     switch (by_) {
         case StreamKey::Sender:
-            // The fields a sender sets, so that one receiver tells many machines' streams apart
-            // whatever relays they came through; an absent one as RFC 5424 writes it.
-            for (const std::string_view field : {record.hostname, record.appName, record.procId}) {
-                if (!key_.empty()) key_ += ' ';
-                key_ += field.empty() ? "-" : field;
+            // What the sender wrote, so that one receiver tells streams apart whatever relays they
+            // came through and however many connections they took. The kit's run and stream name
+            // themselves; loggen's thread and runid belong to its host. A meta sequenceId is its
+            // process's own count, so the process is part of its stream; other numbers are the
+            // program's, which may well run as a new process for every message (logger in a loop).
+            if (number.mark == NumberMark::Pulsegram) {
+                key_ = "pg:";
+                key_ += number.stream;
+            } else if (!number.stream.empty()) {
+                appendFields({record.hostname, number.stream});
+            } else if (number.mark == NumberMark::MetaSequenceId) {
+                appendFields({record.hostname, record.appName, record.procId});
+            } else {
+                appendFields({record.hostname, record.appName});
             }
             break;
         case StreamKey::Peer: key_.append(arrival.peer); break;
@@ -109,7 +132,7 @@ void MessageCounter::FindKey(const SyslogRecord& record, const Arrival& arrival)
 }
 
 void MessageCounter::WriteLine(std::string_view message, const SyslogRecord& record,
-                               std::optional<std::uint64_t> number, const Arrival& arrival) {
+                               const std::optional<SequenceNumber>& number, const Arrival& arrival) {
     line_.clear();
     if (lines_ == LineFormat::Text) {
         line_ = EscapeBytes(message);
@@ -154,7 +177,7 @@ void MessageCounter::WriteLine(std::string_view message, const SyslogRecord& rec
         }
         line_ += ",\"msg\":";
         AppendJsonString(line_, record.msg);
-        if (number) line_ += ",\"sequence\":" + std::to_string(*number);
+        if (number) line_ += ",\"sequence\":" + std::to_string(number->number);
         line_ += ",\"peer\":";
         AppendJsonString(line_, arrival.peer);
         line_ += ",\"transport\":\"";
@@ -188,14 +211,15 @@ ReceiveCounts MessageCounter::Counts() const {
         StreamCounts stream = CountsOf(*key, tracker);
         AddCounts(counts.total, stream);
         for (const NumberRange& range : tracker.MissingRanges())
-            if (counts.missingRanges.size() < SequenceTracker::kRangesKept) counts.missingRanges.push_back(range);
+            if (counts.missingRanges.size() < SequenceTracker::kRangesKept)
+                counts.missingRanges.push_back({*key, range});
         counts.streams.push_back(std::move(stream));
     }
     // Unnumbered messages count as received too.
     counts.total.received = received_;
     if (streams_.empty() && expect_ && *expect_ > 0) {
         counts.total.missing = *expect_;
-        counts.missingRanges.push_back({1, *expect_});
+        counts.missingRanges.push_back({"", {1, *expect_}});
     }
     if (latency_.Count() > 0)
         counts.latency = LatencyCounts{latency_.Count(),

@@ -12,6 +12,7 @@
 #include "receive/listeners.h"
 #include "receive/options.h"
 #include "syslog/verify/latency_histogram.h"
+#include "syslog/verify/sequence_number.h"
 #include "syslog/verify/sequence_tracker.h"
 
 namespace pulsegram {
@@ -44,6 +45,13 @@ struct LatencyCounts {
     double p50 = 0, p90 = 0, p99 = 0, max = 0;
 };
 
+// Numbers missing from a stream; the stream is empty when --expect was given and no numbered
+// message came at all.
+struct StreamRange {
+    std::string stream;
+    NumberRange range;
+};
+
 // What a run received, as its summary tells it.
 struct ReceiveCounts {
     StreamCounts total;
@@ -54,7 +62,7 @@ struct ReceiveCounts {
     // Numbered messages of streams beyond the limit of streams, whose numbers were not checked.
     std::uint64_t unchecked = 0;
     std::uint64_t bytes = 0;
-    std::vector<NumberRange> missingRanges;
+    std::vector<StreamRange> missingRanges;
     std::vector<StreamCounts> streams;
     std::optional<LatencyCounts> latency;
 };
@@ -67,8 +75,9 @@ public:
     // message) cannot grow the memory without end.
     static constexpr std::size_t kMostStreams = 10000;
 
-    // lines to out (may be null with LineFormat::None).
-    MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, LineFormat lines, std::FILE* out);
+    // lines to out (may be null with LineFormat::None). firstWord: a bare decimal first word of the
+    // text is a number too (syslog/sequence_number).
+    MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, bool firstWord, LineFormat lines, std::FILE* out);
 
     void Add(std::string_view message, const Arrival& arrival);
 
@@ -81,12 +90,13 @@ public:
     ReceiveCounts Counts() const;
 
 private:
-    void WriteLine(std::string_view message, const SyslogRecord& record, std::optional<std::uint64_t> number,
+    void WriteLine(std::string_view message, const SyslogRecord& record, const std::optional<SequenceNumber>& number,
                    const Arrival& arrival);
-    void FindKey(const SyslogRecord& record, const Arrival& arrival);
+    void FindKey(const SyslogRecord& record, const SequenceNumber& number, const Arrival& arrival);
 
     StreamKey by_;
     std::optional<std::uint64_t> expect_;
+    bool firstWord_;
     LineFormat lines_;
     std::FILE* out_;
     std::unordered_map<std::string, SequenceTracker> streams_;

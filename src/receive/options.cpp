@@ -14,9 +14,10 @@ namespace {
 
 constexpr const char* kDescription =
     "Receives syslog messages over UDP, TCP and TLS (octet counting or LF framing, told apart per connection) and "
-    "shows each as it arrives; counts numbered messages (RFC 5424's [meta sequenceId=\"N\"] or a number as the "
-    "first word of the text, as pulsegram-send --sequence writes them) for loss, duplicates, order and latency, per "
-    "stream of each sender.";
+    "shows each as it arrives; counts numbered messages for loss, duplicates, order and latency, per stream of "
+    "each sender. Numbers are read only from marks a sender put there: pulsegram-send --sequence's \"N "
+    "pg:RUN:STREAM:TIME\", RFC 5424's [meta sequenceId=\"N\"], loggen's \"seq: NNNNNNNNNN\" and tcpflood's "
+    "\"msgnum:NNNNNNNN:\" (both counted from 0), and a bare first word only with --first-word.";
 
 constexpr const char* kFooter =
     "Exit status: 0 when the run ended and no number is missing or doubled, 1 when one is, when a message may have "
@@ -73,10 +74,15 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
                   "The summary also as one JSON object on standard output; the message lines then go only to "
                   "--output.");
     app->add_option("--by", options.by,
-                    "What makes a stream whose numbers are checked: sender (the default: host, app-name and procid), "
-                    "peer (the address and port it came from) or all (one stream).")
+                    "What makes a stream whose numbers are checked: sender (the default: the run and connection "
+                    "of pulsegram-send's mark; loggen's host, thread and runid; host, app-name and procid for a meta "
+                    "sequenceId; host and app-name for other numbers), peer (the address and port it came from) or "
+                    "all (one stream).")
         ->type_name("KEY")
         ->check(CLI::IsMember({"sender", "peer", "all"}));
+    app->add_flag("--first-word", options.firstWord,
+                  "Also take a decimal first word of the text (\"42 hello\") for a message's number where it has no "
+                  "mark; without it, ordinary text that starts with digits is never taken for one.");
     app->add_option("--expect", options.expect,
                     "Each stream must bring the numbers 1 to N; the run ends as soon as every stream seen has.")
         ->type_name("N")
@@ -151,6 +157,7 @@ ReceivePlan MakePlan(const ReceiveOptions& options) {
     plan.json = options.json;
     plan.by = options.by == "peer" ? StreamKey::Peer : options.by == "all" ? StreamKey::All : StreamKey::Sender;
     plan.expect = options.expect;
+    plan.firstWord = options.firstWord;
     plan.idleTimeoutSeconds = options.idleTimeout;
     plan.durationSeconds = options.duration;
     plan.maxConnections = options.maxConnections > 0 ? options.maxConnections : kDefaultMaxConnections;

@@ -29,6 +29,7 @@ struct ReceiveOptions {
     bool json = false;
     std::string by = "sender";
     std::optional<std::uint64_t> expect;
+    bool firstWord = false;
     std::optional<double> idleTimeout;
     std::optional<double> duration;
     std::size_t maxConnections = 0;
@@ -51,6 +52,8 @@ struct ReceivePlan {
     bool json = false;
     StreamKey by = StreamKey::Sender;
     std::optional<std::uint64_t> expect;
+    // A bare decimal first word of the text is a number too.
+    bool firstWord = false;
     std::optional<double> idleTimeoutSeconds;
     std::optional<double> durationSeconds;
     std::size_t maxConnections = 0;

@@ -67,7 +67,7 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
     std::fflush(err);
 
     StopOnSignals();
-    MessageCounter counter(plan.by, plan.expect, plan.lines, lines);
+    MessageCounter counter(plan.by, plan.expect, plan.firstWord, plan.lines, lines);
     const Deadline started = SteadyClock::now();
     LoopSettings settings;
     settings.maxMessageBytes = plan.maxSize;

@@ -63,15 +63,24 @@ bool Faulty(const ReceiveSummary& summary) {
 
 std::string SummaryText(const ReceiveSummary& summary) {
     const StreamCounts& total = summary.counts.total;
+    const bool numbered = total.received > summary.counts.unnumbered;
     char text[400];
-    std::snprintf(text, sizeof text,
-                  "received %llu  unique %llu  missing %llu  duplicates %llu  out of order %llu  unparsed %llu  "
-                  "%.2f s  %.0f/s",
-                  static_cast<ull>(total.received), static_cast<ull>(total.unique), static_cast<ull>(total.missing),
-                  static_cast<ull>(total.duplicates), static_cast<ull>(total.outOfOrder),
-                  static_cast<ull>(summary.counts.unparsed), summary.seconds,
-                  PerSecond(total.received, summary.seconds));
-    std::string out = text;
+    std::string out = "received " + std::to_string(total.received);
+    if (numbered) {
+        std::snprintf(text, sizeof text, "  unique %llu  missing %llu  duplicates %llu  out of order %llu",
+                      static_cast<ull>(total.unique), static_cast<ull>(total.missing),
+                      static_cast<ull>(total.duplicates), static_cast<ull>(total.outOfOrder));
+        out += text;
+    } else {
+        // Zeros would read as a clean run; nothing was counted at all.
+        out += "  no numbered messages";
+        AppendIfAny(out, "missing", total.missing);
+    }
+    std::snprintf(text, sizeof text, "  unparsed %llu  %.2f s  %.0f/s", static_cast<ull>(summary.counts.unparsed),
+                  summary.seconds, PerSecond(total.received, summary.seconds));
+    out += text;
+    // Some messages carried marks and others did not: those were not counted for loss.
+    if (numbered) AppendIfAny(out, "unnumbered", summary.counts.unnumbered);
     AppendIfAny(out, "out of range", total.outOfRange);
     AppendIfAny(out, "too late", total.tooLate);
     AppendIfAny(out, "unchecked", summary.counts.unchecked);
@@ -84,6 +93,8 @@ std::string SummaryText(const ReceiveSummary& summary) {
         std::snprintf(text, sizeof text, "  latency ms p50 %.3f p99 %.3f max %.3f", latency->p50, latency->p99,
                       latency->max);
         out += text;
+    } else {
+        out += "  no latency measured";
     }
     return out;
 }
@@ -105,9 +116,16 @@ std::string JsonSummary(const ReceiveSummary& summary) {
     AppendNumber(out, "refused_connections", summary.loop.refusedConnections);
     AppendNumber(out, "tls_failures", summary.loop.failedHandshakes);
     out += "\"missing_ranges\":[";
-    for (std::size_t i = 0; i < counts.missingRanges.size(); ++i)
-        out += (i > 0 ? ",[" : "[") + std::to_string(counts.missingRanges[i].first) + "," +
-               std::to_string(counts.missingRanges[i].last) + "]";
+    for (std::size_t i = 0; i < counts.missingRanges.size(); ++i) {
+        const StreamRange& missing = counts.missingRanges[i];
+        out +=
+            (i > 0 ? ",[" : "[") + std::to_string(missing.range.first) + "," + std::to_string(missing.range.last) + ",";
+        if (missing.stream.empty())
+            out += "null";
+        else
+            AppendJsonString(out, missing.stream);
+        out += ']';
+    }
     out += "],\"streams\":[";
     for (std::size_t i = 0; i < counts.streams.size(); ++i) {
         out += i > 0 ? ",{\"key\":" : "{\"key\":";
@@ -126,6 +144,8 @@ std::string JsonSummary(const ReceiveSummary& summary) {
         AppendReal(out, "p99", latency->p99, "%.3f");
         AppendReal(out, "max", latency->max, "%.3f");
         CloseObject(out);
+    } else {
+        out += "\"latency_ms\":null";
     }
     CloseObject(out);
     return out;

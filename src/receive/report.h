@@ -20,13 +20,14 @@ struct ReceiveSummary {
 bool Faulty(const ReceiveSummary& summary);
 
 // "received 1000  unique 1000  missing 0  duplicates 0  out of order 0  unparsed 0  1.02 s  980/s",
-// then whatever else went wrong ("kernel drops 12", "broken connections 1", ...) and the
-// latencies when there are some.
+// ("received 5  no numbered messages  ..." when none carried a number, and "unnumbered 3" when
+// some did not), then whatever else went wrong ("kernel drops 12", "broken connections 1", ...)
+// and the latencies, or "no latency measured".
 std::string SummaryText(const ReceiveSummary& summary);
 
-// One JSON object: the counts of the whole run, "missing_ranges" as [[first, last], ...],
-// "streams" with each stream's counts, and "latency_ms" when the messages carried fractions of a
-// second in their time stamps.
+// One JSON object: the counts of the whole run, "missing_ranges" as [[first, last, stream], ...]
+// (stream null when --expect was given and no numbered message came), "streams" with each
+// stream's counts, and "latency_ms", null when no message told when it was sent.
 std::string JsonSummary(const ReceiveSummary& summary);
 
 // "received 120000  98765/s  missing 3  connections 12", redrawn on a terminal.

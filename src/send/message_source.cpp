@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 namespace pulsegram {
@@ -60,28 +59,20 @@ bool LineReader::WouldWait() const {
     return poll(&state, 1, 0) == 0;
 }
 
-MessageSource::MessageSource(std::string text, std::uint64_t count, bool numbered)
-    : text_(std::move(text)), count_(count), numbered_(numbered) {}
+MessageSource::MessageSource(std::string text, std::uint64_t count) : text_(std::move(text)), count_(count) {}
 
-MessageSource::MessageSource(LineReader& lines, std::uint64_t count, bool numbered, bool skipEmpty)
-    : lines_(&lines), count_(count), numbered_(numbered), skipEmpty_(skipEmpty) {}
+MessageSource::MessageSource(LineReader& lines, std::uint64_t count, bool skipEmpty)
+    : lines_(&lines), count_(count), skipEmpty_(skipEmpty) {}
 
-void MessageSource::Compose(std::string& text, const std::string& body) {
+void MessageSource::Give(std::string& text, const std::string& body) {
     ++produced_;
-    text.clear();
-    if (numbered_) {
-        char digits[24];
-        char* const end = std::to_chars(digits, digits + sizeof digits, produced_).ptr;
-        text.append(digits, static_cast<std::size_t>(end - digits));
-        text.push_back(' ');
-    }
-    text.append(body);
+    text = body;
 }
 
 bool MessageSource::Next(std::string& text) {
     if (lines_ == nullptr) {
         if (produced_ >= count_) return false;
-        Compose(text, text_);
+        Give(text, text_);
         return true;
     }
     while (!inputEnded_) {
@@ -92,11 +83,11 @@ bool MessageSource::Next(std::string& text) {
         }
         if (skipEmpty_ && line_.empty()) continue;
         if (count_ > 1) kept_.push_back(line_);
-        Compose(text, line_);
+        Give(text, line_);
         return true;
     }
     if (kept_.empty() || round_ >= count_) return false;
-    Compose(text, kept_[nextKept_]);
+    Give(text, kept_[nextKept_]);
     if (++nextKept_ == kept_.size()) {
         nextKept_ = 0;
         ++round_;

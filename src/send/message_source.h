@@ -45,13 +45,13 @@ private:
 };
 
 // The texts of a run's messages in order: one text count times, or the lines of an input in
-// turn, count times through all of them. With numbering, message k (from 1) is "k " + text.
+// turn, count times through all of them. Their numbers are the PacketMaker's to write.
 class MessageSource {
 public:
-    MessageSource(std::string text, std::uint64_t count, bool numbered);
+    MessageSource(std::string text, std::uint64_t count);
     // The lines are kept for the later rounds only when there are some (count above 1). With
     // skipEmpty, empty lines are not messages.
-    MessageSource(LineReader& lines, std::uint64_t count, bool numbered, bool skipEmpty = false);
+    MessageSource(LineReader& lines, std::uint64_t count, bool skipEmpty = false);
 
     // The next text, into text (its storage is reused); false after the last.
     bool Next(std::string& text);
@@ -63,12 +63,11 @@ public:
     std::optional<std::uint64_t> Remaining() const;
 
 private:
-    void Compose(std::string& text, const std::string& body);
+    void Give(std::string& text, const std::string& body);
 
     std::string text_;
     LineReader* lines_ = nullptr;
     std::uint64_t count_;
-    bool numbered_;
     bool skipEmpty_ = false;
     std::uint64_t produced_ = 0;
     // Lines: the round now read (from 0), the lines kept, and the next of them to give.

@@ -14,6 +14,7 @@
 #include "syslog/framing/relp_frame.h"
 #include "syslog/id_exception.h"
 #include "syslog/message/rfc3339.h"
+#include "syslog/message/sequence_mark.h"
 #include "syslog/net/socket_layer.h"
 #include "syslog/transport/datagram_transport.h"
 #include "syslog/transport/transport.h"
@@ -220,7 +221,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
     app->add_option("--size", options.size,
-                    "Pad each message with x to BYTES bytes on the wire (without its framing), after the number of "
+                    "Pad each message with x to BYTES bytes on the wire (without its framing), after the mark of "
                     "--sequence; a longer message stays as it is.")
         ->type_name("BYTES")
         ->transform(WholeNumber(1, kMaxDatagramBytes));
@@ -229,9 +230,11 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                     "Send on N connections at once (UDP: N sockets, each with its own source port); --count and "
                     "--rate count per connection, and each connection numbers its messages from 1, as loggen does.")
         ->type_name("N")
-        ->transform(WholeNumber(1, 10000));
+        ->transform(WholeNumber(1, kMostMarkedStreams));
     app->add_flag("--sequence", options.sequence,
-                  "Number the messages: message k (from 1) starts with k in decimal and a space.");
+                  "Number the messages: message k (from 1) starts with the mark \"k pg:RUN:STREAM:TIME \" (the "
+                  "run's id, the connection from 1, the send time in microseconds since 1970 UTC), which relays "
+                  "keep and pulsegram-receive counts by.");
     app->add_flag("--sequence-id", options.rfc5424.sequenceId,
                   "Number the messages in RFC 5424's own way: message k (from 1) carries [meta sequenceId=\"k\"] "
                   "after the structured data; after 2147483647 the numbers start again at 1, as RFC 5424 says.");

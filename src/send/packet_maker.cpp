@@ -1,5 +1,7 @@
 #include "send/packet_maker.h"
 
+#include <chrono>
+
 namespace pulsegram {
 namespace {
 
@@ -9,7 +11,8 @@ DateTime LocalPart(const PreciseDateTime& t) {
 
 }  // namespace
 
-PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp), size_(plan.size) {
+PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream) : fixed_(plan.timestamp), size_(plan.size) {
+    if (plan.sequence) stream_ = std::move(stream);
     if (plan.format == MessageFormat::Rfc3164) {
         if (!plan.rfc5424.appName.empty())
             tag_ = plan.rfc5424.appName + (plan.rfc5424.procId.empty() ? "" : "[" + plan.rfc5424.procId + "]") + ": ";
@@ -50,7 +53,19 @@ PacketMaker::PacketMaker(const SendPlan& plan) : fixed_(plan.timestamp), size_(p
     }
 }
 
-void PacketMaker::Make(const std::string& text, std::uint64_t number, std::string& packet) {
+const std::string& PacketMaker::Marked(const std::string& text, std::uint64_t number) {
+    if (!stream_) return text;
+    // The send time is the clock's even with --timestamp: it is what latency is measured from.
+    const auto now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+    marked_.clear();
+    AppendSequenceMark(marked_, number, stream_->run, stream_->stream, now.count());
+    marked_ += text;
+    return marked_;
+}
+
+void PacketMaker::Make(const std::string& plainText, std::uint64_t number, std::string& packet) {
+    const std::string& text = Marked(plainText, number);
     if (sequenceId_) message_->SetSequenceId(static_cast<std::uint32_t>((number - 1) % kLargestSequenceId + 1));
     if ((record_ || local_) && !fixed_) {
         stamp_ = CurrentLocalDateTime();

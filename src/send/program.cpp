@@ -20,6 +20,7 @@
 #include "send/send_run.h"
 #include "send/terminal_report.h"
 #include "syslog/id_exception.h"
+#include "syslog/message/sequence_mark.h"
 #include "syslog/net/deadline.h"
 #include "syslog/net/file_descriptor.h"
 #include "syslog/net/socket_layer.h"
@@ -108,16 +109,16 @@ struct Sender {
     std::unique_ptr<Transport> transport;
 };
 
-std::unique_ptr<Sender> MakeSender(const SendPlan& plan, std::FILE* out,
+std::unique_ptr<Sender> MakeSender(const SendPlan& plan, RunStream stream, std::FILE* out,
                                    const std::shared_ptr<const TlsClientContext>& tls) {
     auto sender = std::make_unique<Sender>();
     try {
-        sender->maker.emplace(plan);
+        sender->maker.emplace(plan, std::move(stream));
     } catch (const EInvalidSyslogMessage& error) {
         throw EUsageError(error.what());
     }
     if (plan.text) {
-        sender->source.emplace(*plan.text, plan.count, plan.sequence);
+        sender->source.emplace(*plan.text, plan.count);
     } else {
         int descriptor = STDIN_FILENO;
         if (!plan.input.empty() && plan.input != "-") {
@@ -127,7 +128,7 @@ std::unique_ptr<Sender> MakeSender(const SendPlan& plan, std::FILE* out,
             descriptor = sender->input.Get();
         }
         sender->lines.emplace(descriptor, LongestLine(plan));
-        sender->source.emplace(*sender->lines, plan.count, plan.sequence, plan.skipEmpty);
+        sender->source.emplace(*sender->lines, plan.count, plan.skipEmpty);
     }
     sender->transport = MakeTransport(plan, out, tls);
     return sender;
@@ -142,8 +143,10 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
     std::shared_ptr<const TlsClientContext> tls;
     if (UsesTls(plan.transport) && !plan.dryRun) tls = std::make_shared<const TlsClientContext>(plan.tls);
     std::vector<std::unique_ptr<Sender>> senders;
+    // Each run numbers anew, so its id tells a receiver its streams from an earlier run's.
+    const std::string run = NewRunId();
     for (std::size_t connection = 0; connection < plan.connections; ++connection)
-        senders.push_back(MakeSender(plan, out, tls));
+        senders.push_back(MakeSender(plan, {run, static_cast<std::uint32_t>(connection + 1)}, out, tls));
     if (!plan.dryRun && plan.transport != TransportKind::Unix) CheckHostCanBeFound(plan);
 
     StopOnSignals();

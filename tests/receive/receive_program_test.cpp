@@ -64,7 +64,8 @@ void WriteAll(int socket, std::string_view bytes) {
 }
 
 std::string Numbered(std::uint64_t number, const std::string& host = "sender") {
-    return "<13>1 2026-12-14T10:00:00.000001Z " + host + " app - - - " + std::to_string(number) + " text";
+    return "<13>1 2026-12-14T10:00:00.000001Z " + host + " app - - [meta sequenceId=\"" + std::to_string(number) +
+           "\"] text";
 }
 
 // Made once for every test that needs them.
@@ -204,7 +205,8 @@ TEST_P(Losses, TheSummaryNamesExactlyWhatWasLeftOutRepeatedAndReordered) {
     EXPECT_EQ(JsonField(result.out, "duplicates"), 1u);
     EXPECT_EQ(JsonField(result.out, "out_of_order"), 1u);
     EXPECT_EQ(JsonField(result.out, "unparsed"), 0u);
-    EXPECT_EQ(JsonPart(result.out, "\"missing_ranges\"", ",\"streams\""), "\"missing_ranges\":[[4,4],[9,9]]");
+    EXPECT_EQ(JsonPart(result.out, "\"missing_ranges\"", ",\"streams\""),
+              "\"missing_ranges\":[[4,4,\"sender app -\"],[9,9,\"sender app -\"]]");
     EXPECT_NE(result.out.find("\"key\":\"sender app -\""), std::string::npos) << result.out;
     EXPECT_NE(result.err.find("received 9  unique 8  missing 2  duplicates 1  out of order 1"), std::string::npos)
         << result.err;
@@ -271,6 +273,62 @@ TEST(ReceiveProgram, EndsWithStatus0AsSoonAsEveryStreamBroughtEveryNumber) {
     EXPECT_NE(result.out.find("{\"key\":\"beta app -\",\"received\":3,\"unique\":3,\"missing\":0"), std::string::npos);
 }
 
+// Ordinary text that starts with digits is no number: nginx's status codes and a number at the
+// top of 64 bits make no stream and nothing missing, unless first words are asked for; a run that
+// expected numbers and got none, or got some without, says so.
+TEST(ReceiveProgram, NumbersComeOnlyFromMarksAndTheSummarySaysWhatItCouldNotSee) {
+    const std::vector<std::string> nginx = {
+        "<13>Dec 14 09:03:07 web nginx: 404 GET /a", "<13>Dec 14 09:03:07 web nginx: 200 GET /b",
+        "<13>Dec 14 09:03:07 web nginx: 200 GET /c", "<13>Dec 14 09:03:07 web nginx: 301 GET /d",
+        "<13>Dec 14 09:03:07 web nginx: 18446744073709551615 x"};
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> messages;
+        int status;
+        std::vector<std::string> summary;
+        std::string json;
+    } cases[] = {
+        {"plain text",
+         {},
+         nginx,
+         0,
+         {"received 5  no numbered messages  unparsed 0", "  no latency measured"},
+         "\"missing_ranges\":[],\"streams\":[],\"latency_ms\":null}"},
+        {"expected but none came",
+         {"--expect", "5"},
+         nginx,
+         1,
+         {"received 5  no numbered messages  missing 5  unparsed 0"},
+         "\"missing_ranges\":[[1,5,null]],\"streams\":[],\"latency_ms\":null}"},
+        {"first words asked for",
+         {"--first-word"},
+         nginx,
+         1,
+         {"received 5  unique 4  missing 18446744073709551611  duplicates 1"},
+         "\"streams\":[{\"key\":\"web nginx\",\"received\":5,\"unique\":4,"},
+        {"some marked, some not",
+         {},
+         {Numbered(1), "<13>Dec 14 09:03:07 web nginx: 404 GET /a", Numbered(2)},
+         0,
+         {"received 3  unique 2  missing 0  duplicates 0  out of order 0  unparsed 0", "  unnumbered 1"},
+         "\"streams\":[{\"key\":\"sender app -\",\"received\":2,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint16_t port = FreeUdpPort();
+        std::vector<std::string> arguments = {"-p", std::to_string(port), "--json", "--idle-timeout", "1"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ReceiveProcess receiver(arguments);
+        ASSERT_TRUE(receiver.WaitUntilListening());
+        SendMessages(Way::Udp, "127.0.0.1", port, c.messages);
+        const ReceiveResult result = receiver.Wait(30s);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        for (const std::string& part : c.summary) EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+        EXPECT_NE(result.out.find(c.json), std::string::npos) << result.out;
+    }
+}
+
 TEST(ReceiveProgram, PrintsEachMessageAsOneLineWithControlBytesEscaped) {
     const std::uint16_t port = FreeUdpPort();
     ReceiveProcess receiver({"-p", std::to_string(port), "--idle-timeout", "1"});
@@ -279,7 +337,7 @@ TEST(ReceiveProgram, PrintsEachMessageAsOneLineWithControlBytesEscaped) {
     const ReceiveResult result = receiver.Wait(30s);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "<13>plain\ntab\\there\\001\\303\\251\n");
-    EXPECT_NE(result.err.find("unparsed 2"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("unparsed 1"), std::string::npos) << result.err;
 }
 
 TEST(ReceiveProgram, JsonLinesCarryTheParsedFields) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iomanip>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -305,11 +306,11 @@ TEST(CommandLine, TimestampsInTheLayoutOfRfc3339) {
 }
 
 TEST(MessageSource, OneTextCountTimesNumberedFromOne) {
-    MessageSource source("hello", 3, true);
+    MessageSource source("hello", 3);
     std::string text;
     std::vector<std::string> texts;
     EXPECT_EQ(source.Remaining(), 3u);
-    while (source.Next(text)) texts.push_back(text);
+    while (source.Next(text)) texts.push_back(std::to_string(source.Number()) + " " + text);
     EXPECT_EQ(texts, (std::vector<std::string>{"1 hello", "2 hello", "3 hello"}));
     EXPECT_EQ(source.Remaining(), 0u);
 }
@@ -328,13 +329,13 @@ protected:
     // The texts, and "refused" for each line that is too long.
     std::vector<std::string> Texts(std::uint64_t count, bool numbered, std::size_t longestLine = 1 << 20) {
         reader = std::make_unique<LineReader>(fileno(file), longestLine);
-        MessageSource source(*reader, count, numbered);
+        MessageSource source(*reader, count);
         std::vector<std::string> texts;
         std::string text;
         while (true) {
             try {
                 if (!source.Next(text)) break;
-                texts.push_back(text);
+                texts.push_back(numbered ? std::to_string(source.Number()) + " " + text : text);
             } catch (const ELineTooLong&) {
                 texts.push_back("refused");
             }
@@ -377,9 +378,9 @@ TEST_F(InputLines, LinesLongerThanTheLongestAreRefusedAndSkipped) {
 TEST_F(InputLines, EmptyLinesAreSkippedWhenAsked) {
     Write("a\n\n\nb\n\n");
     reader = std::make_unique<LineReader>(fileno(file), 1000);
-    MessageSource source(*reader, 2, true, true);
+    MessageSource source(*reader, 2, true);
     std::vector<std::string> texts;
-    for (std::string text; source.Next(text);) texts.push_back(text);
+    for (std::string text; source.Next(text);) texts.push_back(std::to_string(source.Number()) + " " + text);
     EXPECT_EQ(texts, (std::vector<std::string>{"1 a", "2 b", "3 a", "4 b"}));
 }
 
@@ -503,7 +504,7 @@ TEST(PacketMaker, TagAndPidAndPaddingToASize) {
 }
 
 // What pulsegram-send writes, read back by the receiving side's parser: the fields it was given and
-// the number it put first in the text.
+// the mark it put first in the text.
 TEST(PacketMaker, TheReceivingParserReadsBackTheFieldsAndTheNumber) {
     const std::vector<std::string> common = {"--timestamp", "2026-12-14T09:03:07.250+01:00",
                                              "-f",          "local3",
@@ -523,11 +524,12 @@ TEST(PacketMaker, TheReceivingParserReadsBackTheFieldsAndTheNumber) {
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), common.begin(), common.end());
-        arguments.push_back("x");
+        arguments.insert(arguments.end(), {"--sequence", "x"});
         SCOPED_TRACE(::testing::PrintToString(arguments));
-        PacketMaker maker(Plan(arguments));
+        PacketMaker maker(Plan(arguments), {"5f3a09c2", 3});
         std::string packet;
-        maker.Make("7 hello", 7, packet);
+        const auto before = std::chrono::system_clock::now();
+        maker.Make("hello", 7, packet);
         const SyslogRecord record = ParseSyslog(packet);
         EXPECT_EQ(record.format, c.format);
         EXPECT_EQ(record.facility, TIdSyslogFacility::sfLocalUseThree);
@@ -539,8 +541,16 @@ TEST(PacketMaker, TheReceivingParserReadsBackTheFieldsAndTheNumber) {
         EXPECT_EQ(record.appName, "app");
         EXPECT_EQ(record.procId, "42");
         EXPECT_EQ(record.msgId, c.format == SyslogFormat::Rfc5424 ? "ID7" : "");
-        EXPECT_EQ(record.msg, "7 hello");
-        EXPECT_EQ(ReadSequenceNumber(record), 7u);
+        const std::optional<SequenceNumber> number = ReadSequenceNumber(record);
+        ASSERT_TRUE(number);
+        EXPECT_EQ(number->number, 7u);
+        EXPECT_EQ(number->mark, NumberMark::Pulsegram);
+        EXPECT_EQ(number->stream, "5f3a09c2:3");
+        // The send time is the clock's, not the fixed stamp's.
+        ASSERT_TRUE(number->sentMicroseconds);
+        EXPECT_GE(*number->sentMicroseconds,
+                  std::chrono::duration_cast<std::chrono::microseconds>(before.time_since_epoch()).count());
+        EXPECT_EQ(record.msg, "7 pg:5f3a09c2:3:" + std::to_string(*number->sentMicroseconds) + " hello");
     }
 }
 
@@ -709,23 +719,26 @@ TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
     ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     close(ends[1]);
     LineReader reader(ends[0], 1 << 20);
-    MessageSource source(reader, 2, true);
-    PacketMaker maker(
-        Plan({"--format", "rfc5424", "--bom", "--timestamp", "2026-12-14T09:03:07Z", "--hostname", "h", "x"}));
+    MessageSource source(reader, 2);
+    PacketMaker maker(Plan({"--format", "rfc5424", "--bom", "--timestamp", "2026-12-14T09:03:07Z", "--hostname", "h",
+                            "--sequence", "x"}),
+                      {"5f3a09c2", 1});
     Recorder recorder;
     const RunResult result = RunSend(source, maker, print, {}, recorder);
     close(ends[0]);
     EXPECT_EQ(result.summary.sent, 4u);
     EXPECT_EQ(result.summary.failed, 2u);
     EXPECT_EQ(recorder.failures,
-              std::vector<std::string>(2, "Invalid MSG: byte 13 is not valid UTF-8, which the BOM announces."));
+              std::vector<std::string>(2, "Invalid MSG: byte 44 is not valid UTF-8, which the BOM announces."));
     std::rewind(out);
     char buffer[1024] = {};
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, out);
     std::fclose(out);
     const std::string head = "<13>1 2026-12-14T09:03:07.000000+00:00 h - - - - \\357\\273\\277";
-    EXPECT_EQ(std::string(buffer, got),
-              head + "1 ok\\n\n" + head + "3 still ok\\n\n" + head + "4 ok\\n\n" + head + "6 still ok\\n\n");
+    // The send times of the marks differ from run to run.
+    const std::string printed = std::regex_replace(std::string(buffer, got), std::regex(":[0-9]{16} "), ":T ");
+    EXPECT_EQ(printed, head + "1 pg:5f3a09c2:1:T ok\\n\n" + head + "3 pg:5f3a09c2:1:T still ok\\n\n" + head +
+                           "4 pg:5f3a09c2:1:T ok\\n\n" + head + "6 pg:5f3a09c2:1:T still ok\\n\n");
 }
 
 // The dry run refuses what the send would refuse, and an output that fails ends the run with
@@ -743,7 +756,7 @@ TEST(RunSend, PrintingRefusesWhatTheWireWouldAndStopsAtAFailedWrite) {
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
     PrintTransport print(full, PrintedFrames::Stream, Framing::NonTransparent);
-    MessageSource source("x", 5000, false);
+    MessageSource source("x", 5000);
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;
     const RunResult result = RunSend(source, maker, print, {}, recorder);
@@ -767,10 +780,8 @@ public:
     void SetActive(bool) override {}
     BatchOutcome SendBatch(std::span<const std::string_view> messages) override {
         tried.emplace_back();
-        for (std::string_view message : messages) {
-            message.remove_suffix(2);  // " x"
-            tried.back().emplace_back(message.substr(message.rfind(' ') + 1));
-        }
+        for (std::string_view message : messages)
+            tried.back().push_back(std::to_string(ReadSequenceNumber(ParseSyslog(message))->number));
         if (answers_.empty()) return {messages.size(), SendFault::None, nullptr, 0};
         const Answer answer = answers_.front();
         if (answers_.size() > 1) answers_.erase(answers_.begin());
@@ -823,8 +834,8 @@ TEST(RunSend, CountsWhatTheTransportSaysAndSendsAgainWhatWasNotWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedTransport transport(c.answers);
-        MessageSource source("x", 5, true);
-        PacketMaker maker(Plan({"x"}));
+        MessageSource source("x", 5);
+        PacketMaker maker(Plan({"--sequence", "x"}));
         Recorder recorder;
         const RunResult result = RunSend(source, maker, transport, {}, recorder);
         EXPECT_EQ(result.summary.sent, c.sent);
@@ -837,8 +848,8 @@ TEST(RunSend, CountsWhatTheTransportSaysAndSendsAgainWhatWasNotWritten) {
 
 TEST(RunSend, GivesUpWhenTheTransportHasFailedForTheGiveUpTime) {
     ScriptedTransport transport({{1, SendFault::NotWritten}, {0, SendFault::NotWritten}});
-    MessageSource source("x", 3000, true);
-    PacketMaker maker(Plan({"x"}));
+    MessageSource source("x", 3000);
+    PacketMaker maker(Plan({"--sequence", "x"}));
     Recorder recorder;
     const auto start = std::chrono::steady_clock::now();
     const RunResult result = RunSend(source, maker, transport, GivingUpAfter(100ms), recorder);
@@ -853,8 +864,8 @@ TEST(RunSend, GivesUpWhenTheTransportHasFailedForTheGiveUpTime) {
 // A duration ends a paced run of endless messages, in time.
 TEST(RunSend, DurationEndsTheRun) {
     ScriptedTransport transport({});
-    MessageSource source("x", UINT64_MAX, true);
-    PacketMaker maker(Plan({"x"}));
+    MessageSource source("x", UINT64_MAX);
+    PacketMaker maker(Plan({"--sequence", "x"}));
     Recorder recorder;
     RunSettings settings;
     settings.rate = 100;
@@ -869,8 +880,8 @@ TEST(RunSend, DurationEndsTheRun) {
 
 TEST(RunSend, MessagesTheReceiverDidNotConfirmAtTheCloseAreCounted) {
     ScriptedTransport transport({}, 3);
-    MessageSource source("x", 5, true);
-    PacketMaker maker(Plan({"x"}));
+    MessageSource source("x", 5);
+    PacketMaker maker(Plan({"--sequence", "x"}));
     Recorder recorder;
     const RunResult result = RunSend(source, maker, transport, {}, recorder);
     EXPECT_EQ(result.summary.sent, 5u);
@@ -879,7 +890,7 @@ TEST(RunSend, MessagesTheReceiverDidNotConfirmAtTheCloseAreCounted) {
 
 TEST(RunSend, GivesUpOnARealReceiverThatRefusesEveryConnection) {
     StreamTransport refused(StreamSettings("127.0.0.1", testing::UdpReceiver().Port()));  // no TCP listener there
-    MessageSource source("x", 1000, false);
+    MessageSource source("x", 1000);
     PacketMaker maker(Plan({"x"}));
     Recorder recorder;
     const auto start = std::chrono::steady_clock::now();
@@ -923,7 +934,7 @@ TEST(RunSend, ASenderThatFellBehindGoesOnAtTheRateAndSaysItDidNotHoldIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StallingTransport transport(c.stallAt, 300ms);
-        MessageSource source("x", 100, true);
+        MessageSource source("x", 100);
         PacketMaker maker(Plan({"x"}));
         Recorder recorder;
         RunSettings settings;
@@ -963,7 +974,7 @@ TEST(RunSendAll, ConnectionsCloseTogetherWithinOneCloseTime) {
     UnansweredListener receiver;
     struct Connection {
         explicit Connection(std::uint16_t port) : transport(StreamSettings("127.0.0.1", port)) {}
-        MessageSource source{"x", 1, true};
+        MessageSource source{"x", 1};
         PacketMaker maker{Plan({"x"})};
         StreamTransport transport;
         Recorder recorder;
@@ -993,8 +1004,8 @@ TEST(RunSendAll, ConnectionsCloseTogetherWithinOneCloseTime) {
 TEST(RunSendAll, RunsOnOneThreadTakeTurnsAndKeepTheirOwnCounts) {
     struct Connection {
         explicit Connection(std::vector<ScriptedTransport::Answer> answers) : transport(std::move(answers)) {}
-        MessageSource source{"x", 3, true};
-        PacketMaker maker{Plan({"x"})};
+        MessageSource source{"x", 3};
+        PacketMaker maker{Plan({"--sequence", "x"})};
         ScriptedTransport transport;
         Recorder recorder;
     };

@@ -390,7 +390,8 @@ TEST_F(SendFaults, ShortTlsRunsArriveWholeAtRsyslog) {
             ASSERT_EQ(lines.size(), total) << peer.Diagnostics();
             for (std::uint64_t n = 1; n <= count; ++n) {
                 const std::string msg = testing::Split(lines[total - count + n - 1], '|').back();
-                ASSERT_EQ(msg, std::to_string(n) + " " + kLongText);
+                ASSERT_EQ(testing::WithoutRunAndTime(msg),
+                          std::to_string(n) + " pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT " + kLongText);
             }
         }
     }

@@ -46,7 +46,9 @@ protected:
             const std::vector<std::string> fields = Split(lines[i], '|');
             ASSERT_EQ(fields.size(), 9u) << lines[i];
             for (std::size_t f = 0; f < kParsedRfc5424.size(); ++f) ASSERT_EQ(fields[f], kParsedRfc5424[f]) << lines[i];
-            ASSERT_EQ(fields[8], std::to_string(i % kMessages + 1) + " peer message") << "line " << i + 1;
+            ASSERT_EQ(testing::WithoutRunAndTime(fields[8]),
+                      std::to_string(i % kMessages + 1) + " pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT peer message")
+                << "line " << i + 1;
         }
     }
 
@@ -114,7 +116,9 @@ TEST_F(SendToRsyslog, SequenceIdsArriveAsStructuredData) {
         const std::vector<std::string> fields = Split(lines[i], '|');
         ASSERT_EQ(fields.size(), 9u) << lines[i];
         ASSERT_EQ(fields[7], "[meta sequenceId=\"" + std::to_string(i + 1) + "\"]") << lines[i];
-        ASSERT_EQ(fields[8], std::to_string(i + 1) + " peer message") << lines[i];
+        ASSERT_EQ(testing::WithoutRunAndTime(fields[8]),
+                  std::to_string(i + 1) + " pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT peer message")
+            << lines[i];
     }
 }
 
@@ -146,7 +150,8 @@ TEST_F(SendToRsyslog, HundredThousandOverTls) {
     const std::vector<std::string> fields = Split(lines.back(), '|');
     ASSERT_EQ(fields.size(), 9u) << lines.back();
     EXPECT_EQ(fields[0] + "|" + fields[1] + "|" + fields[2], "19|4|ws01");
-    EXPECT_EQ(fields[4] + fields[8], "1 peer message") << lines.back();
+    EXPECT_EQ(testing::WithoutRunAndTime(fields[4] + fields[8]), "1 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT peer message")
+        << lines.back();
 }
 
 const testing::StreamPeerInput kPlainImrelp{false, "", "", "", true};
@@ -223,7 +228,9 @@ TEST_F(SendToRsyslog, ImrelpOverTls) {
     EXPECT_EQ(insecure.status, 0) << insecure.err;
     const std::vector<std::string> lines = peer->WaitForLines(kMessages + 1);
     ASSERT_EQ(lines.size(), kMessages + 1) << peer->Diagnostics();
-    EXPECT_EQ(Split(lines.back(), '|').back(), "1 peer message") << lines.back();
+    EXPECT_EQ(testing::WithoutRunAndTime(Split(lines.back(), '|').back()),
+              "1 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT peer message")
+        << lines.back();
 }
 
 // Nothing listens: every try is refused until the give-up time, and the run fails.
@@ -253,7 +260,9 @@ TEST_F(SendToRsyslog, NumberedRfc3164OverUdp) {
         EXPECT_EQ(fields[0], "23");
         EXPECT_EQ(fields[1], "4");
         EXPECT_EQ(fields[2], "ws01");
-        ASSERT_EQ(fields[4] + fields[5], std::to_string(i + 1) + " peer message") << lines[i];
+        ASSERT_EQ(testing::WithoutRunAndTime(fields[4] + fields[5]),
+                  std::to_string(i + 1) + " pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT peer message")
+            << lines[i];
     }
 }
 
@@ -275,7 +284,8 @@ TEST(SendToLocalSocket, ImuxsockTakesTheTagAndTheText) {
         ASSERT_EQ(fields.size(), 6u) << lines[i];
         EXPECT_EQ(fields[0] + "|" + fields[1], "19|4");
         EXPECT_EQ(fields[4], "app[42]:");
-        EXPECT_EQ(fields[5], " " + std::to_string(i + 1) + " peer message");
+        EXPECT_EQ(testing::WithoutRunAndTime(fields[5]),
+                  " " + std::to_string(i + 1) + " pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT peer message");
     }
 }
 

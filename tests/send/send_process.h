@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,6 +103,13 @@ private:
 inline std::uint64_t JsonField(const std::string& json, const std::string& name) {
     const std::size_t at = json.find("\"" + name + "\":");
     return at == std::string::npos ? UINT64_MAX : std::stoull(json.substr(at + name.size() + 3));
+}
+
+// The text with the run and send time of each --sequence mark, which differ from run to run, as
+// R and T of the same length, so that octet counts stay true; the stream stays.
+inline std::string WithoutRunAndTime(const std::string& text) {
+    static const std::regex mark("pg:[0-9a-f]{8}:([0-9]+):[0-9]{16}");
+    return std::regex_replace(text, mark, "pg:RRRRRRRR:$1:TTTTTTTTTTTTTTTT");
 }
 
 inline SendResult RunSend(const std::vector<std::string>& arguments, const std::string& input = "",

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "send/report.h"
 #include "send_process.h"
@@ -27,6 +28,7 @@ using testing::SendProcess;
 using testing::SendResult;
 using testing::StreamReceiver;
 using testing::UdpReceiver;
+using testing::WithoutRunAndTime;
 
 const std::string kStamp = "2026-12-14T09:03:07.123456+01:00";
 
@@ -62,7 +64,8 @@ TEST(SendProgram, DatagramsOfBothLayoutsAreExactAndTheDryRunPrintsTheSameBytes) 
     } cases[] = {
         {Fixed({"-f", "local4", "-s", "notice", "hello world"}), {"<165>Dec 14 09:03:07 ws01 hello world"}},
         {Fixed({"-f", "Local Use Seven", "-s", "Debug", "-n", "2", "--sequence", "caf\xC3\xA9\t100%"}),
-         {"<191>Dec 14 09:03:07 ws01 1 caf\xC3\xA9\t100%", "<191>Dec 14 09:03:07 ws01 2 caf\xC3\xA9\t100%"}},
+         {"<191>Dec 14 09:03:07 ws01 1 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT caf\xC3\xA9\t100%",
+          "<191>Dec 14 09:03:07 ws01 2 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT caf\xC3\xA9\t100%"}},
         {Fixed({"--format", "rfc5424", "-f", "0", "-s", "0", "--app-name", "app", "--procid", "42", "--msgid", "M1",
                 "--sd", "[x@1 k=\"v\"]", "--bom", "two\nlines"}),
          {"<0>1 2026-12-14T09:03:07.123456+01:00 ws01 app 42 M1 [x@1 k=\"v\"] \xEF\xBB\xBFtwo\nlines"}},
@@ -80,11 +83,11 @@ TEST(SendProgram, DatagramsOfBothLayoutsAreExactAndTheDryRunPrintsTheSameBytes) 
             for (const std::string& expected : c.datagrams) {
                 const auto datagram = receiver.Receive();
                 ASSERT_TRUE(datagram.has_value());
-                EXPECT_EQ(datagram->bytes, expected);
+                EXPECT_EQ(WithoutRunAndTime(datagram->bytes), expected);
             }
             const SendResult dry = RunSend(With(c.arguments, {"--dry-run", "-H", address, "-p", "1"}));
             EXPECT_EQ(dry.status, 0);
-            EXPECT_EQ(dry.out, DryRunLines(c.datagrams));
+            EXPECT_EQ(WithoutRunAndTime(dry.out), DryRunLines(c.datagrams));
             EXPECT_FALSE(receiver.Receive(100ms).has_value()) << "the dry run sent something";
         }
     }
@@ -100,10 +103,11 @@ TEST(SendProgram, StreamFramesOfBothFramingsAreExactAndTheDryRunPrintsTheSameByt
         bool tls;
     } cases[] = {
         {Fixed({"-t", "tcp", "-s", "info", "-n", "2", "--sequence", "x"}),
-         {message + "1 x\n", message + "2 x\n"},
+         {message + "1 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT x\n", message + "2 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT x\n"},
          false},
         {Fixed({"-t", "tcp", "--framing", "octet-counting", "-s", "info", "-n", "2", "--sequence", "x"}),
-         {"28 " + message + "1 x", "28 " + message + "2 x"},
+         {"59 " + message + "1 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT x",
+          "59 " + message + "2 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT x"},
          false},
         {Fixed({"-t", "tcp", "--framing", "octet-counting", "--format", "rfc5424", "a\nb"}),
          {"55 <13>1 2026-12-14T09:03:07.123456+01:00 ws01 - - - - a\nb"},
@@ -123,9 +127,9 @@ TEST(SendProgram, StreamFramesOfBothFramingsAreExactAndTheDryRunPrintsTheSameByt
             EXPECT_EQ(sent.err, "");
             std::string expected;
             for (const std::string& frame : c.frames) expected += frame;
-            EXPECT_EQ(receiver.WaitForBytes(expected.size()), expected);
+            EXPECT_EQ(WithoutRunAndTime(receiver.WaitForBytes(expected.size())), expected);
             const SendResult dry = RunSend(With(c.arguments, With(aim, {"--dry-run"})));
-            EXPECT_EQ(dry.out, DryRunLines(c.frames));
+            EXPECT_EQ(WithoutRunAndTime(dry.out), DryRunLines(c.frames));
             EXPECT_EQ(receiver.Connections(), 1u) << "the dry run connected";
         }
     }
@@ -140,7 +144,8 @@ TEST(SendProgram, RelpFramesAreExactAndTheDryRunPrintsTheSameBytes) {
         std::vector<std::string> frames;
     } cases[] = {
         {Fixed({"-s", "info", "-n", "2", "--sequence", "x"}),
-         {"2 syslog 28 <14>Dec 14 09:03:07 ws01 1 x\n", "3 syslog 28 <14>Dec 14 09:03:07 ws01 2 x\n"}},
+         {"2 syslog 59 <14>Dec 14 09:03:07 ws01 1 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT x\n",
+          "3 syslog 59 <14>Dec 14 09:03:07 ws01 2 pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT x\n"}},
         {Fixed({"--format", "rfc5424", "a\nb"}),
          {"2 syslog 55 <13>1 2026-12-14T09:03:07.123456+01:00 ws01 - - - - a\nb\n"}},
     };
@@ -155,10 +160,10 @@ TEST(SendProgram, RelpFramesAreExactAndTheDryRunPrintsTheSameBytes) {
             std::string expected = open;
             for (const std::string& frame : c.frames) expected += frame;
             expected += std::to_string(c.frames.size() + 2) + " close 0\n";
-            EXPECT_EQ(receiver.WaitForBytes(expected.size()), expected);
+            EXPECT_EQ(WithoutRunAndTime(receiver.WaitForBytes(expected.size())), expected);
             const SendResult dry = RunSend(With(c.arguments, With(aim, {"--dry-run"})));
-            EXPECT_EQ(dry.out, DryRunLines(c.frames));
-            EXPECT_EQ(receiver.WaitForBytes(0, 0ms), expected) << "the dry run connected";
+            EXPECT_EQ(WithoutRunAndTime(dry.out), DryRunLines(c.frames));
+            EXPECT_EQ(WithoutRunAndTime(receiver.WaitForBytes(0, 0ms)), expected) << "the dry run connected";
         }
     }
 }
@@ -179,12 +184,13 @@ TEST(SendProgram, LinesOfStandardInputOrOfAFileGoInTurnCountTimes) {
         EXPECT_TRUE(std::regex_match(
             sent.out,
             std::regex(
-                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9],"bytes":192,"bytes_per_second":[0-9]+\.[0-9],"asked_rate":null,"rate_held":null\}\n)")))
+                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9],"bytes":378,"bytes_per_second":[0-9]+\.[0-9],"asked_rate":null,"rate_held":null\}\n)")))
             << sent.out;
-        for (const char* text : {"1 first line", "2 ", "3 third", "4 first line", "5 ", "6 third"}) {
+        for (const std::string text : {"1 first line", "2 ", "3 third", "4 first line", "5 ", "6 third"}) {
             const auto datagram = receiver.Receive();
             ASSERT_TRUE(datagram.has_value()) << text;
-            EXPECT_EQ(datagram->bytes, std::string("<13>Dec 14 09:03:07 ws01 ") + text);
+            EXPECT_EQ(WithoutRunAndTime(datagram->bytes), std::string("<13>Dec 14 09:03:07 ws01 ") + text.substr(0, 2) +
+                                                              "pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT " + text.substr(2));
         }
     }
     unlink(file);
@@ -553,10 +559,18 @@ TEST(SendProgram, SeveralConnectionsEachSendTheWholeRun) {
     std::map<std::uint16_t, std::vector<std::string>> numbersBySource;
     while (const auto datagram = receiver.Receive(std::chrono::milliseconds(500)))
         numbersBySource[datagram->sourcePort].push_back(
-            datagram->bytes.substr(std::string("<13>Dec 14 09:03:07 ws01 ").size()));
+            WithoutRunAndTime(datagram->bytes.substr(std::string("<13>Dec 14 09:03:07 ws01 ").size())));
     ASSERT_EQ(numbersBySource.size(), 3u);
-    for (const auto& [port, numbers] : numbersBySource)
-        EXPECT_EQ(numbers, (std::vector<std::string>{"1 x", "2 x", "3 x", "4 x", "5 x"})) << port;
+    std::set<std::string> marked;
+    for (const auto& [port, numbers] : numbersBySource) {
+        ASSERT_EQ(numbers.size(), 5u) << port;
+        // Each connection is a stream of the run's own, numbered from 1.
+        const std::string stream = numbers[0].substr(2, numbers[0].find(':', 14) - 2);
+        marked.insert(stream);
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            EXPECT_EQ(numbers[i], std::to_string(i + 1) + " " + stream + ":TTTTTTTTTTTTTTTT x") << port;
+    }
+    EXPECT_EQ(marked, (std::set<std::string>{"pg:RRRRRRRR:1", "pg:RRRRRRRR:2", "pg:RRRRRRRR:3"}));
     StreamReceiver streams;
     const SendResult overTcp = RunSend(
         {"-q", "-t", "tcp", "-p", std::to_string(streams.Port()), "--connections", "3", "-n", "1000", "--json", "x"});

@@ -117,8 +117,8 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, const S
     if (input.forwardTcpPort > 0)
         // Its own queue, retried without end, so that nothing is dropped while the next hop is slow.
         conf << "  action(type=\"omfwd\" target=\"127.0.0.1\" port=\"" << input.forwardTcpPort
-             << "\" protocol=\"tcp\" tcp_framing=\"octet-counted\" template=\"RSYSLOG_SyslogProtocol23Format\" "
-                "queue.type=\"LinkedList\" queue.size=\"1000000\" action.resumeRetryCount=\"-1\")\n";
+             << "\" protocol=\"tcp\" tcp_framing=\"octet-counted\" template=\"" << input.forwardTemplate
+             << "\" queue.type=\"LinkedList\" queue.size=\"1000000\" action.resumeRetryCount=\"-1\")\n";
     conf << "}\n";
     if (input.relp) {
         conf << "input(type=\"imrelp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\"";

@@ -28,9 +28,11 @@ struct StreamPeerInput {
     std::string certificateFile;
     std::string keyFile;
     bool relp = false;
-    // Also forwards every message (omfwd) over TCP to this port of 127.0.0.1, as RFC 5424 with
-    // its host, app-name and procid kept, octet-counted; 0 for none.
+    // Also forwards every message (omfwd) over TCP to this port of 127.0.0.1, octet-counted, in
+    // forwardTemplate's layout (by default RFC 5424 with its host, app-name and procid kept);
+    // 0 for none.
     std::uint16_t forwardTcpPort = 0;
+    std::string forwardTemplate = "RSYSLOG_SyslogProtocol23Format";
 };
 
 // An rsyslogd of its own, in the foreground, that hears UDP on 127.0.0.1 only and writes the

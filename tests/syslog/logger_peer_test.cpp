@@ -62,7 +62,10 @@ TEST(ReceivingSide, ReadsWhatLoggerSendsOverTcp) {
         EXPECT_EQ(record.appName, "app");
         EXPECT_EQ(record.procId, "42");
         EXPECT_EQ(record.msg, "7 hello");
-        EXPECT_EQ(ReadSequenceNumber(record), 7u);
+        // A bare first word is a number only when the receiver is asked to read one.
+        EXPECT_FALSE(ReadSequenceNumber(record));
+        ASSERT_TRUE(ReadSequenceNumber(record, true));
+        EXPECT_EQ(ReadSequenceNumber(record, true)->number, 7u);
         ASSERT_TRUE(record.timeStamp);
         if (c.format == SyslogFormat::Rfc5424) {
             EXPECT_EQ(record.msgId, "ID7");

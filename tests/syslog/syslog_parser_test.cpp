@@ -6,6 +6,7 @@
 
 #include "syslog/message/rfc3339.h"
 #include "syslog/message/rfc5424_message.h"
+#include "syslog/message/sequence_mark.h"
 #include "syslog/message/syslog_message.h"
 #include "syslog/verify/sequence_number.h"
 
@@ -78,47 +79,66 @@ TEST(ParseSyslog, Rfc5424) {
 }
 
 // Each a message that misses RFC 5424 or RFC 3164 by one rule: kept whole as raw text.
-TEST(ParseSyslog, WhatIsNeitherLayoutStaysRawAndWhole) {
+TEST(ParseSyslog, WhatHasNoPriStaysRawAndWhole) {
     const std::string texts[] = {
         "",
         "hello",
-        "<13>",
-        "<13>hello",
+        "<13",
         "<192>1 - - - - - - x",
         "<013>1 - - - - - - x",
         "<00>1 - - - - - - x",
         "<1234>1 - - - - - - x",
         "<13 >1 - - - - - - x",
-        "<13>2 - - - - - x",
-        "<13>10 - - - - - x",
-        "<13>1 2026-12-14T09:03:07.1234567Z - - - - x",
-        "<13>1 2026-02-29T09:03:07Z - - - - x",
-        "<13>1 2026-12-14 09:03:07Z - - - - x",
-        "<13>1 - " + std::string(256, 'h') + " - - - - x",
-        "<13>1 - - " + std::string(49, 'a') + " - - - x",
-        "<13>1 - - - " + std::string(129, 'p') + " - - x",
-        "<13>1 - - - - " + std::string(33, 'm') + " - x",
-        "<13>1 - h\x7F - - - - x",
-        "<13>1 - - - - -",
-        "<13>1  - - - - - x",
-        "<13>1 - - - - - -x",
-        "<13>1 - - - - - [a@1]x",
-        "<13>1 - - - - - [a@1 x=\"]\"] x",
-        "<13>1 - - - - - [a@1 x=\"1\"][a@1] x",
-        "<13>1 - - - - - [a@1 x=\"\xC3\"] x",
-        "<13>1 - - - - - [a@1 x=1] x",
-        "<13>Dek 14 09:03:07 h x",
-        "<13>Dec 32 09:03:07 h x",
-        "<13>Feb 30 09:03:07 h x",
-        "<13>Dec 14 2026 24:00:00 h x",
-        "<13>Dec 14 09:60:00 h x",
-        "<13>Dec 14 09:03:07.1234567 h x",
-        "<13>Dec 14 09:03 h x",
-        "<13>Dec 14 09:03:07h x",
-        "<13>Dec 14 09:03:07  x",
         "Dec 14 09:03:07 h x",
     };
     for (const std::string& text : texts) EXPECT_EQ(Describe(ParseSyslog(text)), "raw msg=<" + text + ">") << text;
+}
+
+// RFC 3164 4.3.3: after a valid PRI, what is no header of either layout is all content, as a
+// relay reads it: no time stamp and no host name.
+TEST(ParseSyslog, APriWithoutAValidHeaderIsRfc3164Content) {
+    const std::string contents[] = {
+        "",
+        "hello",
+        "2 - - - - - x",
+        "10 - - - - - x",
+        "1 2026-12-14T09:03:07.1234567Z - - - - x",
+        "1 2026-02-29T09:03:07Z - - - - x",
+        "1 2026-12-14 09:03:07Z - - - - x",
+        "1 - " + std::string(256, 'h') + " - - - - x",
+        "1 - - " + std::string(49, 'a') + " - - - x",
+        "1 - - - " + std::string(129, 'p') + " - - x",
+        "1 - - - - " + std::string(33, 'm') + " - x",
+        "1 - h\x7F - - - - x",
+        "1 - - - - -",
+        "1  - - - - - x",
+        "1 - - - - - -x",
+        "1 - - - - - [a@1]x",
+        "1 - - - - - [a@1 x=\"]\"] x",
+        "1 - - - - - [a@1 x=\"1\"][a@1] x",
+        "1 - - - - - [a@1 x=\"\xC3\"] x",
+        "1 - - - - - [a@1 x=1] x",
+        "Dek 14 09:03:07 h x",
+        "Dec 32 09:03:07 h x",
+        "Feb 30 09:03:07 h x",
+        "Feb 29 2026 09:03:07 h x",
+        "Dec 14 2026 24:00:00 h x",
+        "Dec 14 09:60:00 h x",
+        "Dec 14 09:03:07.1234567 h x",
+        "Dec 14 09:03 h x",
+        "Dec 14 09:03:07h x",
+        "Dec 14 09:03:07  x",
+        "2026-12-14T09:03:07+01:00x h x",
+    };
+    for (const std::string& content : contents)
+        EXPECT_EQ(Describe(ParseSyslog("<13>" + content)), "3164 pri=13 msg=<" + content + ">") << content;
+    const Case cases[] = {
+        // Python's logging.handlers.SysLogHandler, without and with a tag in its format.
+        {"<12>disk full", "3164 pri=12 msg=<disk full>"},
+        {"<12>backup: disk full", "3164 pri=12 app=backup msg=<disk full>"},
+        {"<12>backup[42]: disk full", "3164 pri=12 app=backup proc=42 msg=<disk full>"},
+    };
+    ExpectParsed(cases);
 }
 
 TEST(ParseSyslog, Rfc3164InTheFormsDevicesSend) {
@@ -162,13 +182,17 @@ TEST(ParseSyslog, Rfc3164InTheFormsDevicesSend) {
          "3164 pri=187 time=2026-12-14T09:03:07.123000+00:00/3/no-offset host=sw1 app=%LINK-3-UPDOWN msg=<down>"},
         {"<13>Feb 29 2028 09:03:07 h x",
          "3164 pri=13 time=2028-02-29T09:03:07.000000+00:00/0/no-offset host=h msg=<x>"},
-        // An RFC 3339 time stamp in the place of RFC 3164's.
+        // An RFC 3339 time stamp in the place of RFC 3164's, also without its offset as syslog-ng's
+        // loggen writes it.
         {"<13>2026-12-14T09:03:07.5+01:00 ws01 app[1]: x",
          "3164 pri=13 time=2026-12-14T09:03:07.500000+01:00/1 host=ws01 app=app proc=1 msg=<x>"},
+        {"<38>2026-12-14T09:03:07 localhost prg00000[1234]: seq: 0000000000, thread: 0000",
+         "3164 pri=38 time=2026-12-14T09:03:07.000000+00:00/0/no-offset host=localhost app=prg00000 proc=1234 "
+         "msg=<seq: 0000000000, thread: 0000>"},
+        {"<38>2026-12-14T09:03:07.250 h x",
+         "3164 pri=38 time=2026-12-14T09:03:07.250000+00:00/3/no-offset host=h msg=<x>"},
     };
     ExpectParsed(cases);
-    // Not in a leap year.
-    EXPECT_EQ(ParseSyslog("<13>Feb 29 2026 09:03:07 h x").format, SyslogFormat::Raw);
 }
 
 TEST(ParseSyslog, ReadsBackWhatTheRfc5424BuilderWrote) {
@@ -213,7 +237,7 @@ TEST(ParseSyslog, ReadsBackWhatTheRfc5424BuilderWrote) {
                         ASSERT_EQ(record.structuredData.size(), 2u);
                         EXPECT_EQ(record.structuredData[0].params[0].value, "q\"b\\s]e");
                         EXPECT_EQ(record.structuredData[0].params[1].value, "");
-                        EXPECT_EQ(ReadSequenceNumber(record), 2147483647u);
+                        EXPECT_EQ(ReadSequenceNumber(record)->number, 2147483647u);
                     }
                 }
 }
@@ -269,42 +293,104 @@ TEST(UtcMicroseconds, OfTheStampsThatNameTheirYearAndOffset) {
     }
 }
 
-TEST(ReadSequenceNumber, FromTheMetaElementElseTheFirstWord) {
+// A number as one line: "7 pg 5f3a09c2:2 sent 1765771234567890", "0 first-word".
+std::string DescribeNumber(const std::optional<SequenceNumber>& read) {
+    if (!read) return "none";
+    static constexpr const char* kMarkNames[] = {"pg", "meta", "loggen", "tcpflood", "first-word"};
+    std::string out = std::to_string(read->number) + " " + kMarkNames[static_cast<int>(read->mark)];
+    if (!read->stream.empty()) out += " " + std::string(read->stream);
+    if (read->sentMicroseconds) out += " sent " + std::to_string(*read->sentMicroseconds);
+    return out;
+}
+
+// Numbers come only from marks a sender put there, found where relays leave them; ordinary text
+// that starts with digits is none unless a first word is asked for.
+TEST(ReadSequenceNumber, OnlyFromMarksASenderPutThere) {
     const struct {
         std::string text;
-        std::optional<std::uint64_t> number;
+        std::string marks;
+        std::string firstWord;
     } cases[] = {
-        {"<13>1 - - - - - - 42 hello", 42},
-        {"<13>1 - - - - - - 42", 42},
-        {"<13>1 - - - - - - \xEF\xBB\xBF"
-         "42 x",
-         42},
-        {"<13>1 - - - - - [meta sequenceId=\"7\"] 42 hello", 7},
-        {"<13>1 - - - - - [meta sysUpTime=\"1\" sequenceId=\"2147483647\"]", 2147483647},
-        {"<13>1 - - - - - [x@1 sequenceId=\"7\"] 42", 42},
-        // A meta sequenceId the RFC does not allow is no number, and the text is not asked.
-        {"<13>1 - - - - - [meta sequenceId=\"2147483648\"] 42", std::nullopt},
-        {"<13>1 - - - - - [meta sequenceId=\"0\"] 42", std::nullopt},
-        {"<13>1 - - - - - [meta sequenceId=\"07\"] 42", std::nullopt},
-        {"<13>1 - - - - - [meta sequenceId=\"x\"] 42", std::nullopt},
-        {"<13>1 - - - - - - 18446744073709551615 x", 18446744073709551615u},
-        {"<13>1 - - - - - - 18446744073709551616 x", std::nullopt},
-        {"<13>1 - - - - - - 123456789012345678901234567890 x", std::nullopt},
-        {"<13>1 - - - - - - 0 x", 0},
-        {"<13>1 - - - - - - 042 x", std::nullopt},
-        {"<13>1 - - - - - - 42x", std::nullopt},
-        {"<13>1 - - - - - - -42", std::nullopt},
-        {"<13>1 - - - - - - +42", std::nullopt},
-        {"<13>1 - - - - - -  42", std::nullopt},
-        {"<13>1 - - - - - -", std::nullopt},
-        {"<13>Dec 14 09:03:07 ws01 42 hello", 42},
-        {"<13>Dec 14 09:03:07 ws01 app[7]: 42 hello", 42},
-        {"<13>Dec 14 09:03:07 ws01 app: 42", 42},
-        {"<13>Dec 14 09:03:07 app[7]: 42 hello", 42},
-        {"<13>Dec 14 09:03:07 ws01 app[7]: hello 42", std::nullopt},
-        {"42 hello", std::nullopt},
+        // The kit's mark, in either layout, after the space rsyslog keeps before forwarded text.
+        {"<13>1 - h - - - - 17 pg:5f3a09c2:2:1765771234567890 x", "17 pg 5f3a09c2:2 sent 1765771234567890",
+         "17 pg 5f3a09c2:2 sent 1765771234567890"},
+        {"<13>1 - h - - - - 17 pg:5f3a09c2:2:1765771234567890", "17 pg 5f3a09c2:2 sent 1765771234567890",
+         "17 pg 5f3a09c2:2 sent 1765771234567890"},
+        {"<13>1 - h app - - -  17 pg:5f3a09c2:10000:1 x", "17 pg 5f3a09c2:10000 sent 1", "17 pg 5f3a09c2:10000 sent 1"},
+        {"<13>Dec 14 09:03:07 ws01 app: 3 pg:0123abcd:1:1765771234567890 x", "3 pg 0123abcd:1 sent 1765771234567890",
+         "3 pg 0123abcd:1 sent 1765771234567890"},
+        {"<13>1 - - - - - [meta sequenceId=\"9\"] 3 pg:0123abcd:1:5 x", "3 pg 0123abcd:1 sent 5",
+         "3 pg 0123abcd:1 sent 5"},
+        // After a tag without its colon, as rsyslog forwards RFC 5424's APP-NAME in RFC 3164.
+        {"<13>Dec 14 09:03:07 origin pipeline[7] 3 pg:0123abcd:1:5 x", "3 pg 0123abcd:1 sent 5",
+         "3 pg 0123abcd:1 sent 5"},
+        {"<13>Dec 14 09:03:07 origin pipeline x 3 pg:0123abcd:1:5", "none", "none"},
+        // A message without a tag whose number a relay took for one.
+        {"<13>1 - origin 17 - - -  pg:5f3a09c2:2:1765771234567890 x", "17 pg 5f3a09c2:2 sent 1765771234567890",
+         "17 pg 5f3a09c2:2 sent 1765771234567890"},
+        {"<13>1 - origin app - - -  pg:5f3a09c2:2:1765771234567890 x", "none", "none"},
+        // Near misses of the mark are ordinary text.
+        {"<13>1 - - - - - - 3 pg:0123ABCD:1:5 x", "none", "3 first-word"},
+        {"<13>1 - - - - - - 3 pg:0123abc:1:5 x", "none", "3 first-word"},
+        {"<13>1 - - - - - - 3 pg:0123abcd:0:5 x", "none", "3 first-word"},
+        {"<13>1 - - - - - - 3 pg:0123abcd:10001:5 x", "none", "3 first-word"},
+        {"<13>1 - - - - - - 3 pg:0123abcd:1:5x", "none", "3 first-word"},
+        {"<13>1 - - - - - - 3 pg:0123abcd:1: x", "none", "3 first-word"},
+        {"<13>1 - - - - - - 03 pg:0123abcd:1:5 x", "none", "none"},
+        {"<13>1 - - - - - - 18446744073709551616 pg:0123abcd:1:5 x", "none", "none"},
+        {"<13>1 - - - - - - x y 3 pg:0123abcd:1:5", "none", "none"},
+        // RFC 5424's meta sequenceId, only in its range; out of it the text is not asked.
+        {"<13>1 - - - - - [meta sequenceId=\"7\"] 42 hello", "7 meta", "7 meta"},
+        {"<13>1 - - - - - [meta sysUpTime=\"1\" sequenceId=\"2147483647\"]", "2147483647 meta", "2147483647 meta"},
+        {"<13>1 - - - - - [x@1 sequenceId=\"7\"] 42", "none", "42 first-word"},
+        {"<13>1 - - - - - [meta sequenceId=\"2147483648\"] 42", "none", "none"},
+        {"<13>1 - - - - - [meta sequenceId=\"0\"] 42", "none", "none"},
+        {"<13>1 - - - - - [meta sequenceId=\"07\"] 42", "none", "none"},
+        {"<13>1 - - - - - [meta sequenceId=\"x\"] 42", "none", "none"},
+        // loggen's and tcpflood's, counted from 0.
+        {"<38>2026-12-14T09:03:07 localhost prg00000[1234]: seq: 0000000000, thread: 0003, runid: 1765771234, "
+         "stamp: 2026-12-14T09:03:07 PADD",
+         "1 loggen thread: 0003, runid: 1765771234", "1 loggen thread: 0003, runid: 1765771234"},
+        {"<38>2026-12-14T09:03:07 localhost prg00000[1234]: seq: 0000000041", "42 loggen", "42 loggen"},
+        {"<38>2026-12-14T09:03:07 localhost prg00000[1234]: seq: 000000004, x", "none", "none"},
+        {"<167>Mar  1 01:00:00 172.20.245.8 tag msgnum:00000000:", "1 tcpflood", "1 tcpflood"},
+        {"<167>Mar  1 01:00:00 172.20.245.8 tag: msgnum:00001234:", "1235 tcpflood", "1235 tcpflood"},
+        {"<167>Mar  1 01:00:00 172.20.245.8 tag msgnum:0000123:", "none", "none"},
+        // Ordinary text: an nginx status, a number past 64 bits, a number inside the text.
+        {"<13>Dec 14 09:03:07 web nginx: 404 GET /x", "none", "404 first-word"},
+        {"<13>Dec 14 09:03:07 web nginx: 18446744073709551615 x", "none", "18446744073709551615 first-word"},
+        {"<13>1 - - - - - - 18446744073709551616 x", "none", "none"},
+        {"<13>1 - - - - - - 0 x", "none", "0 first-word"},
+        {"<13>1 - - - - - - 042 x", "none", "none"},
+        {"<13>1 - - - - - - 42x", "none", "none"},
+        {"<13>1 - - - - - - -42", "none", "none"},
+        {"<13>1 - - - - - -  42", "none", "42 first-word"},
+        {"<13>Dec 14 09:03:07 ws01 app[7]: hello 42", "none", "none"},
+        {"42 hello", "none", "none"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReadSequenceNumber(ParseSyslog(c.text)), c.number) << c.text;
+    for (const auto& c : cases) {
+        const SyslogRecord record = ParseSyslog(c.text);
+        EXPECT_EQ(DescribeNumber(ReadSequenceNumber(record)), c.marks) << c.text;
+        EXPECT_EQ(DescribeNumber(ReadSequenceNumber(record, true)), c.firstWord) << c.text;
+    }
+}
+
+// What the sender writes, the receiver reads back, from the smallest to the largest number.
+TEST(SequenceMark, ReadsBackWhatItWrote) {
+    const std::string run = NewRunId();
+    ASSERT_EQ(run.size(), kRunIdLength);
+    EXPECT_EQ(run.find_first_not_of("0123456789abcdef"), std::string::npos) << run;
+    for (const std::uint64_t number : {std::uint64_t{1}, std::uint64_t{999}, UINT64_MAX}) {
+        std::string text;
+        AppendSequenceMark(text, number, run, kMostMarkedStreams, 1765771234567890);
+        EXPECT_EQ(text, std::to_string(number) + " pg:" + run + ":10000:1765771234567890 ");
+        const std::string message = text + "rest";
+        const std::optional<SequenceMark> mark = ReadSequenceMark(message);
+        ASSERT_TRUE(mark) << text;
+        EXPECT_EQ(mark->number, number);
+        EXPECT_EQ(mark->stream, run + ":10000");
+        EXPECT_EQ(mark->sentMicroseconds, 1765771234567890);
+    }
 }
 
 }  // namespace

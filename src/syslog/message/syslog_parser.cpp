@@ -198,14 +198,42 @@ bool ReadTag(std::string_view word, SyslogRecord& record) {
     return true;
 }
 
-bool ReadRfc3164(Cursor in, SyslogRecord& record) {
-    if (!ReadPri(in, record)) return false;
+// RFC 3339's date and time without the offset, as syslog-ng's loggen writes by default: local
+// time of an unknown offset.
+std::optional<SyslogTimeStamp> ReadLocalRfc3339Stamp(std::string_view word) {
+    const std::size_t last = word.empty() ? 0 : word.size() - 1;
+    if (word.size() < 19 || word[10] != 'T' || !IsDigit(word[last])) return std::nullopt;
+    std::optional<SyslogTimeStamp> stamp = ReadRfc3339Stamp(std::string(word) + "Z");
+    if (stamp) stamp->hasOffset = false;
+    return stamp;
+}
+
+bool ReadStamp(Cursor& in, SyslogRecord& record) {
     Cursor stampAsRfc3339 = in;
-    if ((record.timeStamp = ReadRfc3339Stamp(stampAsRfc3339.Word())))
+    const std::string_view word = stampAsRfc3339.Word();
+    if ((record.timeStamp = ReadRfc3339Stamp(word)) || (record.timeStamp = ReadLocalRfc3339Stamp(word))) {
         in = stampAsRfc3339;
-    else if (!(record.timeStamp = ReadRfc3164Stamp(in)))
-        return false;
-    if (!in.AtEnd() && !in.Take(' ')) return false;
+        return true;
+    }
+    Cursor stampAsRfc3164 = in;
+    if (!(record.timeStamp = ReadRfc3164Stamp(stampAsRfc3164))) return false;
+    in = stampAsRfc3164;
+    return true;
+}
+
+// The tag, if the text starts with one, and the text after it.
+void ReadTagAndText(Cursor in, SyslogRecord& record) {
+    Cursor next = in;
+    if (ReadTag(next.Word(), record)) {
+        in = next;
+        in.Take(' ');
+    }
+    record.msg = in.Rest();
+}
+
+// After the PRI: the time stamp, the host name unless the first word is a tag, the tag and text.
+bool ReadRfc3164Header(Cursor in, SyslogRecord& record) {
+    if (!ReadStamp(in, record) || (!in.AtEnd() && !in.Take(' '))) return false;
     // A first word that is a tag means the sender left out the host name, as syslog(3) does.
     Cursor next = in;
     if (!ReadTag(next.Word(), record)) {
@@ -215,13 +243,21 @@ bool ReadRfc3164(Cursor in, SyslogRecord& record) {
             return false;
         record.hostname = host;
         in.Take(' ');
-        next = in;
-        if (!ReadTag(next.Word(), record)) next = in;
     }
-    in = next;
-    if (!record.appName.empty()) in.Take(' ');
-    record.msg = in.Rest();
+    ReadTagAndText(in, record);
+    return true;
+}
+
+// A valid PRI without a header after it is, as RFC 3164 4.3.3 has a relay read it, all
+// content: no time stamp, no host name, the tag if the content starts with one (Python's
+// SysLogHandler writes "<12>text" this way).
+bool ReadRfc3164(Cursor in, SyslogRecord& record) {
+    if (!ReadPri(in, record)) return false;
     record.format = SyslogFormat::Rfc3164;
+    if (ReadRfc3164Header(in, record)) return true;
+    record.timeStamp.reset();
+    record.hostname = record.appName = record.procId = {};
+    ReadTagAndText(in, record);
     return true;
 }
 

@@ -69,9 +69,11 @@ struct SyslogRecord {
 // parameters IANA does not list); a MSG that starts with a BOM but is no UTF-8 after it is taken
 // as a MSG of any bytes, BOM included, as a sender may write one. Failing that, as RFC 3164 in the
 // forms devices send: "<PRI>Mmm dd hh:mm:ss" with a day padded by a space or a zero, a year
-// after the day, a fraction of a second, or an RFC 3339 time stamp in its place; then a host
-// name unless the first word is a tag; then "TAG:" or "TAG[PID]:" if there is one. Failing
-// that too, the message is raw.
+// after the day, a fraction of a second, or an RFC 3339 time stamp in its place (with or
+// without its offset); then a host name unless the first word is a tag; then "TAG:" or
+// "TAG[PID]:" if there is one. A valid PRI without a time stamp after it is RFC 3164 without
+// a header, as 4.3.3 has it: no host name, a tag if the text starts with one. Failing that
+// too (no PRI), the message is raw.
 SyslogRecord ParseSyslog(std::string_view text);
 
 }  // namespace pulsegram

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pulsegram {
+
+// What pulsegram-send --sequence writes at the start of a numbered message's text, so that a
+// receiver behind any relay can count it: "17 pg:5f3a09c2:2:1765771234567890 ", the number
+// (from 1), then "pg:", the run (8 lower-case hexadecimal digits, new for every run of the
+// sender), the stream (the run's connection, from 1) and the send time in microseconds since
+// 1970 UTC. Relays keep a message's text whether they forward RFC 3164 or RFC 5424, where
+// structured data and the header's fraction of a second are lost, so the text carries it; and
+// the shape is too strict for ordinary text to take.
+struct SequenceMark {
+    std::uint64_t number = 0;
+    // The run and its stream as written, "5f3a09c2:2": what tells one sender's stream from every
+    // other's, a later run of the same sender included.
+    std::string_view stream;
+    std::int64_t sentMicroseconds = 0;
+};
+
+inline constexpr std::size_t kRunIdLength = 8;
+// The most connections a run has (--connections), and so the highest stream.
+inline constexpr std::uint32_t kMostMarkedStreams = 10000;
+
+// A run id from the system's random source.
+std::string NewRunId();
+
+// Appends the mark and the space after it.
+void AppendSequenceMark(std::string& out, std::uint64_t number, std::string_view run, std::uint32_t stream,
+                        std::int64_t sentMicroseconds);
+
+// The mark at the start of text, after any spaces (rsyslog keeps the one after an RFC 3164 tag
+// when it forwards the text as RFC 5424's MSG); nullopt when the text does not start with one.
+std::optional<SequenceMark> ReadSequenceMark(std::string_view text);
+// The mark's "pg:..." at the start of text, after any spaces, its number found elsewhere: a relay
+// that reads an RFC 3164 message without a tag takes the number for one (rsyslog forwards it as
+// RFC 5424's APP-NAME).
+std::optional<SequenceMark> ReadSequenceMarkAfter(std::uint64_t number, std::string_view text);
+
+}  // namespace pulsegram
