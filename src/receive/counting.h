@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 
 namespace pulsegram {
 
+class MessageLines;
 struct SyslogRecord;
 
 // Where and when a message came from.
@@ -67,8 +67,8 @@ public:
     // message) cannot grow the memory without end.
     static constexpr std::size_t kMostStreams = 10000;
 
-    // lines to out (may be null with LineFormat::None).
-    MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, LineFormat lines, std::FILE* out);
+    // Each message's line to lines, unless it is null.
+    MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, MessageLines* lines);
 
     void Add(std::string_view message, const Arrival& arrival);
 
@@ -81,18 +81,14 @@ public:
     ReceiveCounts Counts() const;
 
 private:
-    void WriteLine(std::string_view message, const SyslogRecord& record, std::optional<std::uint64_t> number,
-                   const Arrival& arrival);
     void FindKey(const SyslogRecord& record, const Arrival& arrival);
 
     StreamKey by_;
     std::optional<std::uint64_t> expect_;
-    LineFormat lines_;
-    std::FILE* out_;
+    MessageLines* lines_;
     std::unordered_map<std::string, SequenceTracker> streams_;
     std::vector<const std::string*> order_;
     std::string key_;
-    std::string line_;
     LatencyHistogram latency_;
     std::uint64_t received_ = 0;
     // Asked after every read, so kept rather than found by going through the streams; a stream,
