@@ -89,10 +89,9 @@ void MessageCounter::FindKey(const SyslogRecord& record, const Arrival& arrival)
     }
 }
 
-std::uint64_t MessageCounter::Missing() const {
-    if (streams_.empty()) return expect_.value_or(0);
+std::uint64_t MessageCounter::MissingSoFar() const {
     std::uint64_t missing = 0;
-    for (const auto& [key, tracker] : streams_) missing += tracker.Missing();
+    for (const auto& [key, tracker] : streams_) missing += tracker.MissingSoFar();
     return missing;
 }
 

@@ -75,7 +75,8 @@ public:
     std::uint64_t Received() const { return received_; }
     // From the first message's arrival to the last's; 0 for fewer than two.
     double Seconds() const { return std::chrono::duration<double>(lastArrival_ - firstArrival_).count(); }
-    std::uint64_t Missing() const;
+    // Below the highest number each stream has brought: the numbers above may yet come.
+    std::uint64_t MissingSoFar() const;
     // Every stream seen has brought 1..expected; false before the first.
     bool Complete() const;
     ReceiveCounts Counts() const;

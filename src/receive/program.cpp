@@ -87,7 +87,7 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
             const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
             const std::uint64_t received = counter.Received();
             status.Draw(StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
-                                   counter.Missing(), running->Counts().openConnections));
+                                   counter.MissingSoFar(), running->Counts().openConnections));
         };
     EventLoop loop(std::move(listeners), counter, std::move(settings), [&](const std::string& text) {
         status.Clear();

@@ -418,6 +418,32 @@ TEST(ReceiveProgram, TheStatusLineOnATerminalIsClearedBeforeEveryOtherLine) {
     EXPECT_TRUE(seen("\r\033\\[Kpulsegram-receive: received 3  unique 3  missing 0")) << shown;
 }
 
+// Under --expect the status line counts as missing only what is below the highest number seen:
+// the numbers above it may yet come.
+TEST(ReceiveProgram, TheStatusLineCountsWhatIsMissingSoFar) {
+    PseudoTerminal terminal(200);
+    ASSERT_TRUE(terminal.Opened());
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--expect", "1000", "-o", "/dev/null"},
+                            terminal.Side());
+    terminal.CloseSide();
+    ASSERT_TRUE(WaitForTcpListener(port));
+    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+    ASSERT_GE(socket, 0);
+    std::string bytes;
+    for (const int number : {1, 2, 3, 5, 6}) bytes += Numbered(number) + "\n";
+    WriteAll(socket, bytes);
+    // The status line is redrawn every quarter of a second.
+    std::this_thread::sleep_for(1s);
+    receiver.Signal(SIGINT);
+    const std::string shown = terminal.ReadUntilQuiet(5s);
+    close(socket);
+    EXPECT_EQ(receiver.Wait(30s).status, 1);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\rreceived 5  [0-9]+/s  missing 1  connections 1\033\\[K")))
+        << shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex("received 5  unique 5  missing 995"))) << shown;
+}
+
 // --idle-timeout waits for messages: a sender that trickles a message's bytes, never ending it,
 // keeps no run open, and its unended bytes are no message that would stretch the run's time.
 TEST(ReceiveProgram, TheIdleTimeoutWaitsForMessagesNotBytes) {
