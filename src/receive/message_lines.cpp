@@ -1,9 +1,12 @@
 #include "receive/message_lines.h"
 
+#include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "command_line/names.h"
@@ -11,7 +14,9 @@
 #include "receive/counting.h"
 #include "receive/json.h"
 #include "syslog/rfc3339.h"
+#include "syslog/syslog_message.h"
 #include "syslog/syslog_parser.h"
+#include "syslog/utf8_cut.h"
 
 namespace pulsegram {
 namespace {
@@ -35,6 +40,31 @@ const char* FormatName(SyslogFormat format) {
     return "raw";
 }
 
+// RFC 3339 where the stamp has its year and offset; else as RFC 3164 writes it, "Mmm dd hh:mm:ss",
+// with the fraction it came with, since the year or the zone it lacks cannot be made up.
+void AppendTimeStamp(std::string& out, const SyslogTimeStamp& stamp) {
+    const PreciseDateTime& moment = stamp.moment;
+    if (stamp.hasYear && stamp.hasOffset) {
+        AppendRfc3339(out, moment);
+        return;
+    }
+    AppendRfc3164Stamp(out, {moment.year, moment.month, moment.day, moment.hour, moment.minute, moment.second, 0});
+    if (stamp.fractionDigits > 0) {
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%06d", moment.microsecond);
+        out.append(fraction, static_cast<std::size_t>(1 + std::min(stamp.fractionDigits, 6)));
+    }
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+    const std::size_t start = out.size();
+    out.resize(start + 4 * ((bytes.size() + 2) / 3) + 1);
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + start),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(start + static_cast<std::size_t>(written));
+}
+
 }  // namespace
 
 MessageLines::MessageLines(LineFormat format, int descriptor, std::string where)
@@ -48,7 +78,7 @@ void MessageLines::Write(std::string_view message, const SyslogRecord& record, s
     if (format_ == LineFormat::Text)
         gathered_ += EscapeBytes(message);
     else
-        AppendJson(record, number, arrival);
+        AppendJson(message, record, number, arrival);
     gathered_ += '\n';
     if (gathered_.size() >= kBlockBytes) WriteGathered();
 }
@@ -70,7 +100,8 @@ void MessageLines::WriteGathered() {
     gathered_.clear();
 }
 
-void MessageLines::AppendJson(const SyslogRecord& record, std::optional<std::uint64_t> number, const Arrival& arrival) {
+void MessageLines::AppendJson(std::string_view message, const SyslogRecord& record, std::optional<std::uint64_t> number,
+                              const Arrival& arrival) {
     std::string& line = gathered_;
     line += "{\"format\":\"";
     line += FormatName(record.format);
@@ -82,9 +113,9 @@ void MessageLines::AppendJson(const SyslogRecord& record, std::optional<std::uin
         AppendJsonString(line, ShortNameOf(kFacilityShortNames, facility));
         line += ",\"severity\":" + std::to_string(severity) + ",\"severity_name\":";
         AppendJsonString(line, ShortNameOf(kSeverityShortNames, severity));
-        if (record.timeStamp && record.timeStamp->hasYear && record.timeStamp->hasOffset) {
+        if (record.timeStamp) {
             line += ",\"timestamp\":\"";
-            AppendRfc3339(line, record.timeStamp->moment);
+            AppendTimeStamp(line, *record.timeStamp);
             line += '"';
         }
         line += ",\"host\":";
@@ -120,7 +151,14 @@ void MessageLines::AppendJson(const SyslogRecord& record, std::optional<std::uin
     line += '"';
     line += ",\"arrival\":\"";
     AppendRfc3339(line, CurrentPreciseLocalDateTime());
-    line += "\"}";
+    line += '"';
+    // The fields show a byte that is no UTF-8 as U+FFFD, as they show that character itself.
+    if (Utf8ValidPrefixLength(message) != message.size()) {
+        line += ",\"raw_base64\":\"";
+        AppendBase64(line, message);
+        line += '"';
+    }
+    line += '}';
 }
 
 }  // namespace pulsegram

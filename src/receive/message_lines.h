@@ -35,7 +35,8 @@ public:
     void Flush();
 
 private:
-    void AppendJson(const SyslogRecord& record, std::optional<std::uint64_t> number, const Arrival& arrival);
+    void AppendJson(std::string_view message, const SyslogRecord& record, std::optional<std::uint64_t> number,
+                    const Arrival& arrival);
     void WriteGathered();
 
     LineFormat format_;

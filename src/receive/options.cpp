@@ -63,8 +63,9 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
         ->transform(WholeNumber(1, 1 << 30));
     app->add_option("--output-format", options.outputFormat,
                     "text (the default): each message as it arrived, one line, control bytes as C escapes; json: one "
-                    "object a line with the fields read, the number, the peer, the transport and the time of "
-                    "arrival.")
+                    "object a line with the fields read (an RFC 3164 time stamp as written), the number, the peer, "
+                    "the transport and the time of arrival; a byte that is no UTF-8 shows as U+FFFD, and the "
+                    "message's bytes then come whole as raw_base64.")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "json"}));
     app->add_option("-o,--output", options.output, "Writes the message lines to this file instead of standard output.")

@@ -302,6 +302,29 @@ TEST(ReceiveProgram, JsonLinesCarryTheParsedFields) {
     EXPECT_NE(result.out.find(",\"transport\":\"udp\",\"arrival\":\"20"), std::string::npos) << result.out;
 }
 
+// A byte that is no UTF-8 is not the character of the same number: the fields show it as U+FFFD
+// and the line carries the message's bytes apart. An RFC 3164 stamp stays, as it was written.
+TEST(ReceiveProgram, JsonLinesTellBytesThatAreNoUtf8FromCharacters) {
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(
+        {"-t", "tcp", "-p", std::to_string(port), "--idle-timeout", "1", "--output-format", "json"});
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    SendMessages(Way::TcpLf, "127.0.0.1", port,
+                 {"<13>Dec  4 10:00:00 host app: bad \xff", "<13>Dec 14 10:00:00.25 host app: good \xc3\xbf"});
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::size_t secondLine = result.out.find('\n') + 1;
+    const std::string bad = result.out.substr(0, secondLine);
+    const std::string good = result.out.substr(secondLine);
+    EXPECT_NE(bad.find("\"timestamp\":\"Dec  4 10:00:00\",\"host\":\"host\""), std::string::npos) << bad;
+    EXPECT_NE(bad.find("\"msg\":\"bad \\ufffd\""), std::string::npos) << bad;
+    EXPECT_NE(bad.find(",\"raw_base64\":\"PDEzPkRlYyAgNCAxMDowMDowMCBob3N0IGFwcDogYmFkIP8=\"}\n"), std::string::npos)
+        << bad;
+    EXPECT_NE(good.find("\"timestamp\":\"Dec 14 10:00:00.25\","), std::string::npos) << good;
+    EXPECT_NE(good.find("\"msg\":\"good \xc3\xbf\""), std::string::npos) << good;
+    EXPECT_EQ(good.find("raw_base64"), std::string::npos) << good;
+}
+
 TEST(ReceiveProgram, AListenerThatCannotBeOpenedEndsWithStatus1NamingTheAddress) {
     SilentListener taken;
     ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(taken.Port())});
