@@ -76,7 +76,7 @@ void MessageLines::Write(std::string_view message, const SyslogRecord& record, s
                          const Arrival& arrival) {
     if (!failure_.empty()) return;
     if (format_ == LineFormat::Text)
-        gathered_ += EscapeBytes(message);
+        AppendEscapedBytes(gathered_, message);
     else
         AppendJson(message, record, number, arrival);
     gathered_ += '\n';
