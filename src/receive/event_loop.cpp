@@ -56,7 +56,7 @@ struct EventLoop::Connection {
     std::string peer;
     std::size_t listenerIndex;
     ListenTransport transport;
-    // A reset before the first byte of a message is a probe of the port, which lost nothing.
+    // Bytes came: a reset before any is a probe of the port, which lost nothing.
     bool anyBytes = false;
 };
 
