@@ -1,7 +1,8 @@
 // pulsegram-receive against the daemons people receive with today, taking the same load in the
 // same run on 127.0.0.1, with 256-byte messages from pulsegram-send:
 //   TCP  (LF and octet-counting framing) against rsyslogd (imtcp to a file with a minimal
-//        template) and syslog-ng (a network source to a file), each timed from the sender's
+//        template) and syslog-ng (a network source to a file); with LF framing pulsegram-receive
+//        also writing every line to a file (-o), like for like; each timed from the sender's
 //        start until the receiver has every message: pulsegram-receive ends itself at --expect,
 //        the daemons' files reach their full size
 //   UDP  the highest rate of pulsegram-send -r R that loses nothing, against rsyslogd's imudp
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -219,9 +221,10 @@ void KeepRound(std::vector<double>& rates, std::optional<double> rate) {
     if (rate) rates.push_back(*rate);
 }
 
-// by: all for one sender, peer for a stream per socket of the sender.
+// by: all for one sender, peer for a stream per socket of the sender; lines: the file each message's
+// line goes to, as a daemon's omfile writes it, when not empty.
 std::unique_ptr<ChildProcess> StartOurs(const std::string& transport, std::uint16_t port, std::size_t expect,
-                                        const char* by = "all") {
+                                        const char* by = "all", const std::string& lines = "") {
     // Room for the idle connections and the busy one.
     std::vector<std::string> command = {PULSEGRAM_RECEIVE_BINARY,
                                         "-t",
@@ -240,6 +243,7 @@ std::unique_ptr<ChildProcess> StartOurs(const std::string& transport, std::uint1
     if (transport == "tls")
         command.insert(command.end(),
                        {"--cert", Certificates().Server().certificateFile, "--key", Certificates().Server().keyFile});
+    if (!lines.empty()) command.insert(command.end(), {"-o", lines});
     auto process = Start(command, "receive");
     if (!WaitFor([] { return ReadText(kFolder / "receive.err").find("listening on") != std::string::npos; }, 10s))
         Die("pulsegram-receive does not listen: " + ReadText(kFolder / "receive.err"));
@@ -280,11 +284,25 @@ struct OurRate {
     double own = 0;
 };
 
+// The lines of a file, read a block at a time.
+std::size_t LinesIn(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    std::size_t lines = 0;
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        lines += static_cast<std::size_t>(
+            std::count(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(in.gcount()), '\n'));
+    return lines;
+}
+
 // Messages a second that pulsegram-receive counted over TCP or TLS; idle connections are opened
-// before the load.
-OurRate OurStreamRate(const std::string& transport, const std::string& framing, std::size_t idle = 0) {
+// before the load. writeLines: every message's line also written to a file, as the daemons do.
+OurRate OurStreamRate(const std::string& transport, const std::string& framing, std::size_t idle = 0,
+                      bool writeLines = false) {
     const std::uint16_t port = FreeTcpPort();
-    const auto process = StartOurs(transport, port, kMessages);
+    const fs::path lines = kFolder / "receive.lines";
+    fs::remove(lines);
+    const auto process = StartOurs(transport, port, kMessages, "all", writeLines ? lines.string() : "");
     std::optional<IdleConnections> idleConnections;
     if (idle > 0) idleConnections.emplace(port, idle);
     const auto start = std::chrono::steady_clock::now();
@@ -296,6 +314,7 @@ OurRate OurStreamRate(const std::string& transport, const std::string& framing, 
     const std::string summary = ReadText(kFolder / "receive.out");
     if (status != 0 || NumberIn(summary, "\"unique\":([0-9]+)") != static_cast<double>(kMessages))
         Die("pulsegram-receive did not count every message: " + summary + ReadText(kFolder / "receive.err"));
+    if (writeLines && LinesIn(lines) != kMessages) Die("pulsegram-receive did not write every line to its file");
     return {static_cast<double>(kMessages) / seconds, NumberIn(summary, "\"messages_per_second\":([0-9.]+)")};
 }
 
@@ -373,18 +392,23 @@ int main() {
 
     for (const std::string framing : {"lf", "octet-counting"}) {
         std::printf("TCP, %s framing\n", framing.c_str());
-        std::vector<double> ours, rsyslog, syslogNg;
+        std::vector<double> ours, oursWriting, rsyslog, syslogNg;
         for (int round = 0; round < kRounds; ++round) {
             ours.push_back(OurStreamRate("tcp", framing).wall);
+            // Like for like with the daemons, which write every line to a file.
+            if (framing == "lf") oursWriting.push_back(OurStreamRate("tcp", framing, 0, true).wall);
             if (!daemons.rsyslogd.empty())
                 KeepRound(rsyslog, DaemonStreamRate(daemons, Daemon::Rsyslog, "tcp", framing));
             if (!daemons.syslogNg.empty())
                 KeepRound(syslogNg, DaemonStreamRate(daemons, Daemon::SyslogNg, "tcp", framing));
         }
         Row("pulsegram-receive, counting", Median(ours));
+        if (!oursWriting.empty()) Row("pulsegram-receive, counting, every line to a file", Median(oursWriting));
         if (!rsyslog.empty()) {
             Row("rsyslogd imtcp to a file", Median(rsyslog));
             Ratio("pulsegram-receive / rsyslogd", Median(ours), Median(rsyslog), 2);
+            if (!oursWriting.empty())
+                Ratio("pulsegram-receive, lines to a file / rsyslogd", Median(oursWriting), Median(rsyslog), 2);
         }
         if (!syslogNg.empty()) {
             Row(framing == "lf" ? "syslog-ng network() to a file" : "syslog-ng syslog() to a file", Median(syslogNg));

@@ -2,10 +2,7 @@
 
 #include <chrono>
 
-#include "command_line/names.h"
-#include "command_line/printable.h"
-#include "receive/json.h"
-#include "syslog/message/rfc3339.h"
+#include "receive/message_lines.h"
 #include "syslog/message/syslog_parser.h"
 #include "syslog/verify/sequence_number.h"
 
@@ -15,22 +12,6 @@ namespace {
 std::int64_t NowMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-template <std::size_t size>
-std::string_view ShortNameOf(const std::array<ShortName, size>& names, unsigned code) {
-    for (const ShortName& entry : names)
-        if (entry.code == code) return entry.name;
-    return {};
-}
-
-const char* FormatName(SyslogFormat format) {
-    switch (format) {
-        case SyslogFormat::Rfc5424: return "rfc5424";
-        case SyslogFormat::Rfc3164: return "rfc3164";
-        case SyslogFormat::Raw: break;
-    }
-    return "raw";
 }
 
 StreamCounts CountsOf(const std::string& key, const SequenceTracker& tracker) {
@@ -58,9 +39,8 @@ double Milliseconds(std::uint64_t microseconds) { return static_cast<double>(mic
 
 }  // namespace
 
-MessageCounter::MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, bool firstWord, LineFormat lines,
-                               std::FILE* out)
-    : by_(by), expect_(expect), firstWord_(firstWord), lines_(lines), out_(out) {}
+MessageCounter::MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, bool firstWord, MessageLines* lines)
+    : by_(by), expect_(expect), firstWord_(firstWord), lines_(lines) {}
 
 void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
     lastArrival_ = std::chrono::steady_clock::now();
@@ -72,7 +52,7 @@ void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
     const SyslogRecord record = ParseSyslog(message);
     if (record.format == SyslogFormat::Raw) ++unparsed_;
     const std::optional<SequenceNumber> number = ReadSequenceNumber(record, firstWord_);
-    if (lines_ != LineFormat::None) WriteLine(message, record, number, arrival);
+    if (lines_) lines_->Write(message, record, number ? std::optional(number->number) : std::nullopt, arrival);
     // The mark's send time is the sender's own, whatever a relay made of the header; a header's
     // stamp to the second says little of a latency of milliseconds.
     if (number && number->sentMicroseconds)
@@ -131,70 +111,9 @@ void MessageCounter::FindKey(const SyslogRecord& record, const SequenceNumber& n
     }
 }
 
-void MessageCounter::WriteLine(std::string_view message, const SyslogRecord& record,
-                               const std::optional<SequenceNumber>& number, const Arrival& arrival) {
-    line_.clear();
-    if (lines_ == LineFormat::Text) {
-        line_ = EscapeBytes(message);
-    } else {
-        line_ += "{\"format\":\"";
-        line_ += FormatName(record.format);
-        line_ += '"';
-        if (record.format != SyslogFormat::Raw) {
-            const auto facility = static_cast<unsigned>(record.facility);
-            const auto severity = static_cast<unsigned>(record.severity);
-            line_ += ",\"facility\":" + std::to_string(facility) + ",\"facility_name\":";
-            AppendJsonString(line_, ShortNameOf(kFacilityShortNames, facility));
-            line_ += ",\"severity\":" + std::to_string(severity) + ",\"severity_name\":";
-            AppendJsonString(line_, ShortNameOf(kSeverityShortNames, severity));
-            if (record.timeStamp && record.timeStamp->hasYear && record.timeStamp->hasOffset) {
-                line_ += ",\"timestamp\":\"";
-                AppendRfc3339(line_, record.timeStamp->moment);
-                line_ += '"';
-            }
-            line_ += ",\"host\":";
-            AppendJsonString(line_, record.hostname);
-            line_ += ",\"app_name\":";
-            AppendJsonString(line_, record.appName);
-            line_ += ",\"procid\":";
-            AppendJsonString(line_, record.procId);
-            line_ += ",\"msgid\":";
-            AppendJsonString(line_, record.msgId);
-            line_ += ",\"sd\":{";
-            for (std::size_t i = 0; i < record.structuredData.size(); ++i) {
-                if (i > 0) line_ += ',';
-                AppendJsonString(line_, record.structuredData[i].id);
-                line_ += ":{";
-                for (std::size_t j = 0; j < record.structuredData[i].params.size(); ++j) {
-                    if (j > 0) line_ += ',';
-                    AppendJsonString(line_, record.structuredData[i].params[j].name);
-                    line_ += ':';
-                    AppendJsonString(line_, record.structuredData[i].params[j].value);
-                }
-                line_ += '}';
-            }
-            line_ += '}';
-        }
-        line_ += ",\"msg\":";
-        AppendJsonString(line_, record.msg);
-        if (number) line_ += ",\"sequence\":" + std::to_string(number->number);
-        line_ += ",\"peer\":";
-        AppendJsonString(line_, arrival.peer);
-        line_ += ",\"transport\":\"";
-        line_ += TransportName(arrival.transport);
-        line_ += '"';
-        line_ += ",\"arrival\":\"";
-        AppendRfc3339(line_, CurrentPreciseLocalDateTime());
-        line_ += "\"}";
-    }
-    line_ += '\n';
-    std::fwrite(line_.data(), 1, line_.size(), out_);
-}
-
-std::uint64_t MessageCounter::Missing() const {
-    if (streams_.empty()) return expect_.value_or(0);
+std::uint64_t MessageCounter::MissingSoFar() const {
     std::uint64_t missing = 0;
-    for (const auto& [key, tracker] : streams_) missing += tracker.Missing();
+    for (const auto& [key, tracker] : streams_) missing += tracker.MissingSoFar();
     return missing;
 }
 

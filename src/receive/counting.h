@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 
 namespace pulsegram {
 
+class MessageLines;
 struct SyslogRecord;
 
 // Where and when a message came from.
@@ -75,34 +75,31 @@ public:
     // message) cannot grow the memory without end.
     static constexpr std::size_t kMostStreams = 10000;
 
-    // lines to out (may be null with LineFormat::None). firstWord: a bare decimal first word of the
+    // Each message's line to lines, unless it is null. firstWord: a bare decimal first word of the
     // text is a number too (syslog/sequence_number).
-    MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, bool firstWord, LineFormat lines, std::FILE* out);
+    MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, bool firstWord, MessageLines* lines);
 
     void Add(std::string_view message, const Arrival& arrival);
 
     std::uint64_t Received() const { return received_; }
     // From the first message's arrival to the last's; 0 for fewer than two.
     double Seconds() const { return std::chrono::duration<double>(lastArrival_ - firstArrival_).count(); }
-    std::uint64_t Missing() const;
+    // Below the highest number each stream has brought: the numbers above may yet come.
+    std::uint64_t MissingSoFar() const;
     // Every stream seen has brought 1..expected; false before the first.
     bool Complete() const;
     ReceiveCounts Counts() const;
 
 private:
-    void WriteLine(std::string_view message, const SyslogRecord& record, const std::optional<SequenceNumber>& number,
-                   const Arrival& arrival);
     void FindKey(const SyslogRecord& record, const SequenceNumber& number, const Arrival& arrival);
 
     StreamKey by_;
     std::optional<std::uint64_t> expect_;
     bool firstWord_;
-    LineFormat lines_;
-    std::FILE* out_;
+    MessageLines* lines_;
     std::unordered_map<std::string, SequenceTracker> streams_;
     std::vector<const std::string*> order_;
     std::string key_;
-    std::string line_;
     LatencyHistogram latency_;
     std::uint64_t received_ = 0;
     // Asked after every read, so kept rather than found by going through the streams; a stream,

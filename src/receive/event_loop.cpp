@@ -56,6 +56,8 @@ struct EventLoop::Connection {
     std::string peer;
     std::size_t listenerIndex;
     ListenTransport transport;
+    // Bytes came: a reset before any is a probe of the port, which lost nothing.
+    bool anyBytes = false;
 };
 
 EventLoop::EventLoop(std::vector<Listener> listeners, MessageCounter& counter, LoopSettings settings,
@@ -145,8 +147,19 @@ void EventLoop::Run() {
         rereads_.swap(unfinishedReads_);
         for (const int socket : rereads_) ReadConnection(socket);
         rereads_.clear();
+        if (settings_.afterReads) settings_.afterReads();
     }
-    while (!connections_.empty()) CloseConnection(connections_.begin()->first, true);
+    while (!connections_.empty()) CloseConnection(connections_.begin()->first, Ending::RunOver);
+    CountUnseenDrops();
+}
+
+void EventLoop::CountUnseenDrops() {
+    for (std::size_t i = 0; i < listeners_.size(); ++i)
+        if (listeners_[i].address.transport == ListenTransport::Udp)
+            if (const std::optional<std::uint32_t> drops = KernelDrops(listeners_[i].socket.Get())) {
+                counts_.kernelDrops += static_cast<std::uint32_t>(*drops - drops_[i]);
+                drops_[i] = *drops;
+            }
 }
 
 void EventLoop::ReceiveDatagrams(std::size_t listener) {
@@ -235,7 +248,6 @@ void EventLoop::Accept(std::size_t listener) {
 }
 
 bool EventLoop::Handshake(Connection& connection) {
-    lastArrival_ = SteadyClock::now();
     TlsChannel::Step step = TlsChannel::Step::Done;
     try {
         step = connection.handshaking->Handshake();
@@ -243,7 +255,7 @@ bool EventLoop::Handshake(Connection& connection) {
         // A connection that ended before its first byte lost nothing, as on TCP: a probe of the
         // port, or a sender that gave up before it began.
         if (connection.handshaking->NothingArrived())
-            CloseConnection(connection.socket.Get(), false);
+            CloseConnection(connection.socket.Get(), Ending::Broken);
         else
             FailHandshake(connection, error.what());
         return false;
@@ -258,7 +270,7 @@ bool EventLoop::Handshake(Connection& connection) {
 void EventLoop::FailHandshake(Connection& connection, const std::string& reason) {
     ++counts_.failedHandshakes;
     Report(Where(connection) + ": " + reason);
-    CloseConnection(connection.socket.Get(), false);
+    CloseConnection(connection.socket.Get(), Ending::Broken);
 }
 
 void EventLoop::EndLateHandshakes(Deadline now) {
@@ -282,35 +294,64 @@ void EventLoop::ReadConnection(int socket) {
     Connection& connection = *found->second;
     if (connection.handshaking && !Handshake(connection)) return;
     bool closed = false;
+    std::string broken;
     read_.clear();
     try {
         closed = connection.channel->ReadArrived(read_, kReadBytes);
-    } catch (const EIdException&) {
-        // A reset: what came before it is counted, and the end is read as a close.
-        closed = true;
+    } catch (const EIdSocketError& error) {
+        broken = error.SystemText();
+    } catch (const EIdException& error) {
+        broken = error.what();
     }
     // A plain socket that still holds bytes is announced by the next wait, as epoll is level-triggered.
-    if (!closed && connection.transport == ListenTransport::Tls && read_.size() >= kReadBytes)
+    if (!closed && broken.empty() && connection.transport == ListenTransport::Tls && read_.size() >= kReadBytes)
         unfinishedReads_.push_back(socket);
-    lastArrival_ = SteadyClock::now();
+    connection.anyBytes = connection.anyBytes || !read_.empty();
     messages_.clear();
     try {
         connection.deframer.Feed(read_, messages_);
     } catch (const EStreamFraming& error) {
-        for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, connection.transport});
+        Count(connection);
         ++counts_.brokenStreams;
         Report(Where(connection) + ": " + error.what());
-        CloseConnection(socket, false);
+        CloseConnection(socket, Ending::Broken);
         return;
     }
-    for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, connection.transport});
-    if (closed) CloseConnection(socket, true);
+    Count(connection);
+    // A reset, an alert or a failed read may have cut the stream anywhere: what its last frame
+    // held is no message, and what the sender wrote after it is lost.
+    if (!broken.empty() && !connection.anyBytes) {
+        CloseConnection(socket, Ending::Broken);
+    } else if (!broken.empty()) {
+        ++counts_.brokenStreams;
+        Report(Where(connection) + ": the connection broke: " + broken +
+               (CutInsideAMessage(connection) ? " (inside a message, which is not counted)" : ""));
+        CloseConnection(socket, Ending::Broken);
+    } else if (closed) {
+        const bool inOrder = connection.transport != ListenTransport::Tls ||
+                             static_cast<const TlsChannel&>(*connection.channel).ClosedInOrder();
+        CloseConnection(socket, inOrder ? Ending::Orderly : Ending::Unconfirmed);
+    }
 }
 
-void EventLoop::CloseConnection(int socket, bool finish) {
+void EventLoop::Count(const Connection& connection) {
+    // The idle timeout waits for messages: a sender that trickles bytes keeps no run open.
+    if (!messages_.empty()) lastArrival_ = SteadyClock::now();
+    for (const std::string_view message : messages_) counter_.Add(message, {connection.peer, connection.transport});
+}
+
+bool EventLoop::CutInsideAMessage(Connection& connection) {
+    try {
+        return connection.deframer.Finish().has_value();
+    } catch (const EStreamFraming&) {
+        return true;
+    }
+}
+
+void EventLoop::CloseConnection(int socket, Ending ending) {
     const auto found = connections_.find(socket);
     Connection& connection = *found->second;
-    if (finish) {
+    if (ending == Ending::Orderly) {
         try {
             if (const std::optional<std::string_view> last = connection.deframer.Finish())
                 counter_.Add(*last, {connection.peer, connection.transport});
@@ -318,6 +359,14 @@ void EventLoop::CloseConnection(int socket, bool finish) {
             ++counts_.brokenStreams;
             Report(Where(connection) + ": " + error.what());
         }
+    } else if (ending == Ending::Unconfirmed && CutInsideAMessage(connection)) {
+        ++counts_.brokenStreams;
+        Report(Where(connection) +
+               ": the connection closed inside a message without the TLS closing alert; "
+               "the message is not counted");
+    } else if (ending == Ending::RunOver && CutInsideAMessage(connection)) {
+        ++counts_.cutOffAtEnd;
+        Report(Where(connection) + ": the run ended inside a message, which is not counted");
     }
     epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, socket, nullptr);
     connections_.erase(found);

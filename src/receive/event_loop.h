@@ -29,6 +29,8 @@ struct LoopSettings {
     // Called every tickInterval while the run goes (the status line), when set.
     std::function<void()> tick;
     std::chrono::milliseconds tickInterval{250};
+    // Called after each round of reads (the message lines leave), when set.
+    std::function<void()> afterReads;
     // The TLS listeners' side of their sessions; it outlives the loop. Null without TLS listeners.
     const TlsServerContext* tls = nullptr;
     // A TLS connection whose handshake is not done by then is closed as a failed one.
@@ -41,8 +43,11 @@ struct LoopCounts {
     std::uint64_t kernelDrops = 0;
     // Datagrams longer than the limit, cut and not counted as messages.
     std::uint64_t oversizeDatagrams = 0;
-    // Connections closed for breaking their framing or the limit.
+    // Connections closed for breaking their framing or the limit, or broken off by a reset, an
+    // alert or a failed read.
     std::uint64_t brokenStreams = 0;
+    // Connections inside a message when the run ended: the part that came is not counted.
+    std::uint64_t cutOffAtEnd = 0;
     // Connections closed at once since the limit of connections was reached.
     std::uint64_t refusedConnections = 0;
     // TLS connections closed because their handshake failed or took too long.
@@ -70,8 +75,9 @@ public:
     EventLoop& operator=(const EventLoop&) = delete;
 
     // Until the end, the idle timeout, every expected number, or a stop request (Ctrl-C). Then
-    // the connections still open give up what they hold: a last message without its LF counts,
-    // a frame cut short is reported.
+    // the connections still open are closed; one inside a message is reported and counted, its
+    // message not. Only a connection that ends in order (FIN, or TLS close_notify) hands on a
+    // last message without its LF.
     void Run();
 
     const LoopCounts& Counts() const { return counts_; }
@@ -83,6 +89,9 @@ private:
     // Waits on the connection's socket for these events (EPOLLIN or EPOLLOUT) from now on.
     void Rewatch(Connection& connection, std::uint32_t events);
     void ReceiveDatagrams(std::size_t listener);
+    // A datagram tells the drops before it alone: a burst dropped whole, with nothing after it,
+    // is found in the socket's own count.
+    void CountUnseenDrops();
     void Accept(std::size_t listener);
     void ReadConnection(int socket);
     // The next step of a TLS handshake; true once it is done.
@@ -92,7 +101,23 @@ private:
     void FailHandshake(Connection& connection, const std::string& reason);
     // "tls://127.0.0.1:6514 from 127.0.0.1:40000".
     std::string Where(const Connection& connection) const;
-    void CloseConnection(int socket, bool finish);
+    // Counts the messages of the last read, which came on connection.
+    void Count(const Connection& connection);
+    // Whether the connection's stream stops inside a message; its deframer is of no use after.
+    static bool CutInsideAMessage(Connection& connection);
+    // How a connection ended, which decides what becomes of a message it left unfinished.
+    enum class Ending {
+        // FIN, or TLS close_notify: an LF message without its LF is the last message.
+        Orderly,
+        // A TLS connection closed without close_notify, which may have cut it short.
+        Unconfirmed,
+        // Still open when the run ended.
+        RunOver,
+        // Broken (a reset, an alert, a failed handshake, a framing fault) and told already, or
+        // closed before its first byte.
+        Broken,
+    };
+    void CloseConnection(int socket, Ending ending);
     void Report(const std::string& text);
 
     std::vector<Listener> listeners_;

@@ -34,7 +34,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
             }
         }
         if (valid == text.size()) break;
-        AppendCodePoint(out, static_cast<unsigned char>(text[valid]));
+        // U+FFFD, as a decoder shows a byte that is no UTF-8.
+        out += "\\ufffd";
         text.remove_prefix(valid + 1);
     }
     out += '"';

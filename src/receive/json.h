@@ -5,9 +5,9 @@
 
 namespace pulsegram {
 
-// Appends text as a JSON string, quotes included. Bytes that are no UTF-8 are taken as Latin-1
-// (\u0080 to \u00ff), so that the line stays valid JSON whatever a peer sent and no byte is lost
-// from view.
+// Appends text as a JSON string, quotes included. Each byte that is no UTF-8 is written as
+// \ufffd, so that the line stays valid JSON whatever a peer sent; a caller that must keep such
+// bytes gives them apart.
 void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace pulsegram

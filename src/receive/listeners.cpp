@@ -1,10 +1,12 @@
 #include "receive/listeners.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -24,7 +26,10 @@ constexpr int kReceiveBufferBytes = 32 << 20;
     throw EIdException("Cannot listen on " + ListenAddressText(address) + ": " + reason);
 }
 
-void SetOption(int socket, int level, int name, int value) { setsockopt(socket, level, name, &value, sizeof value); }
+void SetOption(int socket, int level, int name, int value, const ListenAddress& address, const char* what) {
+    if (setsockopt(socket, level, name, &value, sizeof value) != 0)
+        CannotListen(address, std::string(what) + ": " + std::strerror(errno));
+}
 
 }  // namespace
 
@@ -102,17 +107,35 @@ FileDescriptor OpenListener(const ListenAddress& address) {
 
     FileDescriptor socket(::socket(found->ai_family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.Valid()) CannotListen(address, std::strerror(errno));
-    if (found->ai_family == AF_INET6) SetOption(socket.Get(), IPPROTO_IPV6, IPV6_V6ONLY, 1);
+    if (found->ai_family == AF_INET6)
+        SetOption(socket.Get(), IPPROTO_IPV6, IPV6_V6ONLY, 1, address, "cannot keep to IPv6");
     if (type == SOCK_STREAM) {
-        SetOption(socket.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
+        SetOption(socket.Get(), SOL_SOCKET, SO_REUSEADDR, 1, address, "cannot reuse the address");
     } else {
-        SetOption(socket.Get(), SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes);
-        SetOption(socket.Get(), SOL_SOCKET, SO_RCVBUFFORCE, kReceiveBufferBytes);
-        SetOption(socket.Get(), SOL_SOCKET, SO_RXQ_OVFL, 1);
+        // The kernel caps the size at rmem_max, and only a privileged process may force it past:
+        // a smaller buffer drops sooner, and its drops are counted all the same.
+        const int size = kReceiveBufferBytes;
+        if (setsockopt(socket.Get(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+            SetOption(socket.Get(), SOL_SOCKET, SO_RCVBUF, size, address, "cannot size the receive buffer");
+        SetOption(socket.Get(), SOL_SOCKET, SO_RXQ_OVFL, 1, address, "cannot count the kernel's drops");
+        // Read again at the end of the run, since a datagram tells only the drops before it.
+        if (!KernelDrops(socket.Get()))
+            CannotListen(address, std::string("cannot read the kernel's count of drops: ") + std::strerror(errno));
     }
     if (bind(socket.Get(), found->ai_addr, found->ai_addrlen) != 0) CannotListen(address, std::strerror(errno));
     if (type == SOCK_STREAM && listen(socket.Get(), SOMAXCONN) != 0) CannotListen(address, std::strerror(errno));
     return socket;
+}
+
+std::optional<std::uint32_t> KernelDrops(int udpSocket) {
+    std::array<std::uint32_t, SK_MEMINFO_VARS> memory{};
+    socklen_t length = sizeof memory;
+    if (getsockopt(udpSocket, SOL_SOCKET, SO_MEMINFO, memory.data(), &length) != 0) return std::nullopt;
+    if (length <= SK_MEMINFO_DROPS * sizeof(std::uint32_t)) {
+        errno = ENOPROTOOPT;
+        return std::nullopt;
+    }
+    return memory[SK_MEMINFO_DROPS];
 }
 
 std::string PeerText(const sockaddr_storage& address) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,10 +37,15 @@ std::string ListenAddressText(const ListenAddress& address);
 ListenAddress ParseListenUrl(std::string_view url);
 
 // A bound socket, non-blocking: TCP (and so TLS) listening, UDP with a large receive buffer and the kernel's
-// count of the datagrams it dropped for want of room (SO_RXQ_OVFL). An IPv6 socket takes IPv6
+// count of the datagrams it dropped for want of room (SO_RXQ_OVFL on each datagram, and KernelDrops
+// at any time); a kernel that cannot tell that count is a failure. An IPv6 socket takes IPv6
 // alone, so that [::] and 0.0.0.0 can both be listened on. A failure is an EIdException:
 // "Cannot listen on tcp://127.0.0.1:514: Address already in use".
 FileDescriptor OpenListener(const ListenAddress& address);
+
+// The datagrams a UDP socket's kernel has dropped since it was opened (SO_MEMINFO), a count that
+// wraps at 2^32; nullopt, with errno, when the kernel does not tell.
+std::optional<std::uint32_t> KernelDrops(int udpSocket);
 
 // A peer's address as "127.0.0.1:40000" or "[::1]:40000".
 std::string PeerText(const sockaddr_storage& address);

@@ -21,8 +21,9 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Exit status: 0 when the run ended and no number is missing or doubled, 1 when one is, when a message may have "
-    "been lost on the way in (kernel drops, a broken or refused connection, a failed TLS handshake) or a listener "
-    "could not be opened, 2 for a command line that cannot be run or TLS files that cannot be used.";
+    "been lost on the way in (kernel drops, a broken or refused connection, a message cut off at the end, a failed "
+    "TLS handshake), when the message lines could not be written or a listener could not be opened, 2 for a command "
+    "line that cannot be run or TLS files that cannot be used.";
 
 constexpr std::size_t kDefaultMaxConnections = 10000;
 
@@ -63,13 +64,16 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
         ->transform(WholeNumber(1, 1 << 30));
     app->add_option("--output-format", options.outputFormat,
                     "text (the default): each message as it arrived, one line, control bytes as C escapes; json: one "
-                    "object a line with the fields read, the number, the peer, the transport and the time of "
-                    "arrival.")
+                    "object a line with the fields read (an RFC 3164 time stamp as written), the number, the peer, "
+                    "the transport and the time of arrival; a byte that is no UTF-8 shows as U+FFFD, and the "
+                    "message's bytes then come whole as raw_base64.")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "json"}));
     app->add_option("-o,--output", options.output, "Writes the message lines to this file instead of standard output.")
         ->type_name("FILE");
-    app->add_flag("-q,--quiet", options.quiet, "Neither message lines nor the status line; the summary still comes.");
+    app->add_flag("-q,--quiet", options.quiet,
+                  "Neither message lines on standard output nor the status line; lines asked for with --output "
+                  "still go to their file, and the summary still comes.");
     app->add_flag("--json", options.json,
                   "The summary also as one JSON object on standard output; the message lines then go only to "
                   "--output.");
@@ -88,7 +92,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
         ->type_name("N")
         ->transform(WholeNumber(1, UINT64_MAX / 2));
     app->add_option("--idle-timeout", options.idleTimeout,
-                    "Ends the run when nothing has arrived for this many seconds.")
+                    "Ends the run when no message has arrived for this many seconds; bytes that end no message "
+                    "do not count.")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
     app->add_option("--duration", options.duration, "Ends the run after this many seconds.")
@@ -149,7 +154,8 @@ ReceivePlan MakePlan(const ReceiveOptions& options) {
     if (options.json && options.output.empty() && !options.quiet && options.outputFormat == "json")
         throw EUsageError(
             "--json writes the summary to standard output: give the message lines a file with --output, or -q.");
-    plan.lines = options.quiet || (options.json && options.output.empty()) ? LineFormat::None
+    // -q quiets the terminal; lines asked for in a file still go there.
+    plan.lines = options.output.empty() && (options.quiet || options.json) ? LineFormat::None
                  : options.outputFormat == "json"                          ? LineFormat::Json
                                                                            : LineFormat::Text;
     plan.output = options.output;

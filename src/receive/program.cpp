@@ -1,5 +1,6 @@
 #include "receive/program.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include "command_line/stop_signals.h"
 #include "receive/counting.h"
 #include "receive/event_loop.h"
+#include "receive/message_lines.h"
 #include "receive/options.h"
 #include "receive/report.h"
 #include "syslog/net/deadline.h"
+#include "syslog/net/file_descriptor.h"
 #include "syslog/net/tls_context.h"
 
 namespace pulsegram {
@@ -26,8 +29,6 @@ constexpr int kBadCommandLine = 2;
 
 // What the process needs besides its connections: listeners, the epoll, standard streams, files.
 constexpr rlim_t kSpareDescriptors = 64;
-// Message lines leave in large writes, not one system call each.
-constexpr std::size_t kLineBufferBytes = 1 << 20;
 
 // Thousands of connections need as many descriptors, which a shell's soft limit of 1024 does not
 // give; the hard limit is the process's own to take.
@@ -41,19 +42,20 @@ std::size_t ConnectionsTheSystemAllows() {
     return limit.rlim_cur > kSpareDescriptors ? static_cast<std::size_t>(limit.rlim_cur - kSpareDescriptors) : 1;
 }
 
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    std::unique_ptr<std::FILE, FileClose> outputFile;
+    FileDescriptor outputFile;
     if (!plan.output.empty()) {
-        outputFile.reset(std::fopen(plan.output.c_str(), "w"));
-        if (!outputFile)
+        outputFile = FileDescriptor(open(plan.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!outputFile.Valid())
             throw EUsageError("Cannot open --output \"" + plan.output + "\": " + std::strerror(errno) + ".");
     }
-    std::FILE* lines = outputFile ? outputFile.get() : out;
-    std::setvbuf(lines, nullptr, _IOFBF, kLineBufferBytes);
+    std::optional<MessageLines> lines;
+    if (plan.lines != LineFormat::None) {
+        if (outputFile.Valid())
+            lines.emplace(plan.lines, outputFile.Get(), "--output \"" + plan.output + "\"");
+        else
+            lines.emplace(plan.lines, fileno(out), "standard output");
+    }
 
     // Bad TLS files are found before anything listens.
     std::unique_ptr<const TlsServerContext> tls;
@@ -67,7 +69,7 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
     std::fflush(err);
 
     StopOnSignals();
-    MessageCounter counter(plan.by, plan.expect, plan.firstWord, plan.lines, lines);
+    MessageCounter counter(plan.by, plan.expect, plan.firstWord, lines ? &*lines : nullptr);
     const Deadline started = SteadyClock::now();
     LoopSettings settings;
     settings.maxMessageBytes = plan.maxSize;
@@ -77,6 +79,7 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
     if (plan.durationSeconds)
         settings.end = DeadlineAfter(std::chrono::duration<double>(*plan.durationSeconds), started);
     if (plan.idleTimeoutSeconds) settings.idleTimeout = std::chrono::duration<double>(*plan.idleTimeoutSeconds);
+    if (lines) settings.afterReads = [&lines] { lines->Flush(); };
     EventLoop* running = nullptr;
     StatusLine status(err);
     if (errIsTerminal && !plan.quiet)
@@ -84,21 +87,29 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
             const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
             const std::uint64_t received = counter.Received();
             status.Draw(StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
-                                   counter.Missing(), running->Counts().openConnections));
+                                   counter.MissingSoFar(), running->Counts().openConnections));
         };
     EventLoop loop(std::move(listeners), counter, std::move(settings), [&](const std::string& text) {
         status.Clear();
         std::fprintf(err, "pulsegram-receive: %s\n", OneLine(text).c_str());
     });
     running = &loop;
-    loop.Run();
+    // Lines that cannot be written end the run, which still gives its summary.
+    bool linesLost = false;
+    try {
+        loop.Run();
+        if (lines) lines->Flush();
+    } catch (const ELinesUnwritten& error) {
+        status.Clear();
+        std::fprintf(err, "pulsegram-receive: %s\n", error.what());
+        linesLost = true;
+    }
     status.Clear();
-    std::fflush(lines);
 
     const ReceiveSummary summary{counter.Counts(), loop.Counts(), counter.Seconds()};
     std::fprintf(err, "pulsegram-receive: %s\n", SummaryText(summary).c_str());
     if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
-    return Faulty(summary) ? kFaulty : kComplete;
+    return linesLost || Faulty(summary) ? kFaulty : kComplete;
 }
 
 int ReceiveOrTell(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {

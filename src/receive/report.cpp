@@ -58,7 +58,7 @@ bool Faulty(const ReceiveSummary& summary) {
     const LoopCounts& loop = summary.loop;
     return total.missing > 0 || total.duplicates > 0 || total.outOfRange > 0 || total.tooLate > 0 ||
            summary.counts.unchecked > 0 || loop.kernelDrops > 0 || loop.oversizeDatagrams > 0 ||
-           loop.brokenStreams > 0 || loop.refusedConnections > 0 || loop.failedHandshakes > 0;
+           loop.brokenStreams > 0 || loop.cutOffAtEnd > 0 || loop.refusedConnections > 0 || loop.failedHandshakes > 0;
 }
 
 std::string SummaryText(const ReceiveSummary& summary) {
@@ -87,6 +87,7 @@ std::string SummaryText(const ReceiveSummary& summary) {
     AppendIfAny(out, "kernel drops", summary.loop.kernelDrops);
     AppendIfAny(out, "oversize datagrams", summary.loop.oversizeDatagrams);
     AppendIfAny(out, "broken connections", summary.loop.brokenStreams);
+    AppendIfAny(out, "cut off at the end", summary.loop.cutOffAtEnd);
     AppendIfAny(out, "refused connections", summary.loop.refusedConnections);
     AppendIfAny(out, "TLS failures", summary.loop.failedHandshakes);
     if (const auto& latency = summary.counts.latency) {
@@ -113,6 +114,7 @@ std::string JsonSummary(const ReceiveSummary& summary) {
     AppendNumber(out, "oversize_datagrams", summary.loop.oversizeDatagrams);
     AppendNumber(out, "connections", summary.loop.connections);
     AppendNumber(out, "broken_connections", summary.loop.brokenStreams);
+    AppendNumber(out, "cut_off_at_end", summary.loop.cutOffAtEnd);
     AppendNumber(out, "refused_connections", summary.loop.refusedConnections);
     AppendNumber(out, "tls_failures", summary.loop.failedHandshakes);
     out += "\"missing_ranges\":[";

@@ -28,18 +28,20 @@ struct ReceiveResult {
 // are read while it runs and when it has ended.
 class ReceiveProcess {
 public:
-    // errorTerminal: standard error to this descriptor (a pseudo-terminal's) instead of a file.
-    explicit ReceiveProcess(const std::vector<std::string>& arguments, int errorTerminal = -1) {
+    // errorTerminal: standard error to this descriptor (a pseudo-terminal's) instead of a file;
+    // output: standard output to this descriptor instead of a file.
+    explicit ReceiveProcess(const std::vector<std::string>& arguments, int errorTerminal = -1, int output = -1) {
         char folder[] = "/tmp/pulsegram-receive-test-XXXXXX";
         if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
         folder_ = folder;
-        const int out = open(Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int out =
+            output >= 0 ? output : open(Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int err = errorTerminal >= 0 ? errorTerminal
                                            : open(Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::vector<std::string> command = {PULSEGRAM_RECEIVE_BINARY};
         command.insert(command.end(), arguments.begin(), arguments.end());
         process_ = std::make_unique<ChildProcess>(command, std::vector<std::string>{}, StandardStreams{-1, out, err});
-        close(out);
+        if (output < 0) close(out);
         if (errorTerminal < 0) close(err);
     }
     ~ReceiveProcess() {

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -358,6 +360,29 @@ TEST(ReceiveProgram, JsonLinesCarryTheParsedFields) {
     EXPECT_NE(result.out.find(",\"transport\":\"udp\",\"arrival\":\"20"), std::string::npos) << result.out;
 }
 
+// A byte that is no UTF-8 is not the character of the same number: the fields show it as U+FFFD
+// and the line carries the message's bytes apart. An RFC 3164 stamp stays, as it was written.
+TEST(ReceiveProgram, JsonLinesTellBytesThatAreNoUtf8FromCharacters) {
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(
+        {"-t", "tcp", "-p", std::to_string(port), "--idle-timeout", "1", "--output-format", "json"});
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    SendMessages(Way::TcpLf, "127.0.0.1", port,
+                 {"<13>Dec  4 10:00:00 host app: bad \xff", "<13>Dec 14 10:00:00.25 host app: good \xc3\xbf"});
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::size_t secondLine = result.out.find('\n') + 1;
+    const std::string bad = result.out.substr(0, secondLine);
+    const std::string good = result.out.substr(secondLine);
+    EXPECT_NE(bad.find("\"timestamp\":\"Dec  4 10:00:00\",\"host\":\"host\""), std::string::npos) << bad;
+    EXPECT_NE(bad.find("\"msg\":\"bad \\ufffd\""), std::string::npos) << bad;
+    EXPECT_NE(bad.find(",\"raw_base64\":\"PDEzPkRlYyAgNCAxMDowMDowMCBob3N0IGFwcDogYmFkIP8=\"}\n"), std::string::npos)
+        << bad;
+    EXPECT_NE(good.find("\"timestamp\":\"Dec 14 10:00:00.25\","), std::string::npos) << good;
+    EXPECT_NE(good.find("\"msg\":\"good \xc3\xbf\""), std::string::npos) << good;
+    EXPECT_EQ(good.find("raw_base64"), std::string::npos) << good;
+}
+
 TEST(ReceiveProgram, AListenerThatCannotBeOpenedEndsWithStatus1NamingTheAddress) {
     SilentListener taken;
     ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(taken.Port())});
@@ -474,6 +499,61 @@ TEST(ReceiveProgram, TheStatusLineOnATerminalIsClearedBeforeEveryOtherLine) {
     EXPECT_TRUE(seen("\r\033\\[Kpulsegram-receive: received 3  unique 3  missing 0")) << shown;
 }
 
+// Under --expect the status line counts as missing only what is below the highest number seen:
+// the numbers above it may yet come.
+TEST(ReceiveProgram, TheStatusLineCountsWhatIsMissingSoFar) {
+    PseudoTerminal terminal(200);
+    ASSERT_TRUE(terminal.Opened());
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--expect", "1000", "-o", "/dev/null"},
+                            terminal.Side());
+    terminal.CloseSide();
+    ASSERT_TRUE(WaitForTcpListener(port));
+    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+    ASSERT_GE(socket, 0);
+    std::string bytes;
+    for (const int number : {1, 2, 3, 5, 6}) bytes += Numbered(number) + "\n";
+    WriteAll(socket, bytes);
+    // The status line is redrawn every quarter of a second.
+    std::this_thread::sleep_for(1s);
+    receiver.Signal(SIGINT);
+    const std::string shown = terminal.ReadUntilQuiet(5s);
+    close(socket);
+    EXPECT_EQ(receiver.Wait(30s).status, 1);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\rreceived 5  [0-9]+/s  missing 1  connections 1\033\\[K")))
+        << shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex("received 5  unique 5  missing 995"))) << shown;
+}
+
+// --idle-timeout waits for messages: a sender that trickles a message's bytes, never ending it,
+// keeps no run open, and its unended bytes are no message that would stretch the run's time.
+TEST(ReceiveProgram, TheIdleTimeoutWaitsForMessagesNotBytes) {
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--json", "--idle-timeout", "1"});
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+    ASSERT_GE(socket, 0);
+    WriteAll(socket, Numbered(1) + "\n");
+    // Far longer than the idle timeout, unless the receiver goes and the connection with it.
+    constexpr int kBytes = 60;
+    int trickled = 0;
+    std::thread trickle([&] {
+        for (; trickled < kBytes; ++trickled) {
+            std::this_thread::sleep_for(250ms);
+            if (send(socket, "x", 1, MSG_NOSIGNAL) != 1) break;
+        }
+    });
+    const ReceiveResult result = receiver.Wait(60s);
+    trickle.join();
+    close(socket);
+
+    EXPECT_LT(trickled, kBytes);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), 1u) << result.out;
+    EXPECT_EQ(JsonField(result.out, "cut_off_at_end"), 1u) << result.out;
+    EXPECT_NE(result.out.find("\"seconds\":0.000000,"), std::string::npos) << result.out;
+}
+
 // Connections opened and dropped before their first byte, half with a reset.
 void OpenAndDrop(const std::string& host, std::uint16_t port, int count) {
     for (int i = 0; i < count; ++i) {
@@ -529,9 +609,12 @@ TEST(ReceiveProgram, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExac
     EXPECT_GE(JsonField(result.out, "connections"), 1005u);
     for (const Hostile& hostile : hostiles)
         EXPECT_NE(result.err.find(hostile.told), std::string::npos) << hostile.name << "\n" << result.err;
-    // The random bytes are messages of LF framing that parse as nothing: kept and counted, with
-    // the slow connection's two bytes that no LF ended.
+    // The random bytes are messages of LF framing that parse as nothing: kept and counted. The slow
+    // connection's two bytes, still open at the end, are no message.
     EXPECT_GT(JsonField(result.out, "unparsed"), 1u);
+    EXPECT_EQ(JsonField(result.out, "cut_off_at_end"), 1u);
+    EXPECT_NE(result.err.find(": the run ended inside a message, which is not counted\n"), std::string::npos)
+        << result.err;
 }
 
 TEST(ReceiveProgram, ADatagramOverTheLimitIsReportedAndNotCounted) {
@@ -547,6 +630,40 @@ TEST(ReceiveProgram, ADatagramOverTheLimitIsReportedAndNotCounted) {
         << result.err;
 }
 
+// A burst sent while the receiver is stopped fills its socket's buffer and is dropped whole: no
+// datagram comes after it to tell the drops, and without --expect no number is missing, so only
+// the socket's own count can say that anything was lost.
+TEST(ReceiveProgram, ABurstDroppedWholeIsCountedAsKernelDrops) {
+    std::uint64_t largestBuffer = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> largestBuffer;
+    // Well past what the receiver's buffer holds of datagrams of 1 KB: twice its 32 MiB, or of
+    // rmem_max when it may not force its size.
+    const std::uint64_t burst = std::max<std::uint64_t>(largestBuffer, 32 << 20) * 2 / 1000 + 20000;
+    const std::uint16_t port = FreeUdpPort();
+    ReceiveProcess receiver({"-p", std::to_string(port), "--json", "--idle-timeout", "3"});
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    const int socket = Open("127.0.0.1", port, SOCK_DGRAM);
+    ASSERT_GE(socket, 0);
+    receiver.Signal(SIGSTOP);
+    const std::string padding(1000, 'x');
+    for (std::uint64_t number = 1; number <= burst; ++number) {
+        const std::string message = Numbered(number) + padding;
+        ASSERT_EQ(send(socket, message.data(), message.size(), 0), static_cast<ssize_t>(message.size()))
+            << std::strerror(errno);
+    }
+    close(socket);
+    receiver.Signal(SIGCONT);
+    const ReceiveResult result = receiver.Wait(60s);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::uint64_t received = JsonField(result.out, "received");
+    const std::uint64_t dropped = JsonField(result.out, "kernel_drops");
+    EXPECT_LT(received, burst) << result.out;
+    EXPECT_EQ(received + dropped, burst) << result.out;
+    EXPECT_EQ(JsonField(result.out, "missing"), 0u) << result.out;
+    EXPECT_NE(result.err.find("kernel drops " + std::to_string(dropped)), std::string::npos) << result.err;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -556,6 +673,84 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t found = 0;
     for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++found;
     return found;
+}
+
+// Waits until the file holds text, or the wait is over; what it holds then.
+std::string WaitForText(const std::string& path, const std::string& text, std::chrono::seconds wait) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    std::string held = ReadFile(path);
+    while (held.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+        held = ReadFile(path);
+    }
+    return held;
+}
+
+// Lines reach standard output or --output (-q quiets the terminal, not the file) while the run
+// goes on, so that a pipe or `tail -f` sees them as they arrive and a killed receiver loses none.
+TEST(ReceiveProgram, EachLineIsWrittenAsItArrives) {
+    // The second message's number, as a text line and as a JSON line carry it.
+    const char* const secondAsText = "sequenceId=\"2\"";
+    const char* const secondAsJson = "\"sequenceId\":\"2\"";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* file;
+        const char* second;
+    } cases[] = {
+        {{}, "out", secondAsText},
+        {{"--output-format", "json"}, "out", secondAsJson},
+        {{"-o", "lines"}, "lines", secondAsText},
+        {{"-q", "-o", "lines"}, "lines", secondAsText},
+        {{"--json", "-o", "lines"}, "lines", secondAsText},
+    };
+    for (const auto& c : cases) {
+        const std::uint16_t port = FreeTcpPort();
+        std::vector<std::string> arguments = {"-t", "tcp", "-p", std::to_string(port), "--idle-timeout", "300"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const std::string lines = Certificates().File("lines-" + std::to_string(port));
+        std::replace(arguments.begin(), arguments.end(), std::string("lines"), lines);
+        ReceiveProcess receiver(arguments);
+        // -q says nothing when it listens.
+        ASSERT_TRUE(WaitForTcpListener(port));
+        // The connection stays open: nothing of its end may be what lets the lines out.
+        const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+        WriteAll(socket, Numbered(1) + "\n" + Numbered(2) + "\n");
+        const std::string file = c.file == std::string("out") ? receiver.Path("out") : lines;
+        const std::string shown = WaitForText(file, c.second, 10s);
+        EXPECT_EQ(Occurrences(shown, "sequenceId"), 2u) << c.arguments.size() << " " << c.file << ": " << shown;
+        receiver.Signal(SIGKILL);
+        receiver.Wait(30s);
+        close(socket);
+        std::remove(lines.c_str());
+    }
+}
+
+// A full disk, on standard output or --output, ends the run with status 1 and a line, after
+// which the summary still comes.
+TEST(ReceiveProgram, LinesThatCannotBeWrittenEndTheRunWithStatus1) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const struct {
+        std::vector<std::string> arguments;
+        int output;
+        const char* told;
+    } cases[] = {
+        {{"-o", "/dev/full"}, -1, "Cannot write the message lines to --output \"/dev/full\": No space left on device."},
+        {{}, full, "Cannot write the message lines to standard output: No space left on device."},
+    };
+    for (const auto& c : cases) {
+        const std::uint16_t port = FreeUdpPort();
+        std::vector<std::string> arguments = {"-p", std::to_string(port), "--idle-timeout", "300"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ReceiveProcess receiver(arguments, -1, c.output);
+        ASSERT_TRUE(receiver.WaitUntilListening());
+        SendMessages(Way::Udp, "127.0.0.1", port, {Numbered(1)});
+        const ReceiveResult result = receiver.Wait(30s);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find("pulsegram-receive: " + std::string(c.told) + "\n"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("pulsegram-receive: received 1  unique 1"), std::string::npos) << result.err;
+    }
+    close(full);
 }
 
 // With --ca-file only senders with a certificate from that CA are taken; each one refused (the
@@ -658,6 +853,73 @@ TEST(ReceiveTls, ABurstIsCountedWhileItsConnectionStaysOpen) {
     EXPECT_EQ(JsonField(result.out, "received"), static_cast<std::uint64_t>(kMessages)) << result.out;
     EXPECT_EQ(JsonField(result.out, "missing"), 0u);
 }
+
+// How a test sender ends a connection that stops inside its third message.
+enum class End { Fin, Reset, CloseNotify, BadRecord };
+
+struct CutCase {
+    bool tls;
+    End end;
+    // Whether the third message, unended, is counted: only an orderly end hands it on.
+    bool orderly;
+    const char* told;
+};
+
+class CutOff : public ::testing::TestWithParam<CutCase> {};
+
+// Only an orderly end (FIN, or TLS close_notify) makes a last LF message of what came; a reset, a
+// broken TLS record or a TLS connection closed without its closing alert may have cut it anywhere.
+TEST_P(CutOff, AMessageCutOffIsCountedOnlyAtAnOrderlyEnd) {
+    const CutCase& c = GetParam();
+    const std::uint16_t port = FreeTcpPort();
+    std::vector<std::string> arguments = {"-t",     c.tls ? "tls" : "tcp", "-p", std::to_string(port),
+                                          "--json", "--idle-timeout",      "2"};
+    ReceiveProcess receiver(c.tls ? WithServerFiles(arguments) : arguments);
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    const std::string bytes = Numbered(1) + "\n" + Numbered(2) + "\n" + Numbered(3);
+    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+    ASSERT_GE(socket, 0);
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
+    if (c.tls) {
+        SSL_set_fd(session.get(), socket);
+        ASSERT_EQ(SSL_connect(session.get()), 1);
+        ASSERT_EQ(SSL_write(session.get(), bytes.data(), static_cast<int>(bytes.size())),
+                  static_cast<int>(bytes.size()));
+    } else {
+        WriteAll(socket, bytes);
+    }
+    // Read by the receiver before the end comes.
+    std::this_thread::sleep_for(300ms);
+    if (c.end == End::Reset) {
+        const linger reset{1, 0};
+        setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else if (c.end == End::CloseNotify) {
+        EXPECT_EQ(SSL_shutdown(session.get()), 0);
+    } else if (c.end == End::BadRecord) {
+        WriteAll(socket, std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'x'));
+    }
+    close(socket);
+    const ReceiveResult result = receiver.Wait(30s);
+
+    EXPECT_EQ(result.status, c.orderly ? 0 : 1) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), c.orderly ? 3u : 2u) << result.out;
+    EXPECT_EQ(JsonField(result.out, "broken_connections"), c.orderly ? 0u : 1u) << result.out;
+    EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CutOff,
+    ::testing::Values(
+        CutCase{false, End::Fin, true, "received 3  unique 3  missing 0"},
+        CutCase{false, End::Reset, false,
+                ": the connection broke: Connection reset by peer (inside a message, which is not counted)\n"},
+        CutCase{true, End::CloseNotify, true, "received 3  unique 3  missing 0"},
+        CutCase{true, End::Fin, false,
+                ": the connection closed inside a message without the TLS closing alert; the message is not counted\n"},
+        CutCase{true, End::Reset, false,
+                ": the connection broke: Connection reset by peer (inside a message, which is not counted)\n"},
+        CutCase{true, End::BadRecord, false, ": the connection broke: "}));
 
 // Garbage, plain syslog and handshakes that never end, on ::1: each is reported and counted, and
 // the connection after them is counted exactly.

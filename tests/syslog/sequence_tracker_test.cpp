@@ -112,6 +112,28 @@ TEST(SequenceTracker, CountsWhatArrivedAndFindsWhatIsMissing) {
     }
 }
 
+// A run under way counts as missing only what is below the highest number seen, as a run without
+// an expected count does at its end.
+TEST(SequenceTracker, MissingSoFarIsWhatIsBelowTheHighestNumberSeen) {
+    const struct {
+        std::optional<std::uint64_t> expected;
+        std::vector<std::uint64_t> numbers;
+        std::uint64_t missingSoFar;
+    } cases[] = {
+        {1000, {}, 0},
+        {1000, Span(1, 10), 0},
+        {1000, {1, 2, 4, 4, 3, 7, 1001, 0}, 2},
+        {10, Span(1, 10, 3), 6},
+        {std::nullopt, {1, 2, 5, 3, 9}, 4},
+        {std::nullopt, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SequenceTracker tracker(c.expected, 64);
+        for (const std::uint64_t number : c.numbers) tracker.Add(number);
+        EXPECT_EQ(tracker.MissingSoFar(), c.missingSoFar) << c.numbers.size() << " numbers";
+    }
+}
+
 // Against a model that keeps every number: a stream reordered within less than the window, with
 // losses and repeats, must give the same accounts with or without an expected count.
 TEST(SequenceTracker, AgreesWithAModelThatKeepsEveryNumber) {

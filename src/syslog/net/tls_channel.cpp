@@ -214,6 +214,8 @@ bool TlsChannel::ReadArrived(std::string& into, std::size_t most) {
     return ended;
 }
 
+bool TlsChannel::ClosedInOrder() const { return (SSL_get_shutdown(session_.get()) & SSL_RECEIVED_SHUTDOWN) != 0; }
+
 void TlsChannel::Close(Deadline deadline) {
     if (brokenAfterSending_) std::rethrow_exception(std::exchange(brokenAfterSending_, nullptr));
     bool ended = ReadAvailable();

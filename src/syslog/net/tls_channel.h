@@ -39,6 +39,9 @@ public:
     void Drain() override;
     // A peer that ended the session with its closing alert is answered with ours.
     bool ReadArrived(std::string& into, std::size_t most) override;
+    // The peer ended the session with its closing alert, not merely by closing the connection,
+    // which cannot tell a stream that ended from one cut short.
+    bool ClosedInOrder() const;
     void Close(Deadline deadline) override;
 
 private:

@@ -40,6 +40,9 @@ public:
     std::uint64_t TooLate() const { return tooLate_; }
     // Of 1..expected; without an expected count, below the highest number seen.
     std::uint64_t Missing() const;
+    // Below the highest number seen, expected count or not: what a stream still under way has
+    // lost so far, since the numbers above may yet come.
+    std::uint64_t MissingSoFar() const { return expected_ ? highest_ - unique_ : Missing(); }
     // The first kRangesKept missing ranges, in order.
     std::vector<NumberRange> MissingRanges() const;
     bool Complete() const { return expected_ && unique_ == *expected_; }
