@@ -140,7 +140,11 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
             "between here and there can read and change the messages.\n",
             err);
     std::shared_ptr<const TlsClientContext> tls;
-    if (UsesTls(plan.transport) && !plan.dryRun) tls = std::make_shared<const TlsClientContext>(plan.tls);
+    if (UsesTls(plan.transport) && !plan.dryRun) {
+        tls = std::make_shared<const TlsClientContext>(plan.tls);
+        for (const std::string& warning : tls->Warnings())
+            std::fprintf(err, "pulsegram-send: warning: %s\n", OneLine(warning).c_str());
+    }
     std::vector<std::unique_ptr<Sender>> senders;
     for (std::size_t connection = 0; connection < plan.connections; ++connection)
         senders.push_back(MakeSender(plan, out, tls));
