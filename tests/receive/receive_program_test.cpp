@@ -549,6 +549,32 @@ std::uint64_t FaultsTold(const std::string& err, const std::string& fault) {
     return told;
 }
 
+// A flood of failed handshakes is told in a few lines, each kind once a second with a count of
+// the rest, while the summary counts every one and the good sender after them exactly.
+TEST(ReceiveTls, AFloodOfFailedHandshakesIsToldInAFewLinesAndCountedExactly) {
+    constexpr int kFailures = 2000;
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(WithServerFiles(
+        {"-t", "tls", "-p", std::to_string(port), "--expect", "100", "--json", "--idle-timeout", "300"}));
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    for (int i = 0; i < kFailures; ++i) {
+        const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+        WriteAll(socket, Numbered(1) + "\n");
+        close(socket);
+    }
+    SendMessages(Way::TlsOctet, "127.0.0.1", port, GoodMessages());
+    const ReceiveResult result = receiver.Wait(60s);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
+    EXPECT_EQ(JsonField(result.out, "tls_failures"), static_cast<std::uint64_t>(kFailures));
+    EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: wrong version number"),
+              static_cast<std::uint64_t>(kFailures))
+        << result.err;
+    // A line a second and its count, for as long as the flood lasts.
+    EXPECT_LT(Occurrences(result.err, "\n"), 100u) << result.err;
+}
+
 // With --ca-file only senders with a certificate from that CA are taken; each one refused (the
 // test's own client without a certificate or with one from another CA, openssl s_client without
 // one) is a line naming the listener, the peer and OpenSSL's reason, and is counted.
