@@ -26,8 +26,8 @@ bool IsIpAddress(const std::string& text) {
 // Server name indication carries a DNS name of at most 255 bytes (RFC 6066).
 constexpr std::size_t kLongestServerName = 255;
 // A receiver sends its handshake, answers to key updates and a closing alert, nothing more:
-// this much room in the system bounds what a peer that never reads can make it hold. The system
-// doubles it for its bookkeeping.
+// this much room in the system (which doubles it for its bookkeeping) bounds what a peer that
+// never reads can make it hold. A handshake that needs more, for a long chain, waits for room.
 constexpr int kServerSendBufferBytes = 4 << 10;
 
 }  // namespace

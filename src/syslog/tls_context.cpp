@@ -225,7 +225,10 @@ TlsServerContext::TlsServerContext(const TlsSettings& settings) {
     // and a sender that offers an old session gets a full handshake instead (under 1.2 with a
     // client CA, a ticket it had been given would otherwise fail the handshake outright).
     if (SSL_CTX_set_num_tickets(context, 0) != 1) FailToSetUp();
-    SSL_CTX_set_options(context, SSL_OP_NO_TICKET | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    SSL_CTX_set_options(context, SSL_OP_NO_TICKET);
+    // The receiver's order of suites, AES-128 first, but ChaCha20 for a sender that puts it
+    // first: one without AES instructions seals with it several times faster.
+    SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_PRIORITIZE_CHACHA);
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
     Present(settings);
     if (settings.caFile.empty()) return;

@@ -785,7 +785,8 @@ for message in sys.argv[5:]:
 }
 
 // What TLS 1.2 senders may agree on, with openssl s_client: only Mozilla's "intermediate" suites,
-// in the receiver's order, and client keys of security level 2, even where the machine's
+// in the receiver's order (ChaCha20 for a sender that puts it first), and client keys of
+// security level 2, even where the machine's
 // configuration lowers the level to 1 (OPENSSL_CONF). Each refusal is told and counted.
 TEST(ReceiveTls, SendersAgreeOnlyOnStrongSuitesInTheReceiversOrderAndStrongKeys) {
     const TestCertificates& files = Certificates();
@@ -807,7 +808,7 @@ TEST(ReceiveTls, SendersAgreeOnlyOnStrongSuitesInTheReceiversOrderAndStrongKeys)
     const std::uint16_t port = FreeTcpPort();
     ReceiveProcess receiver(
         {"-t", "tls", "-p", std::to_string(port), "--cert", files.RsaCertificate(), "--key",
-         files.File("rsa-client.key"), "--ca-file", files.CaFile(), "--expect", "2", "--json", "--idle-timeout", "300"},
+         files.File("rsa-client.key"), "--ca-file", files.CaFile(), "--expect", "3", "--json", "--idle-timeout", "300"},
         -1, machine);
     ASSERT_TRUE(receiver.WaitUntilListening());
     const struct {
@@ -823,6 +824,9 @@ TEST(ReceiveTls, SendersAgreeOnlyOnStrongSuitesInTheReceiversOrderAndStrongKeys)
         {{"-tls1_2", "-cipher", "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES128-GCM-SHA256"},
          "client",
          "Ciphersuite: ECDHE-RSA-AES128-GCM-SHA256\n"},
+        {{"-tls1_2", "-cipher", "ECDHE-RSA-CHACHA20-POLY1305:ECDHE-RSA-AES256-GCM-SHA384"},
+         "client",
+         "Ciphersuite: ECDHE-RSA-CHACHA20-POLY1305\n"},
         {{"-tls1_3"}, "client", "Ciphersuite: TLS_AES_128_GCM_SHA256\n"},
     };
     int number = 0;
@@ -842,7 +846,7 @@ TEST(ReceiveTls, SendersAgreeOnlyOnStrongSuitesInTheReceiversOrderAndStrongKeys)
     }
     const ReceiveResult result = receiver.Wait(30s);
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(JsonField(result.out, "received"), 2u) << result.out;
+    EXPECT_EQ(JsonField(result.out, "received"), 3u) << result.out;
     EXPECT_EQ(JsonField(result.out, "tls_failures"), 4u) << result.err;
     EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: no shared cipher"), 3u) << result.err;
     EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: certificate verify failed: EE certificate key too weak"),
