@@ -193,8 +193,8 @@ bool TlsChannel::ReadAvailable(std::string* into, std::size_t most) {
         if (keyUpdates_ > kMostKeyUpdates) {
             usable_ = false;
             ERR_clear_error();
-            throw ETlsSessionAbuse("TLS session ended: the sender asked for more than " +
-                                   std::to_string(kMostKeyUpdates) + " key updates");
+            throw ETlsSessionAbuse("TLS session ended: the sender sent more than " + std::to_string(kMostKeyUpdates) +
+                                   " key updates");
         }
         if (result == 1) {
             if (into) into->append(piece, received);

@@ -28,7 +28,7 @@ public:
 // the handshake goes step by step without waiting, for a loop that waits on many sockets.
 class TlsChannel : public ByteChannel {
 public:
-    // A sender that asks for more key updates than this in one session is not sending syslog;
+    // A sender that sends more key updates than this in one session is not sending syslog;
     // each costs a key derivation and, when it asks for ours, an answer it may never read.
     static constexpr std::uint64_t kMostKeyUpdates = 1000;
 

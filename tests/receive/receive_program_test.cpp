@@ -726,7 +726,7 @@ TEST(ReceiveTls, SendersThatAbuseKeyUpdatesAreEndedWithoutSpinningAndTheGoodOneI
         result.err.find(": TLS session ended: the sender took nothing it was sent for 2 s (--handshake-timeout)\n"),
         std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find(": TLS session ended: the sender asked for more than " +
+    EXPECT_NE(result.err.find(": TLS session ended: the sender sent more than " +
                               std::to_string(TlsChannel::kMostKeyUpdates) + " key updates\n"),
               std::string::npos)
         << result.err;
