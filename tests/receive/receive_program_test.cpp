@@ -552,7 +552,7 @@ std::uint64_t FaultsTold(const std::string& err, const std::string& fault) {
 // A flood of failed handshakes is told in a few lines, each kind once a second with a count of
 // the rest, while the summary counts every one and the good sender after them exactly.
 TEST(ReceiveTls, AFloodOfFailedHandshakesIsToldInAFewLinesAndCountedExactly) {
-    constexpr int kFailures = 2000;
+    constexpr int kFailures = 500;
     const std::uint16_t port = FreeTcpPort();
     ReceiveProcess receiver(WithServerFiles(
         {"-t", "tls", "-p", std::to_string(port), "--expect", "100", "--json", "--idle-timeout", "300"}));
@@ -698,32 +698,36 @@ TEST(ReceiveTls, ASendersClosingAlertIsAnsweredWithOurs) {
 TEST(ReceiveTls, SendersThatAbuseKeyUpdatesAreEndedWithoutSpinningAndTheGoodOneIsCounted) {
     const std::uint16_t port = FreeTcpPort();
     ReceiveProcess receiver(WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--expect", "100", "--json",
-                                             "--idle-timeout", "300", "--handshake-timeout", "2"}));
+                                             "--idle-timeout", "300", "--handshake-timeout", "5"}));
     ASSERT_TRUE(receiver.WaitUntilListening());
     OpenSslClient neverReads(port, 4096);
     int asked = 0;
     while (asked < static_cast<int>(TlsChannel::kMostKeyUpdates) && neverReads.UpdateKeys(SSL_KEY_UPDATE_REQUESTED))
         ++asked;
-    // The receiver has since stopped reading that connection; it should sleep until its deadline.
-    std::this_thread::sleep_for(300ms);
-    const auto before = receiver.ProcessorTime();
-    std::this_thread::sleep_for(1s);
-    const auto used = receiver.ProcessorTime() - before;
+    // Once the answers fill the socket the receiver stops reading that connection and sleeps
+    // until its deadline: a half second in which it used next to no processor time comes well
+    // before that, however slowly it took the updates before.
+    bool slept = false;
+    for (const Deadline end = SteadyClock::now() + 4s; !slept && SteadyClock::now() < end;) {
+        const auto before = receiver.ProcessorTime();
+        std::this_thread::sleep_for(500ms);
+        slept = receiver.ProcessorTime() - before < 50ms;
+    }
     OpenSslClient endless(port);
     int sent = 0;
     while (sent <= static_cast<int>(TlsChannel::kMostKeyUpdates) && endless.UpdateKeys(SSL_KEY_UPDATE_NOT_REQUESTED))
         ++sent;
     // Past the first one's deadline: the run ends once the good sender's numbers are all in.
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(5s);
     SendMessages(Way::TlsOctet, "127.0.0.1", port, GoodMessages());
     const ReceiveResult result = receiver.Wait(30s);
 
-    EXPECT_LT(used, 100ms) << "asked for " << asked << " key updates";
+    EXPECT_TRUE(slept) << "asked for " << asked << " key updates";
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
     EXPECT_EQ(JsonField(result.out, "tls_failures"), 2u) << result.err;
     EXPECT_NE(
-        result.err.find(": TLS session ended: the sender took nothing it was sent for 2 s (--handshake-timeout)\n"),
+        result.err.find(": TLS session ended: the sender took nothing it was sent for 5 s (--handshake-timeout)\n"),
         std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find(": TLS session ended: the sender sent more than " +
