@@ -30,15 +30,16 @@ constexpr std::size_t kLargestDatagram = 65535;
 
 struct EventLoop::Connection {
     Connection(FileDescriptor descriptor, std::string from, std::size_t listener, ListenTransport kind,
-               std::size_t maxBytes, const TlsServerContext* tls)
+               std::size_t maxBytes, const TlsServerContext* tlsContext)
         : socket(std::move(descriptor)),
           deframer(maxBytes),
           peer(std::move(from)),
           listenerIndex(listener),
           transport(kind) {
         if (kind == ListenTransport::Tls) {
-            auto session = std::make_unique<TlsChannel>(*tls, socket.Get());
+            auto session = std::make_unique<TlsChannel>(*tlsContext, socket.Get());
             handshaking = session.get();
+            tls = session.get();
             channel = std::move(session);
         } else {
             channel = std::make_unique<PlainChannel>(socket.Get());
@@ -47,9 +48,13 @@ struct EventLoop::Connection {
 
     FileDescriptor socket;
     std::unique_ptr<ByteChannel> channel;
-    // The TLS channel while its handshake is not done, and when it must be.
+    // The TLS channel, and the same while its handshake is not done.
+    TlsChannel* tls = nullptr;
     TlsChannel* handshaking = nullptr;
-    Deadline handshakeEnd;
+    // When the handshake must be done, or the peer must have taken what its session owes it.
+    Deadline tlsEnd;
+    // The session waits for its peer to take what it owes it (see TlsChannel::WaitsToWrite).
+    bool stalled = false;
     // What the socket is watched for.
     std::uint32_t events = EPOLLIN;
     StreamDeframer deframer;
@@ -65,7 +70,7 @@ EventLoop::EventLoop(std::vector<Listener> listeners, MessageCounter& counter, L
     : listeners_(std::move(listeners)),
       counter_(counter),
       settings_(std::move(settings)),
-      report_(std::move(report)),
+      throttle_(std::move(report)),
       epoll_(epoll_create1(EPOLL_CLOEXEC)),
       drops_(listeners_.size(), 0) {
     if (!epoll_.Valid()) throw EIdException(std::string("Cannot wait on sockets: ") + std::strerror(errno));
@@ -93,10 +98,10 @@ void EventLoop::Rewatch(Connection& connection, std::uint32_t events) {
     connection.events = events;
 }
 
-void EventLoop::Report(const std::string& text) { report_(text); }
-
-std::string EventLoop::Where(const Connection& connection) const {
-    return ListenAddressText(listeners_[connection.listenerIndex].address) + " from " + connection.peer;
+void EventLoop::Report(std::size_t listener, const std::string& peer, const std::string& fault) {
+    const std::string where = ListenAddressText(listeners_[listener].address);
+    throttle_.Offer(where + ": " + fault, peer.empty() ? where + ": " + fault : where + " from " + peer + ": " + fault,
+                    SteadyClock::now());
 }
 
 void EventLoop::Run() {
@@ -123,7 +128,7 @@ void EventLoop::Run() {
             }
             wake = std::min(wake, nextTick);
         }
-        if (!handshakes_.empty()) wake = std::min(wake, handshakes_.front().first);
+        if (!tlsDeadlines_.empty()) wake = std::min(wake, tlsDeadlines_.front().first);
         // What a session holds is read before waiting again.
         if (!unfinishedReads_.empty()) wake = now;
         const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
@@ -143,7 +148,8 @@ void EventLoop::Run() {
                 ReadConnection(static_cast<int>(tag));
             }
         }
-        EndLateHandshakes(SteadyClock::now());
+        EndLateTlsWaits(SteadyClock::now());
+        throttle_.TellHeldBack(SteadyClock::now());
         rereads_.swap(unfinishedReads_);
         for (const int socket : rereads_) ReadConnection(socket);
         rereads_.clear();
@@ -151,6 +157,7 @@ void EventLoop::Run() {
     }
     while (!connections_.empty()) CloseConnection(connections_.begin()->first, Ending::RunOver);
     CountUnseenDrops();
+    throttle_.TellHeldBack(SteadyClock::now(), true);
 }
 
 void EventLoop::CountUnseenDrops() {
@@ -194,8 +201,9 @@ void EventLoop::ReceiveDatagrams(std::size_t listener) {
         const std::size_t length = headers[i].msg_len;
         if (length > settings_.maxMessageBytes || (header.msg_flags & MSG_TRUNC)) {
             ++counts_.oversizeDatagrams;
-            Report(ListenAddressText(listeners_[listener].address) + " from " + peer + ": a datagram of more than " +
-                   std::to_string(settings_.maxMessageBytes) + " bytes (--max-size) was not counted.");
+            Report(listener, peer,
+                   "a datagram of more than " + std::to_string(settings_.maxMessageBytes) +
+                       " bytes (--max-size) was not counted.");
             continue;
         }
         std::string_view message(datagrams_.data() + i * room, length);
@@ -213,17 +221,16 @@ void EventLoop::Accept(std::size_t listener) {
                                       SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!socket.Valid()) {
             if (errno == EMFILE || errno == ENFILE)
-                Report(ListenAddressText(listeners_[listener].address) +
-                       ": cannot take a connection: " + std::strerror(errno));
+                Report(listener, "", std::string("cannot take a connection: ") + std::strerror(errno));
             return;
         }
         ++counts_.connections;
         if (connections_.size() >= settings_.maxConnections) {
             ++counts_.refusedConnections;
             if (!std::exchange(refusalTold_, true))
-                Report(ListenAddressText(listeners_[listener].address) + ": " +
+                Report(listener, "",
                        std::to_string(settings_.maxConnections) +
-                       " connections are open (--max-connections); more are closed at once.");
+                           " connections are open (--max-connections); more are closed at once.");
             continue;
         }
         const int descriptor = socket.Get();
@@ -234,12 +241,12 @@ void EventLoop::Accept(std::size_t listener) {
                                                       settings_.maxMessageBytes, settings_.tls);
         } catch (const EIdException& error) {
             ++counts_.failedHandshakes;
-            Report(ListenAddressText(listeners_[listener].address) + " from " + PeerText(peer) + ": " + error.what());
+            Report(listener, PeerText(peer), error.what());
             continue;
         }
         if (connection->handshaking) {
-            connection->handshakeEnd = DeadlineAfter(settings_.handshakeTimeout, SteadyClock::now());
-            handshakes_.emplace_back(connection->handshakeEnd, descriptor);
+            connection->tlsEnd = DeadlineAfter(settings_.handshakeTimeout, SteadyClock::now());
+            tlsDeadlines_.emplace_back(connection->tlsEnd, descriptor);
         }
         Watch(descriptor, static_cast<std::uint64_t>(descriptor));
         connections_.emplace(descriptor, std::move(connection));
@@ -257,7 +264,7 @@ bool EventLoop::Handshake(Connection& connection) {
         if (connection.handshaking->NothingArrived())
             CloseConnection(connection.socket.Get(), Ending::Broken);
         else
-            FailHandshake(connection, error.what());
+            FailTls(connection, error.what());
         return false;
     }
     // EPOLLOUT only while the session wants to write: a writable socket is nearly always ready.
@@ -267,24 +274,42 @@ bool EventLoop::Handshake(Connection& connection) {
     return true;
 }
 
-void EventLoop::FailHandshake(Connection& connection, const std::string& reason) {
+void EventLoop::FailTls(Connection& connection, const std::string& reason) {
     ++counts_.failedHandshakes;
-    Report(Where(connection) + ": " + reason);
+    Report(connection.listenerIndex, connection.peer, reason);
     CloseConnection(connection.socket.Get(), Ending::Broken);
 }
 
-void EventLoop::EndLateHandshakes(Deadline now) {
-    while (!handshakes_.empty() && handshakes_.front().first <= now) {
-        const auto [end, socket] = handshakes_.front();
-        handshakes_.pop_front();
-        // The socket may since have closed, and its number gone to a later connection.
+void EventLoop::EndLateTlsWaits(Deadline now) {
+    while (!tlsDeadlines_.empty() && tlsDeadlines_.front().first <= now) {
+        const auto [end, socket] = tlsDeadlines_.front();
+        tlsDeadlines_.pop_front();
+        // The socket may since have closed, and its number gone to a later connection; the
+        // connection may since have done what it was waited for.
         const auto found = connections_.find(socket);
-        if (found == connections_.end() || !found->second->handshaking || found->second->handshakeEnd != end) continue;
+        if (found == connections_.end() || found->second->tlsEnd != end) continue;
+        Connection& connection = *found->second;
+        if (!connection.handshaking && !connection.stalled) continue;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", settings_.handshakeTimeout.count());
-        FailHandshake(*found->second,
-                      std::string("TLS handshake failed: not done within ") + seconds + " s (--handshake-timeout)");
+        FailTls(connection, connection.handshaking ? std::string("TLS handshake failed: not done within ") + seconds +
+                                                         " s (--handshake-timeout)"
+                                                   : std::string("TLS session ended: the sender took nothing it "
+                                                                 "was sent for ") +
+                                                         seconds + " s (--handshake-timeout)");
     }
+}
+
+void EventLoop::FollowTlsWrites(Connection& connection) {
+    const bool stalled = connection.tls->WaitsToWrite();
+    // While the session owes its peer, the socket is watched for room alone: the peer's unread
+    // bytes would make it readable at once, and the read could not go on before the write.
+    Rewatch(connection, stalled ? EPOLLOUT : EPOLLIN);
+    if (stalled && !connection.stalled) {
+        connection.tlsEnd = DeadlineAfter(settings_.handshakeTimeout, SteadyClock::now());
+        tlsDeadlines_.emplace_back(connection.tlsEnd, connection.socket.Get());
+    }
+    connection.stalled = stalled;
 }
 
 void EventLoop::ReadConnection(int socket) {
@@ -298,11 +323,15 @@ void EventLoop::ReadConnection(int socket) {
     read_.clear();
     try {
         closed = connection.channel->ReadArrived(read_, kReadBytes);
+    } catch (const ETlsSessionAbuse& error) {
+        FailTls(connection, error.what());
+        return;
     } catch (const EIdSocketError& error) {
         broken = error.SystemText();
     } catch (const EIdException& error) {
         broken = error.what();
     }
+    if (!closed && broken.empty() && connection.tls) FollowTlsWrites(connection);
     // A plain socket that still holds bytes is announced by the next wait, as epoll is level-triggered.
     if (!closed && broken.empty() && connection.transport == ListenTransport::Tls && read_.size() >= kReadBytes)
         unfinishedReads_.push_back(socket);
@@ -313,7 +342,7 @@ void EventLoop::ReadConnection(int socket) {
     } catch (const EStreamFraming& error) {
         Count(connection);
         ++counts_.brokenStreams;
-        Report(Where(connection) + ": " + error.what());
+        Report(connection.listenerIndex, connection.peer, error.what());
         CloseConnection(socket, Ending::Broken);
         return;
     }
@@ -324,12 +353,12 @@ void EventLoop::ReadConnection(int socket) {
         CloseConnection(socket, Ending::Broken);
     } else if (!broken.empty()) {
         ++counts_.brokenStreams;
-        Report(Where(connection) + ": the connection broke: " + broken +
-               (CutInsideAMessage(connection) ? " (inside a message, which is not counted)" : ""));
+        Report(connection.listenerIndex, connection.peer,
+               "the connection broke: " + broken +
+                   (CutInsideAMessage(connection) ? " (inside a message, which is not counted)" : ""));
         CloseConnection(socket, Ending::Broken);
     } else if (closed) {
-        const bool inOrder = connection.transport != ListenTransport::Tls ||
-                             static_cast<const TlsChannel&>(*connection.channel).ClosedInOrder();
+        const bool inOrder = !connection.tls || connection.tls->ClosedInOrder();
         CloseConnection(socket, inOrder ? Ending::Orderly : Ending::Unconfirmed);
     }
 }
@@ -357,16 +386,16 @@ void EventLoop::CloseConnection(int socket, Ending ending) {
                 counter_.Add(*last, {connection.peer, connection.transport});
         } catch (const EStreamFraming& error) {
             ++counts_.brokenStreams;
-            Report(Where(connection) + ": " + error.what());
+            Report(connection.listenerIndex, connection.peer, error.what());
         }
     } else if (ending == Ending::Unconfirmed && CutInsideAMessage(connection)) {
         ++counts_.brokenStreams;
-        Report(Where(connection) +
-               ": the connection closed inside a message without the TLS closing alert; "
-               "the message is not counted");
+        Report(connection.listenerIndex, connection.peer,
+               "the connection closed inside a message without the TLS closing alert; the message is not "
+               "counted");
     } else if (ending == Ending::RunOver && CutInsideAMessage(connection)) {
         ++counts_.cutOffAtEnd;
-        Report(Where(connection) + ": the run ended inside a message, which is not counted");
+        Report(connection.listenerIndex, connection.peer, "the run ended inside a message, which is not counted");
     }
     epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, socket, nullptr);
     connections_.erase(found);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "receive/counting.h"
+#include "receive/line_throttle.h"
 #include "receive/listeners.h"
 #include "syslog/net/deadline.h"
 #include "syslog/net/file_descriptor.h"
@@ -33,7 +34,8 @@ struct LoopSettings {
     std::function<void()> afterReads;
     // The TLS listeners' side of their sessions; it outlives the loop. Null without TLS listeners.
     const TlsServerContext* tls = nullptr;
-    // A TLS connection whose handshake is not done by then is closed as a failed one.
+    // A TLS connection whose handshake is not done by then, or whose peer takes nothing its
+    // session owes it for as long, is closed as a failed one.
     std::chrono::duration<double> handshakeTimeout{10};
 };
 
@@ -50,7 +52,8 @@ struct LoopCounts {
     std::uint64_t cutOffAtEnd = 0;
     // Connections closed at once since the limit of connections was reached.
     std::uint64_t refusedConnections = 0;
-    // TLS connections closed because their handshake failed or took too long.
+    // TLS connections closed because their handshake failed or took too long, or their peer
+    // abused or stalled its session.
     std::uint64_t failedHandshakes = 0;
     std::uint64_t connections = 0;
     std::size_t openConnections = 0;
@@ -67,7 +70,8 @@ public:
         FileDescriptor socket;
     };
 
-    // report tells one fault (a broken connection, a datagram too long) as a line.
+    // report tells one fault (a broken connection, a datagram too long) as a line; each kind of
+    // fault at most once a second, with a count of those not told (LineThrottle).
     EventLoop(std::vector<Listener> listeners, MessageCounter& counter, LoopSettings settings,
               std::function<void(const std::string&)> report);
     ~EventLoop();
@@ -96,11 +100,12 @@ private:
     void ReadConnection(int socket);
     // The next step of a TLS handshake; true once it is done.
     bool Handshake(Connection& connection);
-    // Closes the connections whose handshake is past its deadline.
-    void EndLateHandshakes(Deadline now);
-    void FailHandshake(Connection& connection, const std::string& reason);
-    // "tls://127.0.0.1:6514 from 127.0.0.1:40000".
-    std::string Where(const Connection& connection) const;
+    // Closes the connections whose handshake, or whose peer's taking what it is owed, is past
+    // its deadline.
+    void EndLateTlsWaits(Deadline now);
+    // After a read: what the socket is watched for, and from when a peer that takes nothing is late.
+    void FollowTlsWrites(Connection& connection);
+    void FailTls(Connection& connection, const std::string& reason);
     // Counts the messages of the last read, which came on connection.
     void Count(const Connection& connection);
     // Whether the connection's stream stops inside a message; its deframer is of no use after.
@@ -118,12 +123,14 @@ private:
         Broken,
     };
     void CloseConnection(int socket, Ending ending);
-    void Report(const std::string& text);
+    // "tls://127.0.0.1:6514 from 127.0.0.1:40000: " and the fault; without a peer, the listener's
+    // own fault.
+    void Report(std::size_t listener, const std::string& peer, const std::string& fault);
 
     std::vector<Listener> listeners_;
     MessageCounter& counter_;
     LoopSettings settings_;
-    std::function<void(const std::string&)> report_;
+    LineThrottle throttle_;
     FileDescriptor epoll_;
     std::unordered_map<int, std::unique_ptr<Connection>> connections_;
     // Per UDP listener: the kernel's running count of drops.
@@ -132,8 +139,9 @@ private:
     std::vector<char> datagrams_;
     std::string read_;
     std::vector<std::string_view> messages_;
-    // The handshakes under way, by deadline (connections come in order, and so do their ends).
-    std::deque<std::pair<Deadline, int>> handshakes_;
+    // The handshakes under way and the sessions whose peer takes nothing, by deadline (one
+    // timeout for both, so they come in order).
+    std::deque<std::pair<Deadline, int>> tlsDeadlines_;
     // TLS connections whose last read stopped at its size: the session may hold more, which no
     // event of the socket would announce. Read again after each wait, through rereads_, which
     // keeps its room from turn to turn.

@@ -109,15 +109,17 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
         ->type_name("FILE");
     app->add_option("--key", options.tls.keyFile, "tls: the private key of --cert (PEM).")->type_name("FILE");
     app->add_option("--key-password-file", options.tls.keyPasswordFile,
-                    "tls: the password of an encrypted --key is the first line of FILE.")
+                    "tls: the password of an encrypted --key is the first line of FILE, a regular file whose first "
+                    "line ends within 4 KiB.")
         ->type_name("FILE");
     app->add_option("--ca-file", options.tls.caFile,
                     "tls: every sender must present a certificate from a CA of this PEM file (mutual TLS); one "
                     "without is refused, reported and counted.")
         ->type_name("FILE");
     app->add_option("--handshake-timeout", options.handshakeTimeout,
-                    "tls: a connection whose handshake is not done within this many seconds is closed, reported and "
-                    "counted; 10 by default.")
+                    "tls: a connection whose handshake is not done within this many seconds, or whose sender leaves "
+                    "what the session must send it untaken for as long, is closed, reported and counted; 10 by "
+                    "default.")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
     return app;

@@ -59,7 +59,11 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
 
     // Bad TLS files are found before anything listens.
     std::unique_ptr<const TlsServerContext> tls;
-    if (plan.tls) tls = std::make_unique<const TlsServerContext>(*plan.tls);
+    if (plan.tls) {
+        tls = std::make_unique<const TlsServerContext>(*plan.tls);
+        for (const std::string& warning : tls->Warnings())
+            std::fprintf(err, "pulsegram-receive: warning: %s\n", OneLine(warning).c_str());
+    }
     std::vector<EventLoop::Listener> listeners;
     for (const ListenAddress& address : plan.listeners) listeners.push_back({address, OpenListener(address)});
     // Says when senders may start, to a person and to a script.

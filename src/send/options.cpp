@@ -263,7 +263,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("FILE")
         ->check(kExistingFile);
     app->add_option("--key-password-file", options.tls.keyPasswordFile,
-                    "tls, relp-tls: the password of an encrypted --key is the first line of FILE.")
+                    "tls, relp-tls: the password of an encrypted --key is the first line of FILE, a regular file "
+                    "whose first line ends within 4 KiB.")
         ->type_name("FILE")
         ->check(kExistingFile);
     app->add_option("--server-name", options.tls.serverName,

@@ -141,7 +141,11 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
             "between here and there can read and change the messages.\n",
             err);
     std::shared_ptr<const TlsClientContext> tls;
-    if (UsesTls(plan.transport) && !plan.dryRun) tls = std::make_shared<const TlsClientContext>(plan.tls);
+    if (UsesTls(plan.transport) && !plan.dryRun) {
+        tls = std::make_shared<const TlsClientContext>(plan.tls);
+        for (const std::string& warning : tls->Warnings())
+            std::fprintf(err, "pulsegram-send: warning: %s\n", OneLine(warning).c_str());
+    }
     std::vector<std::unique_ptr<Sender>> senders;
     // Each run numbers anew, so its id tells a receiver its streams from an earlier run's.
     const std::string run = NewRunId();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,8 +30,10 @@ struct ReceiveResult {
 class ReceiveProcess {
 public:
     // errorTerminal: standard error to this descriptor (a pseudo-terminal's) instead of a file;
-    // output: standard output to this descriptor instead of a file.
-    explicit ReceiveProcess(const std::vector<std::string>& arguments, int errorTerminal = -1, int output = -1) {
+    // output: standard output to this descriptor instead of a file. environment: variables
+    // ("NAME=value") over the test's own.
+    explicit ReceiveProcess(const std::vector<std::string>& arguments, int errorTerminal = -1, int output = -1,
+                            const std::vector<std::string>& environment = {}) {
         char folder[] = "/tmp/pulsegram-receive-test-XXXXXX";
         if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
         folder_ = folder;
@@ -40,7 +43,7 @@ public:
                                            : open(Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::vector<std::string> command = {PULSEGRAM_RECEIVE_BINARY};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        process_ = std::make_unique<ChildProcess>(command, std::vector<std::string>{}, StandardStreams{-1, out, err});
+        process_ = std::make_unique<ChildProcess>(command, environment, StandardStreams{-1, out, err});
         if (output < 0) close(out);
         if (errorTerminal < 0) close(err);
     }
@@ -66,6 +69,19 @@ public:
     }
 
     void Signal(int signal) const { kill(process_->Pid(), signal); }
+
+    // The processor time the process has used so far, in and out of the kernel.
+    std::chrono::duration<double> ProcessorTime() const {
+        std::ifstream in("/proc/" + std::to_string(process_->Pid()) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The fields after the name, which ends with the last ')': utime and stime are the 12th and 13th.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 1; i <= 13 && fields >> field; ++i)
+            if (i >= 12) ticks += std::stod(field);
+        return std::chrono::duration<double>(ticks / static_cast<double>(sysconf(_SC_CLK_TCK)));
+    }
 
     ReceiveResult Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
         const int status = process_->Finish(limit);

@@ -4,13 +4,16 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -426,6 +429,11 @@ TEST(ReceiveProgram, TlsFilesThatCannotBeUsedEndWithStatus2) {
     const TestCertificates& files = Certificates();
     const std::string passwordFile = files.File("receiver-password");
     std::ofstream(passwordFile) << "wrong\n";
+    const std::string pipe = files.File("receiver-password-pipe");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string endless = files.File("receiver-password-without-end");
+    std::ofstream(endless) << std::string(5000, 'p');
     const struct {
         std::vector<std::string> arguments;
         std::string told;
@@ -439,6 +447,13 @@ TEST(ReceiveProgram, TlsFilesThatCannotBeUsedEndWithStatus2) {
          "Cannot load the private key file \"" + files.EncryptedClientKey() + "\": its password is missing or wrong."},
         {{"--cert", files.Server().certificateFile, "--key", files.Server().keyFile, "--ca-file", files.File("none")},
          "Cannot load the CA file \"" + files.File("none") + "\": No such file or directory."},
+        // Neither a pipe that nobody writes to nor a device without end holds up the start.
+        {{"--cert", files.ClientCertificate(), "--key", files.EncryptedClientKey(), "--key-password-file", pipe},
+         "Cannot load the key password file \"" + pipe + "\": not a regular file."},
+        {{"--cert", files.ClientCertificate(), "--key", files.EncryptedClientKey(), "--key-password-file", "/dev/zero"},
+         "Cannot load the key password file \"/dev/zero\": not a regular file."},
+        {{"--cert", files.ClientCertificate(), "--key", files.EncryptedClientKey(), "--key-password-file", endless},
+         "Cannot load the key password file \"" + endless + "\": no line end within its first 4096 bytes."},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"-t", "tls", "-p", std::to_string(FreeTcpPort())};
@@ -452,18 +467,42 @@ TEST(ReceiveProgram, TlsFilesThatCannotBeUsedEndWithStatus2) {
 }
 
 // An encrypted key takes its password from a file as pulsegram-send's does: its first line, a CR
-// before the LF not part of it.
+// before the LF not part of it. A key or password file that others may read is used, with a
+// warning for each, as ssh warns of keys.
 TEST(ReceiveProgram, AnEncryptedKeyIsReadWithItsPasswordFile) {
     const TestCertificates& files = Certificates();
     const std::string passwordFile = files.File("receiver-right-password");
     std::ofstream(passwordFile) << TestCertificates::Password() << "\r\nnext line\n";
-    const std::uint16_t port = FreeTcpPort();
-    ReceiveProcess receiver({"-t", "tls", "-p", std::to_string(port), "--cert", files.ClientCertificate(), "--key",
-                             files.EncryptedClientKey(), "--key-password-file", passwordFile, "--duration", "0.2"});
-    const ReceiveResult result = receiver.Wait(30s);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err.rfind("pulsegram-receive: listening on tls://127.0.0.1:" + std::to_string(port) + "\n", 0), 0u)
-        << result.err;
+    const std::string openKey = files.File("receiver-open.key");
+    std::filesystem::copy_file(files.EncryptedClientKey(), openKey, std::filesystem::copy_options::overwrite_existing);
+    using std::filesystem::perms;
+    const struct {
+        perms mode;
+        std::string key;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {perms::owner_read | perms::owner_write, files.EncryptedClientKey(), {}},
+        {perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
+         openKey,
+         {"the key password file \"" + passwordFile + "\" is open to others (mode 0644)",
+          "the private key file \"" + openKey + "\" is open to others (mode 0644)"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::permissions(passwordFile, c.mode);
+        std::filesystem::permissions(c.key, c.mode | perms::owner_read);
+        const std::uint16_t port = FreeTcpPort();
+        ReceiveProcess receiver({"-t", "tls", "-p", std::to_string(port), "--cert", files.ClientCertificate(), "--key",
+                                 c.key, "--key-password-file", passwordFile, "--duration", "0.2"});
+        const ReceiveResult result = receiver.Wait(30s);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string told;
+        for (const std::string& warning : c.warnings)
+            told += "pulsegram-receive: warning: " + warning + "; it should be readable by its owner alone.\n";
+        EXPECT_EQ(result.err.rfind(
+                      told + "pulsegram-receive: listening on tls://127.0.0.1:" + std::to_string(port) + "\n", 0),
+                  0u)
+            << result.err;
+    }
 }
 
 TEST(ReceiveProgram, CtrlCEndsTheRunWithItsSummary) {
@@ -753,6 +792,42 @@ TEST(ReceiveProgram, LinesThatCannotBeWrittenEndTheRunWithStatus1) {
     close(full);
 }
 
+// How many faults of a kind the lines tell: each told on its own line, and those held back told
+// as a count ("<listener>: <fault> (N more like it not shown)").
+std::uint64_t FaultsTold(const std::string& err, const std::string& fault) {
+    std::uint64_t told = Occurrences(err, ": " + fault + "\n");
+    const std::string heldBack = ": " + fault + " (";
+    for (std::size_t at = 0; (at = err.find(heldBack, at)) != std::string::npos; at += heldBack.size())
+        told += std::stoull(err.substr(at + heldBack.size()));
+    return told;
+}
+
+// A flood of failed handshakes is told in a few lines, each kind once a second with a count of
+// the rest, while the summary counts every one and the good sender after them exactly.
+TEST(ReceiveTls, AFloodOfFailedHandshakesIsToldInAFewLinesAndCountedExactly) {
+    constexpr int kFailures = 500;
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(WithServerFiles(
+        {"-t", "tls", "-p", std::to_string(port), "--expect", "100", "--json", "--idle-timeout", "300"}));
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    for (int i = 0; i < kFailures; ++i) {
+        const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+        WriteAll(socket, Numbered(1) + "\n");
+        close(socket);
+    }
+    SendMessages(Way::TlsOctet, "127.0.0.1", port, GoodMessages());
+    const ReceiveResult result = receiver.Wait(60s);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
+    EXPECT_EQ(JsonField(result.out, "tls_failures"), static_cast<std::uint64_t>(kFailures));
+    EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: wrong version number"),
+              static_cast<std::uint64_t>(kFailures))
+        << result.err;
+    // A line a second and its count, for as long as the flood lasts.
+    EXPECT_LT(Occurrences(result.err, "\n"), 100u) << result.err;
+}
+
 // With --ca-file only senders with a certificate from that CA are taken; each one refused (the
 // test's own client without a certificate or with one from another CA, openssl s_client without
 // one) is a line naming the listener, the peer and OpenSSL's reason, and is counted.
@@ -796,7 +871,7 @@ TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
     EXPECT_EQ(JsonField(result.out, "missing"), 0u);
     EXPECT_EQ(JsonField(result.out, "tls_failures"), 3u);
     const std::string listener = "pulsegram-receive: tls://127.0.0.1:" + std::to_string(port) + " from 127.0.0.1:";
-    EXPECT_EQ(Occurrences(result.err, ": TLS handshake failed: peer did not return a certificate\n"), 2u) << result.err;
+    EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: peer did not return a certificate"), 2u) << result.err;
     EXPECT_TRUE(std::regex_search(
         result.err, std::regex(listener + "[0-9]+: TLS handshake failed: peer did not return a certificate\n")))
         << result.err;
@@ -808,6 +883,49 @@ TEST(ReceiveTls, MutualTlsTakesOnlySendersWithACertificateFromTheCa) {
     EXPECT_EQ(Occurrences(ReadFile(lines), ",\"transport\":\"tls\","), 1000u);
 }
 
+// OpenSSL's own client on a blocking connection to the receiver, for what the channel would not
+// do: a closing alert alone, key updates, a receive buffer that is never read.
+class OpenSslClient {
+public:
+    // receiveBuffer: SO_RCVBUF before the connection, when not 0.
+    explicit OpenSslClient(std::uint16_t port, int receiveBuffer = 0)
+        : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+          context_(SSL_CTX_new(TLS_client_method()), SSL_CTX_free),
+          session_(nullptr, SSL_free) {
+        if (receiveBuffer > 0) setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        // No call waits for long: a write the receiver does not read fails instead.
+        const timeval wait{1, 0};
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        EXPECT_EQ(SSL_CTX_load_verify_locations(context_.get(), Certificates().CaFile().c_str(), nullptr), 1);
+        SSL_CTX_set_verify(context_.get(), SSL_VERIFY_PEER, nullptr);
+        session_.reset(SSL_new(context_.get()));
+        SSL_set_fd(session_.get(), socket_);
+        EXPECT_EQ(SSL_connect(session_.get()), 1);
+    }
+    ~OpenSslClient() { close(socket_); }
+
+    SSL* Session() const { return session_.get(); }
+    bool Write(const std::string& bytes) {
+        return SSL_write(session_.get(), bytes.data(), static_cast<int>(bytes.size())) ==
+               static_cast<int>(bytes.size());
+    }
+    // Sends a key update, asking for the receiver's own or not; false when it could not leave.
+    bool UpdateKeys(int type) {
+        return SSL_key_update(session_.get(), type) == 1 && SSL_do_handshake(session_.get()) == 1;
+    }
+
+private:
+    int socket_;
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_;
+    std::unique_ptr<SSL, decltype(&SSL_free)> session_;
+};
+
 // RFC 5425: a closing alert is answered with one. A closed connection alone would satisfy
 // pulsegram-send, so OpenSSL's own client asks: its second SSL_shutdown gives 1 only once the
 // receiver's alert came.
@@ -816,24 +934,181 @@ TEST(ReceiveTls, ASendersClosingAlertIsAnsweredWithOurs) {
     ReceiveProcess receiver(
         WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--expect", "1", "--json", "--idle-timeout", "300"}));
     ASSERT_TRUE(receiver.WaitUntilListening());
-    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
-    const timeval wait{10, 0};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    ASSERT_EQ(SSL_CTX_load_verify_locations(context.get(), Certificates().CaFile().c_str(), nullptr), 1);
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    const std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
-    SSL_set_fd(session.get(), socket);
-    ASSERT_EQ(SSL_connect(session.get()), 1);
-    const std::string message = Numbered(1) + "\n";
-    ASSERT_EQ(SSL_write(session.get(), message.data(), static_cast<int>(message.size())),
-              static_cast<int>(message.size()));
-    EXPECT_EQ(SSL_shutdown(session.get()), 0);
-    EXPECT_EQ(SSL_shutdown(session.get()), 1);
-    close(socket);
+    OpenSslClient client(port);
+    ASSERT_TRUE(client.Write(Numbered(1) + "\n"));
+    EXPECT_EQ(SSL_shutdown(client.Session()), 0);
+    EXPECT_EQ(SSL_shutdown(client.Session()), 1);
     const ReceiveResult result = receiver.Wait(30s);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(JsonField(result.out, "received"), 1u) << result.out;
+}
+
+// TLS 1.3 lets a sender ask for key updates. One that asks and never reads fills the receiver's
+// socket with the answers; the receiver must then wait for room, not spin on the unread bytes
+// that keep the socket readable, and end the session at its deadline. One that sends updates
+// without end is ended at the limit. Either is told and counted, and the good sender beside
+// them is counted exactly.
+TEST(ReceiveTls, SendersThatAbuseKeyUpdatesAreEndedWithoutSpinningAndTheGoodOneIsCounted) {
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--expect", "100", "--json",
+                                             "--idle-timeout", "300", "--handshake-timeout", "5"}));
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    OpenSslClient neverReads(port, 4096);
+    int asked = 0;
+    while (asked < static_cast<int>(TlsChannel::kMostKeyUpdates) && neverReads.UpdateKeys(SSL_KEY_UPDATE_REQUESTED))
+        ++asked;
+    // Once the answers fill the socket the receiver stops reading that connection and sleeps
+    // until its deadline: a half second in which it used next to no processor time comes well
+    // before that, however slowly it took the updates before.
+    bool slept = false;
+    for (const Deadline end = SteadyClock::now() + 4s; !slept && SteadyClock::now() < end;) {
+        const auto before = receiver.ProcessorTime();
+        std::this_thread::sleep_for(500ms);
+        slept = receiver.ProcessorTime() - before < 50ms;
+    }
+    OpenSslClient endless(port);
+    int sent = 0;
+    while (sent <= static_cast<int>(TlsChannel::kMostKeyUpdates) && endless.UpdateKeys(SSL_KEY_UPDATE_NOT_REQUESTED))
+        ++sent;
+    // Past the first one's deadline: the run ends once the good sender's numbers are all in.
+    std::this_thread::sleep_for(5s);
+    SendMessages(Way::TlsOctet, "127.0.0.1", port, GoodMessages());
+    const ReceiveResult result = receiver.Wait(30s);
+
+    EXPECT_TRUE(slept) << "asked for " << asked << " key updates";
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(GoodCountedExactly(result.out)) << result.out;
+    EXPECT_EQ(JsonField(result.out, "tls_failures"), 2u) << result.err;
+    EXPECT_NE(
+        result.err.find(": TLS session ended: the sender took nothing it was sent for 5 s (--handshake-timeout)\n"),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(": TLS session ended: the sender sent more than " +
+                              std::to_string(TlsChannel::kMostKeyUpdates) + " key updates\n"),
+              std::string::npos)
+        << result.err;
+}
+
+// A program run to its end with input as its standard input; its exit status and what it wrote
+// on standard output and error together.
+ReceiveResult RunClient(const std::vector<std::string>& command, const std::string& input,
+                        const std::vector<std::string>& environment = {}) {
+    const std::string in = Certificates().File("client-input"), out = Certificates().File("client-output");
+    std::ofstream(in) << input;
+    const int inFile = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ChildProcess client(command, environment, StandardStreams{inFile, outFile, outFile});
+    close(inFile);
+    close(outFile);
+    const int status = client.Finish(30s);
+    return {status, ReadFile(out), ""};
+}
+
+// Under TLS 1.2 a sender that offers the session it had before gets a full handshake, and with
+// mutual TLS its certificate is verified again: no session is kept or issued to resume. Python's
+// ssl offers the last session on the next connection, as a sender that reconnects does.
+TEST(ReceiveTls, ATls12SenderThatOffersItsLastSessionIsTakenWithAFullHandshake) {
+    const TestCertificates& files = Certificates();
+    const std::string script = files.File("resume.py");
+    std::ofstream(script) << R"(import socket, ssl, sys
+port, ca, cert, key = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+context.maximum_version = ssl.TLSVersion.TLSv1_2
+context.load_verify_locations(ca)
+context.load_cert_chain(cert, key)
+session = None
+for message in sys.argv[5:]:
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as plain:
+        with context.wrap_socket(plain, server_hostname="127.0.0.1", session=session) as tls:
+            tls.sendall(message.encode() + b"\n")
+            print("resumed" if tls.session_reused else "new", flush=True)
+            session = tls.session
+            tls.unwrap()
+)";
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(WithServerFiles({"-t", "tls", "-p", std::to_string(port), "--ca-file", files.CaFile(),
+                                             "--expect", "3", "--json", "--idle-timeout", "300"}));
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    const ReceiveResult sent =
+        RunClient({"python3", script, std::to_string(port), files.CaFile(), files.ClientCertificate(),
+                   files.ClientKey(), Numbered(1), Numbered(2), Numbered(3)},
+                  "");
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(sent.status, 0) << sent.out;
+    EXPECT_EQ(sent.out, "new\nnew\nnew\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), 3u) << result.out;
+    EXPECT_EQ(JsonField(result.out, "tls_failures"), 0u) << result.err;
+}
+
+// What TLS 1.2 senders may agree on, with openssl s_client: only Mozilla's "intermediate" suites,
+// in the receiver's order (ChaCha20 for a sender that puts it first), and client keys of
+// security level 2, even where the machine's
+// configuration lowers the level to 1 (OPENSSL_CONF). Each refusal is told and counted.
+TEST(ReceiveTls, SendersAgreeOnlyOnStrongSuitesInTheReceiversOrderAndStrongKeys) {
+    const TestCertificates& files = Certificates();
+    const std::string levelOne = files.File("security-level-1.cnf");
+    std::ofstream(levelOne) << "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = system\n"
+                               "[system]\nCipherString = DEFAULT@SECLEVEL=1\n";
+    const std::vector<std::string> machine = {"OPENSSL_CONF=" + levelOne};
+    // A client certificate from the CA with an RSA key of 1024 bits.
+    const std::string in = "cd " + files.File("") + " && OPENSSL_CONF=" + levelOne + " openssl ";
+    ASSERT_EQ(std::system((in +
+                           "req -newkey rsa:1024 -nodes -keyout weak.key -out weak.csr -subj /CN=weak "
+                           "2>/dev/null && printf 'extendedKeyUsage=clientAuth\\n' > weak.ext && " +
+                           in +
+                           "x509 -req -days 2 -in weak.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+                           "-extfile weak.ext -out weak.pem 2>/dev/null")
+                              .c_str()),
+              0);
+    // An RSA key, so that suites of RSA key exchange could be agreed if they were offered.
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(
+        {"-t", "tls", "-p", std::to_string(port), "--cert", files.RsaCertificate(), "--key",
+         files.File("rsa-client.key"), "--ca-file", files.CaFile(), "--expect", "3", "--json", "--idle-timeout", "300"},
+        -1, -1, machine);
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    const struct {
+        std::vector<std::string> offer;
+        std::string certificate;
+        // Empty: refused.
+        std::string agreed;
+    } cases[] = {
+        {{"-tls1_2", "-cipher", "AES128-SHA"}, "client", ""},
+        {{"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, "client", ""},
+        {{"-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA"}, "client", ""},
+        {{"-tls1_2"}, "weak", ""},
+        {{"-tls1_2", "-cipher", "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES128-GCM-SHA256"},
+         "client",
+         "Ciphersuite: ECDHE-RSA-AES128-GCM-SHA256\n"},
+        {{"-tls1_2", "-cipher", "ECDHE-RSA-CHACHA20-POLY1305:ECDHE-RSA-AES256-GCM-SHA384"},
+         "client",
+         "Ciphersuite: ECDHE-RSA-CHACHA20-POLY1305\n"},
+        {{"-tls1_3"}, "client", "Ciphersuite: TLS_AES_128_GCM_SHA256\n"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {"openssl",  "s_client",
+                                            "-connect", "127.0.0.1:" + std::to_string(port),
+                                            "-CAfile",  files.CaFile(),
+                                            "-cert",    files.File(c.certificate + ".pem"),
+                                            "-key",     files.File(c.certificate + ".key"),
+                                            "-brief",   "-no_ign_eof"};
+        command.insert(command.end(), c.offer.begin(), c.offer.end());
+        const ReceiveResult client = RunClient(command, c.agreed.empty() ? "" : Numbered(++number) + "\n", machine);
+        if (c.agreed.empty())
+            EXPECT_EQ(client.out.find("Ciphersuite:"), std::string::npos) << client.out;
+        else
+            EXPECT_NE(client.out.find(c.agreed), std::string::npos) << client.out;
+    }
+    const ReceiveResult result = receiver.Wait(30s);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(JsonField(result.out, "received"), 3u) << result.out;
+    EXPECT_EQ(JsonField(result.out, "tls_failures"), 4u) << result.err;
+    EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: no shared cipher"), 3u) << result.err;
+    EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: certificate verify failed: EE certificate key too weak"),
+              1u)
+        << result.err;
 }
 
 // A burst larger than one read of the receiver leaves bytes inside its TLS session that no event
@@ -960,10 +1235,10 @@ TEST(ReceiveTls, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExactly)
     EXPECT_EQ(JsonField(result.out, "tls_failures"), 4u) << result.err;
     EXPECT_GE(JsonField(result.out, "connections"), 1005u);
     const std::string from = "pulsegram-receive: tls://[::1]:" + std::to_string(port) + " from [::1]:";
-    EXPECT_EQ(Occurrences(result.err, from), 4u) << result.err;
-    EXPECT_EQ(Occurrences(result.err, ": TLS handshake failed: not done within 2 s (--handshake-timeout)\n"), 2u)
+    EXPECT_NE(result.err.find(from), std::string::npos) << result.err;
+    EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: not done within 2 s (--handshake-timeout)"), 2u)
         << result.err;
-    EXPECT_EQ(Occurrences(result.err, ": TLS handshake failed: wrong version number\n"), 2u) << result.err;
+    EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: wrong version number"), 2u) << result.err;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/failure_of.h"
 #include "support/stream_receiver.h"
 #include "syslog/id_exception.h"
@@ -178,6 +181,34 @@ TEST_F(Tls, ReceiverWhoseCertificateCannotBeVerifiedGetsNothing) {
         EXPECT_FALSE(transport->Active());
         EXPECT_EQ(receiver.WaitForBytes(1, 100ms), "");
         EXPECT_EQ(receiver.Connections(), 0u);
+    }
+}
+
+// Under TLS 1.2 a sender offers only the suites of Mozilla's "intermediate" guidance: a receiver
+// (openssl s_server) that takes nothing else, here ECDHE with CBC, is refused.
+TEST_F(Tls, ASenderOffersOnlyStrongSuitesUnderTls12) {
+    const TlsServerFiles server = certificates->Server();
+    const struct {
+        const char* suites;
+        std::string error;
+    } cases[] = {
+        {"ECDHE-ECDSA-AES128-SHA", "TLS handshake failed: sslv3 alert handshake failure"},
+        {"ECDHE-ECDSA-AES256-GCM-SHA384", "(no failure)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suites);
+        const std::uint16_t port = testing::FreeTcpPort();
+        const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+        testing::ChildProcess receiver(
+            {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", server.certificateFile,
+             "-key", server.keyFile, "-tls1_2", "-cipher", c.suites, "-quiet"},
+            {}, testing::StandardStreams{nothing, nothing, nothing});
+        close(nothing);
+        ASSERT_TRUE(testing::WaitForTcpListener(port));
+        StreamSettings settings("127.0.0.1", port, Framing::OctetCounting);
+        settings.tls = std::make_shared<const TlsClientContext>(Trusting());
+        StreamTransport transport(std::move(settings));
+        EXPECT_EQ(FailureOf([&] { transport.Send(kMessage); }), c.error);
     }
 }
 

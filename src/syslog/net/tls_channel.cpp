@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +25,10 @@ bool IsIpAddress(const std::string& text) {
 
 // Server name indication carries a DNS name of at most 255 bytes (RFC 6066).
 constexpr std::size_t kLongestServerName = 255;
+// A receiver sends its handshake, answers to key updates and a closing alert, nothing more:
+// this much room in the system (which doubles it for its bookkeeping) bounds what a peer that
+// never reads can make it hold. A handshake that needs more, for a long chain, waits for room.
+constexpr int kServerSendBufferBytes = 4 << 10;
 
 }  // namespace
 
@@ -34,7 +39,21 @@ TlsChannel::TlsChannel(const TlsClientContext& context, int socket, const std::s
 
 TlsChannel::TlsChannel(const TlsServerContext& context, int socket)
     : context_(context.Get()), client_(nullptr), wire_(socket), socket_(socket) {
+    if (setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kServerSendBufferBytes, sizeof kServerSendBufferBytes) != 0)
+        throw EIdException(std::string("Cannot set up TLS: ") + std::strerror(errno));
     NewSession();
+    // A read then ends after each record that is not data, such as a key update, so a peer's
+    // stream of them is taken a turn at a time and counted as it comes, never in one long call.
+    SSL_clear_mode(session_.get(), SSL_MODE_AUTO_RETRY);
+    SSL_set_msg_callback(session_.get(), CountKeyUpdates);
+    SSL_set_msg_callback_arg(session_.get(), this);
+}
+
+void TlsChannel::CountKeyUpdates(int written, int, int type, const void* message, std::size_t size, ssl_st*,
+                                 void* channel) {
+    if (!written && type == SSL3_RT_HANDSHAKE && size > 0 &&
+        *static_cast<const unsigned char*>(message) == SSL3_MT_KEY_UPDATE)
+        ++static_cast<TlsChannel*>(channel)->keyUpdates_;
 }
 
 TlsChannel::~TlsChannel() {
@@ -165,17 +184,25 @@ std::size_t TlsChannel::SendSealed(Deadline deadline) {
 
 bool TlsChannel::ReadAvailable(std::string* into, std::size_t most) {
     char piece[4096];
+    waitsToWrite_ = false;
     while (most > 0) {
         ERR_clear_error();
         errno = 0;
         std::size_t received = 0;
         const int result = SSL_read_ex(session_.get(), piece, std::min(sizeof piece, most), &received);
+        if (keyUpdates_ > kMostKeyUpdates) {
+            usable_ = false;
+            ERR_clear_error();
+            throw ETlsSessionAbuse("TLS session ended: the sender sent more than " + std::to_string(kMostKeyUpdates) +
+                                   " key updates");
+        }
         if (result == 1) {
             if (into) into->append(piece, received);
             most -= received;
             continue;
         }
         const int error = SSL_get_error(session_.get(), result);
+        waitsToWrite_ = error == SSL_ERROR_WANT_WRITE;
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return false;
         try {
             FailSession(result, "");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -13,6 +14,13 @@ struct ssl_st;
 
 namespace pulsegram {
 
+// A peer used its TLS session against the receiver (key updates without end): the session is
+// ended, and reported and counted as a TLS failure rather than read as a close.
+class ETlsSessionAbuse : public EIdException {
+public:
+    using EIdException::EIdException;
+};
+
 // The bytes of a TCP socket inside a TLS session (RFC 5425). As a client, the receiver's
 // certificate is verified as the context says and must name the host (its DNS name, or the IP
 // address when the name is one). Each record is sealed in memory and a write's records leave
@@ -20,6 +28,10 @@ namespace pulsegram {
 // the handshake goes step by step without waiting, for a loop that waits on many sockets.
 class TlsChannel : public ByteChannel {
 public:
+    // A sender that sends more key updates than this in one session is not sending syslog;
+    // each costs a key derivation and, when it asks for ours, an answer it may never read.
+    static constexpr std::uint64_t kMostKeyUpdates = 1000;
+
     TlsChannel(const TlsClientContext& context, int socket, const std::string& host);
     // The server side of an accepted connection; Handshake() then takes it to its first byte.
     TlsChannel(const TlsServerContext& context, int socket);
@@ -37,11 +49,15 @@ public:
     bool NothingArrived() const;
     std::size_t WriteSome(std::string_view bytes, Deadline deadline) override;
     void Drain() override;
-    // A peer that ended the session with its closing alert is answered with ours.
+    // A peer that ended the session with its closing alert is answered with ours. On the server
+    // side, a peer past kMostKeyUpdates is an ETlsSessionAbuse.
     bool ReadArrived(std::string& into, std::size_t most) override;
     // The peer ended the session with its closing alert, not merely by closing the connection,
     // which cannot tell a stream that ended from one cut short.
     bool ClosedInOrder() const;
+    // The last read stopped because the session must first send the peer what it owes it (the
+    // answer to a key update) and the socket took none of it: wait until it is writable.
+    bool WaitsToWrite() const { return waitsToWrite_; }
     void Close(Deadline deadline) override;
 
 private:
@@ -50,6 +66,8 @@ private:
     };
 
     void NewSession();
+    static void CountKeyUpdates(int written, int version, int type, const void* message, std::size_t size,
+                                ssl_st* session, void* channel);
     // The failure of an OpenSSL call on the session, in words: a closing peer, the system's
     // error, or what the peer's alert said.
     [[noreturn]] void FailSession(int result, const std::string& what);
@@ -77,6 +95,9 @@ private:
     ByteLedger sealedLedger_;
     // The connection broke after some records were sent; the next write reports it.
     std::exception_ptr brokenAfterSending_;
+    bool waitsToWrite_ = false;
+    // Those the peer sent, on the server side.
+    std::uint64_t keyUpdates_ = 0;
 };
 
 }  // namespace pulsegram

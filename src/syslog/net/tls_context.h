@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "syslog/id_exception.h"
 
@@ -26,7 +27,8 @@ struct TlsSettings {
     // Own certificate (PEM, with its chain) and private key: a client's for mutual TLS.
     std::string certificateFile;
     std::string keyFile;
-    // The key's password is the first line of this file (a CR before its LF is not part of it).
+    // The key's password is the first line of this file (a CR before its LF is not part of it),
+    // a regular file whose first line ends within 4 KiB.
     std::string keyPasswordFile;
     // The name the receiver's certificate must carry, when it differs from the host.
     std::string serverName;
@@ -37,7 +39,12 @@ struct TlsSettings {
 // An OpenSSL context, freed with its owner.
 class TlsContext {
 public:
+    // The security level (OpenSSL's SSL_CTX_set_security_level) of every context.
+    static constexpr int kSecurityLevel = 2;
+
     ssl_ctx_st* Get() const { return context_.get(); }
+    // What the program should tell before it goes on: a key or password file that others may read.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
 
 protected:
     TlsContext() = default;
@@ -45,7 +52,8 @@ protected:
     TlsContext(const TlsContext&) = delete;
     TlsContext& operator=(const TlsContext&) = delete;
 
-    // What both sides share: TLS 1.2 or later, TLS 1.3's strong suites, renegotiation refused.
+    // What both sides share: TLS 1.2 or later, strong suites only, security level 2,
+    // renegotiation refused.
     void Create(const ssl_method_st* method);
     // Trusts the certificates of the PEM file.
     void Trust(const std::string& caFile);
@@ -58,7 +66,10 @@ private:
         void operator()(ssl_ctx_st* context) const;
     };
 
+    void WarnIfKeyOpenToOthers(const std::string& keyFile);
+
     std::unique_ptr<ssl_ctx_st, ContextFree> context_;
+    std::vector<std::string> warnings_;
 };
 
 // The TLS client side that every connection of a run shares, read-only: the receiver verified
