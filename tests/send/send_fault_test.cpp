@@ -367,31 +367,67 @@ TEST_F(SendFaults, BadTlsFilesEndTheRunAtOnce) {
     EXPECT_EQ(receiver.Connections(), 0u);
 }
 
+// Sends one line of standard input on a connection that stays open until the daemon has written
+// it, then ends the run.
+void WriteALineWhileConnected(testing::RsyslogPeer& peer, const std::vector<std::string>& arguments) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);  // the program must not hold the writing end itself
+    SendProcess run(arguments, "", {.inputPipe = ends[0]});
+    close(ends[0]);
+    const std::string line = "first line\n";
+    const bool written = write(ends[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const std::size_t lines = written ? peer.WaitForLines(1, 30s).size() : 0;
+    close(ends[1]);
+    const SendResult result = run.Wait(30s);
+    EXPECT_EQ(lines, 1u) << peer.Diagnostics();
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 // rsyslog's TLS input (OpenSSL driver) once logged "Incomplete frame at end of stream" and wrote
-// part of a short run.
+// part of a short run. Its gtls driver is held to that account as it is. rsyslogd 8.2302's ossl
+// driver closes each connection's socket twice, a millisecond apart (close(5) = 0, then close(5) =
+// -1 EBADF under strace); under load, the daemon's output file, opened for the first line in
+// that moment, took the descriptor and was closed in its place, the next connection got it, and
+// the daemon wrote that connection's line onto it in plain text: a capture showed the 2051 bytes
+// of the line where a TLS record belonged, "wrong version number" at the sender and the line
+// missing from the file. The daemon opens no other descriptor once its file is open, so the ossl
+// run has its first line written while that connection is still open, and is then held to the
+// same account.
 TEST_F(SendFaults, ShortTlsRunsArriveWholeAtRsyslog) {
     const std::string program = testing::FindRsyslogd();
     ASSERT_FALSE(program.empty()) << "rsyslogd not found (Debian package rsyslog)";
     const testing::TlsServerFiles server = certificates->Server();
-    const std::uint16_t port = testing::FreeTcpPort();
-    testing::RsyslogPeer peer(
-        program, port, testing::StreamPeerInput{true, certificates->CaFile(), server.certificateFile, server.keyFile});
-    ASSERT_TRUE(peer.WaitUntilListening()) << peer.Diagnostics();
-    std::size_t total = 0;
-    for (const std::uint64_t count : {1, 10, 300, 1000, 3000}) {
-        for (int run = 0; run < 2; ++run) {
-            SCOPED_TRACE(std::to_string(count) + " messages, run " + std::to_string(run + 1));
-            const SendResult result =
-                RunSend({"-t", "tls", "-p", std::to_string(port), "--ca-file", certificates->CaFile(), "--format",
-                         "rfc5424", "--sequence", "-n", std::to_string(count), kLongText});
-            EXPECT_EQ(result.status, 0) << result.err << peer.Diagnostics();
-            total += count;
-            const std::vector<std::string> lines = peer.WaitForLines(total, 30s);
-            ASSERT_EQ(lines.size(), total) << peer.Diagnostics();
-            for (std::uint64_t n = 1; n <= count; ++n) {
-                const std::string msg = testing::Split(lines[total - count + n - 1], '|').back();
-                ASSERT_EQ(testing::WithoutRunAndTime(msg),
-                          std::to_string(n) + " pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT " + kLongText);
+    for (const testing::TlsDriver driver : {testing::TlsDriver::GnuTls, testing::TlsDriver::OpenSsl}) {
+        const bool openSsl = driver == testing::TlsDriver::OpenSsl;
+        SCOPED_TRACE(openSsl ? "ossl" : "gtls");
+        const std::uint16_t port = testing::FreeTcpPort();
+        testing::StreamPeerInput input{true, certificates->CaFile(), server.certificateFile, server.keyFile};
+        input.driver = driver;
+        testing::RsyslogPeer peer(program, port, input);
+        ASSERT_TRUE(peer.WaitUntilListening()) << peer.Diagnostics();
+        const std::vector<std::string> tls = {
+            "-t", "tls", "-p", std::to_string(port), "--ca-file", certificates->CaFile()};
+        std::size_t total = 0;
+        if (openSsl) {
+            ASSERT_NO_FATAL_FAILURE(WriteALineWhileConnected(peer, tls));
+            total = 1;
+        }
+        for (const std::uint64_t count : {1, 10, 300, 1000, 3000}) {
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE(std::to_string(count) + " messages, run " + std::to_string(run + 1));
+                std::vector<std::string> arguments = tls;
+                arguments.insert(arguments.end(),
+                                 {"--format", "rfc5424", "--sequence", "-n", std::to_string(count), kLongText});
+                const SendResult result = RunSend(arguments);
+                EXPECT_EQ(result.status, 0) << result.err << peer.Diagnostics();
+                total += count;
+                const std::vector<std::string> lines = peer.WaitForLines(total, 30s);
+                ASSERT_EQ(lines.size(), total) << peer.Diagnostics();
+                for (std::uint64_t n = 1; n <= count; ++n) {
+                    const std::string msg = testing::Split(lines[total - count + n - 1], '|').back();
+                    ASSERT_EQ(testing::WithoutRunAndTime(msg),
+                              std::to_string(n) + " pg:RRRRRRRR:1:TTTTTTTTTTTTTTTT " + kLongText);
+                }
             }
         }
     }

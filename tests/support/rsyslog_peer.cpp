@@ -106,8 +106,8 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, const S
     if (input.relp)
         conf << "module(load=\"imrelp\" tls.tlslib=\"openssl\")\n";
     else if (input.tls)
-        conf << "module(load=\"imtcp\" streamDriver.name=\"ossl\" streamDriver.mode=\"1\" "
-                "streamDriver.authMode=\"anon\")\n";
+        conf << "module(load=\"imtcp\" streamDriver.name=\"" << (input.driver == TlsDriver::GnuTls ? "gtls" : "ossl")
+             << "\" streamDriver.mode=\"1\" streamDriver.authMode=\"anon\")\n";
     else
         conf << "module(load=\"imtcp\")\n";
     conf << "template(name=\"fields\" type=\"string\" string=\"%syslogfacility%|%syslogseverity%|%hostname%|"

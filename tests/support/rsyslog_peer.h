@@ -20,8 +20,11 @@ std::uint16_t FreeUdpPort();
 // Splits text at every separator; n separators give n + 1 parts.
 std::vector<std::string> Split(const std::string& text, char separator);
 
-// What a stream input of the peer takes: plain TCP, or TLS with OpenSSL and these files
-// (clients are not asked for certificates); imtcp, or with relp imrelp.
+// The TLS library of an imtcp input: the ossl or the gtls stream driver.
+enum class TlsDriver { OpenSsl, GnuTls };
+
+// What a stream input of the peer takes: plain TCP, or TLS with these files (clients are not
+// asked for certificates); imtcp, or with relp imrelp (whose TLS is OpenSSL's).
 struct StreamPeerInput {
     bool tls = false;
     std::string caFile;
@@ -33,6 +36,9 @@ struct StreamPeerInput {
     // 0 for none.
     std::uint16_t forwardTcpPort = 0;
     std::string forwardTemplate = "RSYSLOG_SyslogProtocol23Format";
+    // rsyslogd 8.2302's ossl driver closes each connection's socket twice, a moment apart; a
+    // descriptor that another thread of the daemon opened in between is closed in its place.
+    TlsDriver driver = TlsDriver::OpenSsl;
 };
 
 // An rsyslogd of its own, in the foreground, that hears UDP on 127.0.0.1 only and writes the
