@@ -203,8 +203,10 @@ std::optional<double> DaemonStreamRate(const Daemons& daemons, Daemon daemon, co
     const auto start = std::chrono::steady_clock::now();
     auto all = options;
     all.insert(all.end(), {"-n", std::to_string(kMessages)});
-    // rsyslogd 8.2302's ossl driver now and then breaks a session under this load ("wrong version
-    // number" at the sender, write errors on its own log file): that round is told and left out.
+    // rsyslogd 8.2302's ossl driver closes each connection's socket twice, so a descriptor the
+    // daemon opened in between (its output file) can be closed in its place and a line written
+    // onto the next connection ("wrong version number" at the sender, write errors on its own
+    // log file): that round is told and left out.
     if (!TrySend(all)) {
         std::printf("  (a round left out: the daemon broke the session: %s)\n",
                     ReadText(kFolder / "send.err").substr(0, 200).c_str());
