@@ -609,7 +609,10 @@ TEST(SendProgram, ProgressLineOnATerminalOnly) {
     const std::string shown = ShownOnATerminal(arguments, 80);
     EXPECT_TRUE(std::regex_search(shown, std::regex("\rsent [0-9]+  failed 0  [0-9]+/s  left 0:0[0-9]\033\\[K")))
         << EscapeBytes(shown);
-    EXPECT_TRUE(std::regex_search(shown, std::regex("\r\033\\[Kpulsegram-send: sent 1200  failed 0  [0-9.]+ s  "
+    // A machine busy with other work may keep the sender from the rate: it says so on a line of
+    // its own before the summary.
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\r\033\\[K(pulsegram-send: The rate asked, 1000/s, was not held: "
+                                                    "[0-9]+/s\\.\r?\n)?pulsegram-send: sent 1200  failed 0  [0-9.]+ s  "
                                                     "[0-9]+/s of 1000/s asked, (not )?held  [0-9]+ bytes  "
                                                     "[0-9.]+ MB/s\r?\n$")))
         << "the line is cleared before the summary: " << EscapeBytes(shown);
