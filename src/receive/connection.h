@@ -81,13 +81,13 @@ public:
 
     // Its socket is ready: the next step of its handshake, then what arrived.
     Turn Serve();
-    // The deadline the loop was given (Turn::newDeadline) is due: a handshake not done, or a
-    // session whose peer still takes nothing it is owed, is told and fails; nullopt otherwise.
+    // A deadline of its TLS session is due (TlsEnd, as it was when the connection was made or
+    // when a turn said newDeadline): a handshake not done, or a session whose peer still takes
+    // nothing it is owed, is told and fails; nullopt when the deadline no longer holds.
     std::optional<Ending> EndIfLate(Deadline end);
     // What becomes of a message it left unfinished; the loop closes its socket after.
     void End(Ending ending);
 
-    int Socket() const { return socket_.Get(); }
     bool Handshaking() const { return handshaking_ != nullptr; }
     Deadline TlsEnd() const { return tlsEnd_; }
 
