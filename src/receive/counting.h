@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "receive/listeners.h"
-#include "receive/options.h"
+#include "receive/counting_choices.h"
+#include "receive/listen_address.h"
 #include "syslog/verify/latency_histogram.h"
 #include "syslog/verify/sequence_number.h"
 #include "syslog/verify/sequence_tracker.h"

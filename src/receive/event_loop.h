@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -11,9 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "receive/connection.h"
 #include "receive/counting.h"
+#include "receive/datagram_reader.h"
 #include "receive/line_throttle.h"
 #include "receive/listeners.h"
+#include "receive/loop_counts.h"
 #include "syslog/net/deadline.h"
 #include "syslog/net/file_descriptor.h"
 #include "syslog/net/tls_context.h"
@@ -39,30 +41,10 @@ struct LoopSettings {
     std::chrono::duration<double> handshakeTimeout{10};
 };
 
-// What went wrong on the way in, apart from what the messages' numbers say.
-struct LoopCounts {
-    // Datagrams the kernel dropped for want of room in a socket's buffer.
-    std::uint64_t kernelDrops = 0;
-    // Datagrams longer than the limit, cut and not counted as messages.
-    std::uint64_t oversizeDatagrams = 0;
-    // Connections closed for breaking their framing or the limit, or broken off by a reset, an
-    // alert or a failed read.
-    std::uint64_t brokenStreams = 0;
-    // Connections inside a message when the run ended: the part that came is not counted.
-    std::uint64_t cutOffAtEnd = 0;
-    // Connections closed at once since the limit of connections was reached.
-    std::uint64_t refusedConnections = 0;
-    // TLS connections closed because their handshake failed or took too long, or their peer
-    // abused or stalled its session.
-    std::uint64_t failedHandshakes = 0;
-    std::uint64_t connections = 0;
-    std::size_t openConnections = 0;
-};
-
-// One thread that waits on every listener and connection at once (epoll) and hands each message
-// to the counter as it is read: datagrams in batches (recvmmsg), streams through their channel
-// and their own deframer, so that a slow or hostile peer holds up no one else. A TLS handshake
-// goes step by step as its socket becomes ready, within its own deadline.
+// One thread that waits on every listener and connection at once (epoll) and hands each ready
+// socket to what reads it: a UDP listener's to the DatagramReader, a connection's to its
+// InboundConnection, so that a slow or hostile peer holds up no one else. The loop accepts,
+// keeps the limit of connections, their table and the deadlines of their TLS sessions.
 class EventLoop {
 public:
     struct Listener {
@@ -87,42 +69,15 @@ public:
     const LoopCounts& Counts() const { return counts_; }
 
 private:
-    struct Connection;
-
     void Watch(int socket, std::uint64_t tag);
-    // Waits on the connection's socket for these events (EPOLLIN or EPOLLOUT) from now on.
-    void Rewatch(Connection& connection, std::uint32_t events);
-    void ReceiveDatagrams(std::size_t listener);
-    // A datagram tells the drops before it alone: a burst dropped whole, with nothing after it,
-    // is found in the socket's own count.
-    void CountUnseenDrops();
+    // Waits on the socket for these events from now on.
+    void Rewatch(int socket, std::uint32_t events);
     void Accept(std::size_t listener);
-    void ReadConnection(int socket);
-    // The next step of a TLS handshake; true once it is done.
-    bool Handshake(Connection& connection);
+    void ServeConnection(int socket);
     // Closes the connections whose handshake, or whose peer's taking what it is owed, is past
     // its deadline.
     void EndLateTlsWaits(Deadline now);
-    // After a read: what the socket is watched for, and from when a peer that takes nothing is late.
-    void FollowTlsWrites(Connection& connection);
-    void FailTls(Connection& connection, const std::string& reason);
-    // Counts the messages of the last read, which came on connection.
-    void Count(const Connection& connection);
-    // Whether the connection's stream stops inside a message; its deframer is of no use after.
-    static bool CutInsideAMessage(Connection& connection);
-    // How a connection ended, which decides what becomes of a message it left unfinished.
-    enum class Ending {
-        // FIN, or TLS close_notify: an LF message without its LF is the last message.
-        Orderly,
-        // A TLS connection closed without close_notify, which may have cut it short.
-        Unconfirmed,
-        // Still open when the run ended.
-        RunOver,
-        // Broken (a reset, an alert, a failed handshake, a framing fault) and told already, or
-        // closed before its first byte.
-        Broken,
-    };
-    void CloseConnection(int socket, Ending ending);
+    void CloseConnection(int socket, InboundConnection::Ending ending);
     // "tls://127.0.0.1:6514 from 127.0.0.1:40000: " and the fault; without a peer, the listener's
     // own fault.
     void Report(std::size_t listener, const std::string& peer, const std::string& fault);
@@ -132,13 +87,10 @@ private:
     LoopSettings settings_;
     LineThrottle throttle_;
     FileDescriptor epoll_;
-    std::unordered_map<int, std::unique_ptr<Connection>> connections_;
-    // Per UDP listener: the kernel's running count of drops.
-    std::vector<std::uint32_t> drops_;
-    PeerTexts peerTexts_;
-    std::vector<char> datagrams_;
-    std::string read_;
-    std::vector<std::string_view> messages_;
+    LoopCounts counts_;
+    DatagramReader datagrams_;
+    ConnectionContext connectionContext_;
+    std::unordered_map<int, std::unique_ptr<InboundConnection>> connections_;
     // The handshakes under way and the sessions whose peer takes nothing, by deadline (one
     // timeout for both, so they come in order).
     std::deque<std::pair<Deadline, int>> tlsDeadlines_;
@@ -149,7 +101,6 @@ private:
     std::vector<int> rereads_;
     Deadline lastArrival_;
     bool refusalTold_ = false;
-    LoopCounts counts_;
 };
 
 }  // namespace pulsegram

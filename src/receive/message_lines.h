@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "receive/options.h"
+#include "receive/counting_choices.h"
 #include "syslog/id_exception.h"
 
 namespace pulsegram {

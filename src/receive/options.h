@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "command_line/usage_error.h"
-#include "receive/listeners.h"
+#include "receive/counting_choices.h"
+#include "receive/listen_address.h"
 #include "syslog/net/tls_context.h"
 
 namespace CLI {
@@ -37,9 +38,6 @@ struct ReceiveOptions {
     TlsSettings tls;
     std::optional<double> handshakeTimeout;
 };
-
-enum class StreamKey { Sender, Peer, All };
-enum class LineFormat { None, Text, Json };
 
 // What a run does, checked.
 struct ReceivePlan {
