@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "command_line/host_port.h"
 #include "command_line/usage_error.h"
 #include "syslog/id_exception.h"
 
@@ -35,18 +36,12 @@ void SetOption(int socket, int level, int name, int value, const ListenAddress& 
 
 std::uint16_t DefaultPort(ListenTransport transport) { return transport == ListenTransport::Tls ? 6514 : 514; }
 
-const char* TransportName(ListenTransport transport) {
-    switch (transport) {
-        case ListenTransport::Udp: return "udp";
-        case ListenTransport::Tcp: return "tcp";
-        case ListenTransport::Tls: return "tls";
-    }
-    return "";
+std::string_view TransportName(ListenTransport transport) {
+    return TransportName(static_cast<TransportKind>(transport));
 }
 
 std::string ListenAddressText(const ListenAddress& address) {
-    const std::string host = address.host.find(':') == std::string::npos ? address.host : "[" + address.host + "]";
-    return std::string(TransportName(address.transport)) + "://" + host + ":" + std::to_string(address.port);
+    return std::string(TransportName(address.transport)) + "://" + HostPortText(address.host, address.port);
 }
 
 ListenAddress ParseListenUrl(std::string_view url) {
@@ -143,11 +138,11 @@ std::string PeerText(const sockaddr_storage& address) {
     if (address.ss_family == AF_INET6) {
         const auto& six = reinterpret_cast<const sockaddr_in6&>(address);
         inet_ntop(AF_INET6, &six.sin6_addr, host, sizeof host);
-        return "[" + std::string(host) + "]:" + std::to_string(ntohs(six.sin6_port));
+        return HostPortText(host, ntohs(six.sin6_port));
     }
     const auto& four = reinterpret_cast<const sockaddr_in&>(address);
     inet_ntop(AF_INET, &four.sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(four.sin_port));
+    return HostPortText(host, ntohs(four.sin_port));
 }
 
 const std::string& PeerTexts::Of(const sockaddr_storage& address) {

@@ -7,13 +7,20 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "command_line/transport_kind.h"
 #include "syslog/net/file_descriptor.h"
 
 struct sockaddr_storage;
 
 namespace pulsegram {
 
-enum class ListenTransport { Udp, Tcp, Tls };
+// The transports a receiver listens on: of the kinds both programs speak, udp, tcp and tls, and
+// no other, with their values, so that they take their names.
+enum class ListenTransport {
+    Udp = static_cast<int>(TransportKind::Udp),
+    Tcp = static_cast<int>(TransportKind::Tcp),
+    Tls = static_cast<int>(TransportKind::Tls),
+};
 
 struct ListenAddress {
     ListenTransport transport = ListenTransport::Udp;
@@ -26,7 +33,7 @@ struct ListenAddress {
 std::uint16_t DefaultPort(ListenTransport transport);
 
 // "udp", "tcp" or "tls".
-const char* TransportName(ListenTransport transport);
+std::string_view TransportName(ListenTransport transport);
 
 // "udp://127.0.0.1:514", "tls://[::1]:6514".
 std::string ListenAddressText(const ListenAddress& address);
