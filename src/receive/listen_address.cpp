@@ -2,24 +2,19 @@
 
 #include <charconv>
 
+#include "command_line/host_port.h"
 #include "command_line/usage_error.h"
 
 namespace pulsegram {
 
 std::uint16_t DefaultPort(ListenTransport transport) { return transport == ListenTransport::Tls ? 6514 : 514; }
 
-const char* TransportName(ListenTransport transport) {
-    switch (transport) {
-        case ListenTransport::Udp: return "udp";
-        case ListenTransport::Tcp: return "tcp";
-        case ListenTransport::Tls: return "tls";
-    }
-    return "";
+std::string_view TransportName(ListenTransport transport) {
+    return TransportName(static_cast<TransportKind>(transport));
 }
 
 std::string ListenAddressText(const ListenAddress& address) {
-    const std::string host = address.host.find(':') == std::string::npos ? address.host : "[" + address.host + "]";
-    return std::string(TransportName(address.transport)) + "://" + host + ":" + std::to_string(address.port);
+    return std::string(TransportName(address.transport)) + "://" + HostPortText(address.host, address.port);
 }
 
 ListenAddress ParseListenUrl(std::string_view url) {

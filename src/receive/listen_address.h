@@ -4,9 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "command_line/transport_kind.h"
+
 namespace pulsegram {
 
-enum class ListenTransport { Udp, Tcp, Tls };
+// The transports a receiver listens on: of the kinds both programs speak, udp, tcp and tls, and
+// no other, with their values, so that they take their names.
+enum class ListenTransport {
+    Udp = static_cast<int>(TransportKind::Udp),
+    Tcp = static_cast<int>(TransportKind::Tcp),
+    Tls = static_cast<int>(TransportKind::Tls),
+};
 
 struct ListenAddress {
     ListenTransport transport = ListenTransport::Udp;
@@ -19,7 +27,7 @@ struct ListenAddress {
 std::uint16_t DefaultPort(ListenTransport transport);
 
 // "udp", "tcp" or "tls".
-const char* TransportName(ListenTransport transport);
+std::string_view TransportName(ListenTransport transport);
 
 // "udp://127.0.0.1:514", "tls://[::1]:6514".
 std::string ListenAddressText(const ListenAddress& address);

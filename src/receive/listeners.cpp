@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "command_line/host_port.h"
 #include "syslog/id_exception.h"
 
 namespace pulsegram {
@@ -81,11 +82,11 @@ std::string PeerText(const sockaddr_storage& address) {
     if (address.ss_family == AF_INET6) {
         const auto& six = reinterpret_cast<const sockaddr_in6&>(address);
         inet_ntop(AF_INET6, &six.sin6_addr, host, sizeof host);
-        return "[" + std::string(host) + "]:" + std::to_string(ntohs(six.sin6_port));
+        return HostPortText(host, ntohs(six.sin6_port));
     }
     const auto& four = reinterpret_cast<const sockaddr_in&>(address);
     inet_ntop(AF_INET, &four.sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(four.sin_port));
+    return HostPortText(host, ntohs(four.sin_port));
 }
 
 const std::string& PeerTexts::Of(const sockaddr_storage& address) {

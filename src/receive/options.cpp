@@ -6,7 +6,6 @@
 
 #include "command_line/numbers.h"
 #include "command_line/parse.h"
-#include "config.h"
 #include "syslog/framing/stream_deframer.h"
 
 namespace pulsegram {
@@ -30,11 +29,7 @@ constexpr std::size_t kDefaultMaxConnections = 10000;
 }  // namespace
 
 std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
-    auto app = std::make_unique<CLI::App>(kDescription, "pulsegram-receive");
-    app->footer(kFooter);
-    app->set_version_flag("-V,--version", std::string("pulsegram-receive ") + config::kVersion);
-    app->get_formatter()->column_width(34);
-    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    auto app = NewCommandLine("pulsegram-receive", kDescription, kFooter);
 
     auto* transport =
         app->add_option("-t,--transport", options.transport, "udp (the default), tcp or tls (needs --cert and --key).")
@@ -173,10 +168,7 @@ ReceivePlan MakePlan(const ReceiveOptions& options) {
 }
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
-    ReceiveOptions options;
-    const std::unique_ptr<CLI::App> app = MakeCommandLine(options);
-    if (std::optional<std::string> text = ParseOrTell(*app, argc, argv)) return {std::nullopt, std::move(*text)};
-    return {MakePlan(options), ""};
+    return ReadCommandLineBy(MakeCommandLine, MakePlan, argc, argv);
 }
 
 }  // namespace pulsegram

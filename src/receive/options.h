@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/program_frame.h"
 #include "command_line/usage_error.h"
 #include "receive/counting_choices.h"
 #include "receive/listen_address.h"
@@ -67,12 +68,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options);
 // Checks the options against each other; EUsageError names the fault.
 ReceivePlan MakePlan(const ReceiveOptions& options);
 
-// A plan to run, or a text to print (help, version) and end with status 0. A bad command line is
-// an EUsageError.
-struct CommandLine {
-    std::optional<ReceivePlan> plan;
-    std::string output;
-};
+// A plan to run, or a text to print (help, version). A bad command line is an EUsageError.
+using CommandLine = CommandLineOf<ReceivePlan>;
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 }  // namespace pulsegram

@@ -1,5 +1,3 @@
-#include "receive/program.h"
-
 #include <fcntl.h>
 #include <sys/resource.h>
 
@@ -9,6 +7,7 @@
 #include <memory>
 
 #include "command_line/printable.h"
+#include "command_line/program_frame.h"
 #include "command_line/status_line.h"
 #include "command_line/stop_signals.h"
 #include "receive/counting.h"
@@ -22,10 +21,6 @@
 
 namespace pulsegram {
 namespace {
-
-constexpr int kComplete = 0;
-constexpr int kFaulty = 1;
-constexpr int kBadCommandLine = 2;
 
 // What the process needs besides its connections: listeners, the epoll, standard streams, files.
 constexpr rlim_t kSpareDescriptors = 64;
@@ -113,38 +108,17 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
     const ReceiveSummary summary{counter.Counts(), loop.Counts(), counter.Seconds()};
     std::fprintf(err, "pulsegram-receive: %s\n", SummaryText(summary).c_str());
     if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
-    return linesLost || Faulty(summary) ? kFaulty : kComplete;
-}
-
-int ReceiveOrTell(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    try {
-        const CommandLine commandLine = ReadCommandLine(argc, argv);
-        if (!commandLine.plan) {
-            std::fputs(commandLine.output.c_str(), out);
-            return kComplete;
-        }
-        return Receive(*commandLine.plan, out, err, errIsTerminal);
-    } catch (const EUsageError& error) {
-        std::fprintf(err, "pulsegram-receive: %s (see pulsegram-receive --help)\n", OneLine(error.what()).c_str());
-        return kBadCommandLine;
-    } catch (const ETlsSettingsError& error) {
-        std::fprintf(err, "pulsegram-receive: %s\n", OneLine(error.what()).c_str());
-        return kBadCommandLine;
-    } catch (const std::exception& error) {
-        std::fprintf(err, "pulsegram-receive: %s\n", OneLine(error.what()).c_str());
-        return kFaulty;
-    }
+    return linesLost || Faulty(summary) ? kRunNotWhole : kRunWhole;
 }
 
 }  // namespace
 
-int ReceiveMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    const int status = ReceiveOrTell(argc, argv, out, err, errIsTerminal);
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(err, "pulsegram-receive: Cannot write to standard output: %s.\n", std::strerror(errno));
-        return status == kComplete ? kFaulty : status;
-    }
-    return status;
+// The whole of pulsegram-receive: listens until the run ends, writes the message lines and the
+// JSON summary on out (or the lines to --output), the summary line, faults and the status line on
+// err; kRunWhole when nothing is missing or doubled, kRunNotWhole when something is or a listener
+// could not be opened.
+int ProgramMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    return RunProgram("pulsegram-receive", ReadCommandLine, Receive, argc, argv, out, err, errIsTerminal);
 }
 
 }  // namespace pulsegram

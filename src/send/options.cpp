@@ -10,7 +10,6 @@
 #include "command_line/names.h"
 #include "command_line/numbers.h"
 #include "command_line/parse.h"
-#include "config.h"
 #include "syslog/framing/relp_frame.h"
 #include "syslog/id_exception.h"
 #include "syslog/message/rfc3339.h"
@@ -105,32 +104,10 @@ void CheckRfc3164Tag(const std::string& tag, const std::string& pid) {
                "characters, without space, ':', '[' or ']'.");
 }
 
-constexpr TransportKind kTransportKinds[] = {TransportKind::Udp,  TransportKind::Tcp,  TransportKind::Tls,
-                                             TransportKind::Unix, TransportKind::Relp, TransportKind::RelpTls};
-
 }  // namespace
 
-std::string_view TransportName(TransportKind kind) {
-    switch (kind) {
-        case TransportKind::Udp: return "udp";
-        case TransportKind::Tcp: return "tcp";
-        case TransportKind::Tls: return "tls";
-        case TransportKind::Unix: return "unix";
-        case TransportKind::Relp: return "relp";
-        case TransportKind::RelpTls: return "relp-tls";
-    }
-    return "udp";
-}
-
-bool UsesTls(TransportKind kind) { return kind == TransportKind::Tls || kind == TransportKind::RelpTls; }
-
 std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
-    auto app = std::make_unique<CLI::App>(kDescription, "pulsegram-send");
-    app->footer(kFooter);
-    app->set_version_flag("-V,--version", std::string("pulsegram-send ") + config::kVersion);
-    app->get_formatter()->column_width(34);
-    // As command-line habit has it, an option given twice takes its last value.
-    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    auto app = NewCommandLine("pulsegram-send", kDescription, kFooter);
 
     auto* words = app->add_option("MESSAGE", options.words,
                                   "The message text; several words are joined with single spaces. Without it, "
@@ -389,10 +366,7 @@ SendPlan MakePlan(const SendOptions& options) {
 }
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
-    SendOptions options;
-    const std::unique_ptr<CLI::App> app = MakeCommandLine(options);
-    if (std::optional<std::string> text = ParseOrTell(*app, argc, argv)) return {std::nullopt, std::move(*text)};
-    return {MakePlan(options), ""};
+    return ReadCommandLineBy(MakeCommandLine, MakePlan, argc, argv);
 }
 
 }  // namespace pulsegram

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/program_frame.h"
+#include "command_line/transport_kind.h"
 #include "command_line/usage_error.h"
 #include "syslog/framing/stream_framer.h"
 #include "syslog/message/date_time.h"
@@ -19,11 +21,6 @@ class App;
 
 namespace pulsegram {
 
-enum class TransportKind { Udp, Tcp, Tls, Unix, Relp, RelpTls };
-
-// The name that --transport takes for kind.
-std::string_view TransportName(TransportKind kind);
-bool UsesTls(TransportKind kind);
 enum class MessageFormat { Rfc3164, Rfc5424 };
 
 // RFC 5424's own fields, which the plan takes as they are given; the message checks them.
@@ -116,12 +113,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options);
 // Checks the options against each other and turns names into codes; EUsageError names the fault.
 SendPlan MakePlan(const SendOptions& options);
 
-// The outcome of reading a command line: a plan to run, or a text to print (help, version)
-// and end with status 0. A bad command line is an EUsageError.
-struct CommandLine {
-    std::optional<SendPlan> plan;
-    std::string output;
-};
+// A plan to run, or a text to print (help, version). A bad command line is an EUsageError.
+using CommandLine = CommandLineOf<SendPlan>;
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 }  // namespace pulsegram

@@ -1,5 +1,3 @@
-#include "send/program.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "command_line/host_port.h"
+#include "command_line/program_frame.h"
 #include "command_line/stop_signals.h"
 #include "send/message_source.h"
 #include "send/options.h"
@@ -31,10 +31,6 @@
 namespace pulsegram {
 namespace {
 
-constexpr int kAllSent = 0;
-constexpr int kSomeNotSent = 1;
-constexpr int kBadCommandLine = 2;
-
 // Whole milliseconds, at most a day, so that no number a user gives overflows a clock.
 std::chrono::milliseconds ToMilliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 86400.0) * 1000)));
@@ -47,8 +43,7 @@ bool IsDatagram(const SendPlan& plan) {
 // "tcp 127.0.0.1:5514", "udp [::1]:514", "unix /dev/log".
 std::string DestinationText(const SendPlan& plan) {
     if (plan.transport == TransportKind::Unix) return "unix " + plan.socketPath;
-    const std::string host = plan.host.find(':') == std::string::npos ? plan.host : "[" + plan.host + "]";
-    return std::string(TransportName(plan.transport)) + " " + host + ":" + std::to_string(plan.port);
+    return std::string(TransportName(plan.transport)) + " " + HostPortText(plan.host, static_cast<unsigned>(plan.port));
 }
 
 // A name that the system cannot look up ends the run before it starts, rather than failing
@@ -193,44 +188,16 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
     if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
     if (result.stopped) return 128 + StopSignal();
     const bool whole = summary.failed == 0 && summary.unconfirmed == 0 && !result.inputError;
-    return whole ? kAllSent : kSomeNotSent;
+    return whole ? kRunWhole : kRunNotWhole;
 }
 
 }  // namespace
 
-namespace {
-
-int SendOrTell(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    try {
-        const CommandLine commandLine = ReadCommandLine(argc, argv);
-        if (!commandLine.plan) {
-            std::fputs(commandLine.output.c_str(), out);
-            return kAllSent;
-        }
-        return Send(*commandLine.plan, out, err, errIsTerminal);
-    } catch (const EUsageError& error) {
-        std::fprintf(err, "pulsegram-send: %s (see pulsegram-send --help)\n", OneLine(error.what()).c_str());
-        return kBadCommandLine;
-    } catch (const ETlsSettingsError& error) {
-        // A file that no retry could mend: the run cannot be made, like a bad command line.
-        std::fprintf(err, "pulsegram-send: %s\n", OneLine(error.what()).c_str());
-        return kBadCommandLine;
-    } catch (const std::exception& error) {
-        std::fprintf(err, "pulsegram-send: %s\n", OneLine(error.what()).c_str());
-        return kSomeNotSent;
-    }
-}
-
-}  // namespace
-
-int SendMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    const int status = SendOrTell(argc, argv, out, err, errIsTerminal);
-    // What was printed (help, the version, the summary) must have reached its reader.
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(err, "pulsegram-send: Cannot write to standard output: %s.\n", std::strerror(errno));
-        return status == kAllSent ? kSomeNotSent : status;
-    }
-    return status;
+// The whole of pulsegram-send: reports on out (the JSON summary, --help, --version, --dry-run's
+// lines) and err (failures, warnings, progress); kRunWhole when every message was sent,
+// kRunNotWhole when any was not.
+int ProgramMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    return RunProgram("pulsegram-send", ReadCommandLine, Send, argc, argv, out, err, errIsTerminal);
 }
 
 }  // namespace pulsegram
