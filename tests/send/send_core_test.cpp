@@ -924,32 +924,24 @@ private:
 };
 
 // A paced run that fell behind goes on at the rate rather than send what it missed in a burst,
-// and says that it did not hold the rate; one that kept up says it held it.
+// and says that it did not hold the rate. (That a run on time holds it is Pacer's to reckon, by
+// the table above: whether a run here keeps to a 10 ms schedule is the busy machine's to decide.)
 TEST(RunSend, ASenderThatFellBehindGoesOnAtTheRateAndSaysItDidNotHoldIt) {
-    const struct {
-        const char* name;
-        std::size_t stallAt;
-        bool held;
-    } cases[] = {{"kept up", 0, true}, {"stalled for 300 ms", 3, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        StallingTransport transport(c.stallAt, 300ms);
-        MessageSource source("x", 100);
-        PacketMaker maker(Plan({"x"}));
-        Recorder recorder;
-        RunSettings settings;
-        settings.rate = 100;
-        const auto start = std::chrono::steady_clock::now();
-        const RunResult result = RunSend(source, maker, transport, settings, recorder);
-        EXPECT_EQ(result.summary.sent, 100u);
-        EXPECT_EQ(result.summary.askedRate, 100);
-        EXPECT_EQ(result.summary.rateHeld, c.held);
-        if (c.held) continue;
-        // 30 messages were due in the stall; each went when its moved time came.
-        EXPECT_LE(*std::max_element(transport.sizes.begin(), transport.sizes.end()), 3u)
-            << ::testing::PrintToString(transport.sizes);
-        EXPECT_GE(std::chrono::steady_clock::now() - start, 1200ms);
-    }
+    StallingTransport transport(3, 300ms);
+    MessageSource source("x", 100);
+    PacketMaker maker(Plan({"x"}));
+    Recorder recorder;
+    RunSettings settings;
+    settings.rate = 100;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = RunSend(source, maker, transport, settings, recorder);
+    EXPECT_EQ(result.summary.sent, 100u);
+    EXPECT_EQ(result.summary.askedRate, 100);
+    EXPECT_EQ(result.summary.rateHeld, false);
+    // 30 messages were due in the stall; each went when its moved time came.
+    EXPECT_LE(*std::max_element(transport.sizes.begin(), transport.sizes.end()), 3u)
+        << ::testing::PrintToString(transport.sizes);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1200ms);
 }
 
 // A TCP listener on 127.0.0.1 whose connections the system completes but no one accepts: a
