@@ -224,7 +224,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                     "Pad each message with x to BYTES bytes on the wire (without its framing), after the mark of "
                     "--sequence; a longer message stays as it is.")
         ->type_name("BYTES")
-        ->transform(WholeNumber(1, kMaxDatagramBytes));
+        ->transform(WholeNumber(1, kLargestDatagramSent));
     app->add_flag("--skip-empty", options.skipEmpty, "Input lines that are empty are not sent.");
     app->add_option("--connections", options.connections,
                     "Send on N connections at once (UDP: N sockets, each with its own source port); --count and "

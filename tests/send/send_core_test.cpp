@@ -19,6 +19,7 @@
 #include "send/options.h"
 #include "send/pacer.h"
 #include "send/packet_maker.h"
+#include "send/print_transport.h"
 #include "send/report.h"
 #include "send/send_run.h"
 #include "support/failure_of.h"
@@ -746,7 +747,7 @@ TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
 TEST(RunSend, PrintingRefusesWhatTheWireWouldAndStopsAtAFailedWrite) {
     std::FILE* out = std::tmpfile();
     PrintTransport datagrams(fileno(out), PrintedFrames::Datagram, Framing::NonTransparent);
-    const std::string oversized(kMaxDatagramBytes + 1, 'y');
+    const std::string oversized(kLargestDatagramSent + 1, 'y');
     const std::vector<std::string_view> batch = {"a", oversized, "b"};
     const BatchOutcome refused = datagrams.SendBatch(batch);
     EXPECT_EQ(refused.completed, 1u);
