@@ -145,6 +145,8 @@ TEST(CommandLine, DefaultsAndEachTransportsPortAndFraming) {
     EXPECT_EQ(Plan({"-n", "010", "x"}).count, 10u);
     EXPECT_EQ(Plan({"-n", "2", "-n", "3", "x"}).count, 3u);
     EXPECT_EQ(Plan({"--format", "RFC5424", "x"}).format, MessageFormat::Rfc5424);
+    // RFC 3164's limit of 1024 bytes is no limit of RFC 5424's --size.
+    EXPECT_EQ(Plan({"--format", "rfc5424", "--size", "2000", "x"}).size, 2000u);
     EXPECT_EQ(Plan({"-H", "[::1]", "x"}).host, "::1");
     EXPECT_EQ(Plan({"-r", "1e-12", "x"}).rate, 1e-12);
     // logger's priority, by names or by number.
