@@ -201,7 +201,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                     "Pad each message with x to BYTES bytes on the wire (without its framing), after the mark of "
                     "--sequence; a longer message stays as it is.")
         ->type_name("BYTES")
-        ->transform(WholeNumber(1, kMaxDatagramBytes));
+        ->transform(WholeNumber(1, kLargestDatagramSent));
     app->add_flag("--skip-empty", options.skipEmpty, "Input lines that are empty are not sent.");
     app->add_option("--connections", options.connections,
                     "Send on N connections at once (UDP: N sockets, each with its own source port); --count and "
@@ -263,17 +263,25 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     return app;
 }
 
-SendPlan MakePlan(const SendOptions& options) {
-    SendPlan plan;
-    if (!options.words.empty()) {
-        std::string text;
-        for (const std::string& word : options.words) {
-            if (&word != &options.words.front()) text.push_back(' ');
-            text += word;
-        }
-        plan.text = std::move(text);
+namespace {
+
+bool IsRelp(TransportKind kind) { return kind == TransportKind::Relp || kind == TransportKind::RelpTls; }
+// The transports that --framing applies to: a stream of syslog frames.
+bool IsFramedStream(TransportKind kind) { return kind == TransportKind::Tcp || kind == TransportKind::Tls; }
+
+// The command line's words, as one message text; none when it gave none (input lines instead).
+std::optional<std::string> JoinedWords(const std::vector<std::string>& words) {
+    if (words.empty()) return std::nullopt;
+    std::string text;
+    for (const std::string& word : words) {
+        if (&word != &words.front()) text.push_back(' ');
+        text += word;
     }
-    plan.input = options.input;
+    return text;
+}
+
+// Where the messages go: the transport, and a host and port or a local socket.
+void PlanDestination(const SendOptions& options, SendPlan& plan) {
     plan.host = CheckedHost(options.host.value_or("127.0.0.1"));
     for (const TransportKind kind : kTransportKinds)
         if (TransportName(kind) == options.transport) plan.transport = kind;
@@ -281,11 +289,15 @@ SendPlan MakePlan(const SendOptions& options) {
     if (local && (options.host || options.port)) Refuse("--host and --port do not apply to unix; give --socket.");
     if (options.socketPath && !local) Refuse("--socket applies to --transport unix.");
     plan.socketPath = options.socketPath.value_or("/dev/log");
-    const bool relp = plan.transport == TransportKind::Relp || plan.transport == TransportKind::RelpTls;
-    const bool stream = plan.transport == TransportKind::Tcp || plan.transport == TransportKind::Tls;
-    const bool tls = UsesTls(plan.transport);
-    plan.port = options.port.value_or(relp ? kRelpPort : tls ? kSyslogTlsPort : kSyslogPort);
-    if (!options.framing.empty() && relp) Refuse("--framing applies to tcp and tls; RELP frames messages itself.");
+    plan.port = options.port.value_or(IsRelp(plan.transport)    ? kRelpPort
+                                      : UsesTls(plan.transport) ? kSyslogTlsPort
+                                                                : kSyslogPort);
+}
+
+void PlanFraming(const SendOptions& options, SendPlan& plan) {
+    const bool stream = IsFramedStream(plan.transport);
+    if (!options.framing.empty() && IsRelp(plan.transport))
+        Refuse("--framing applies to tcp and tls; RELP frames messages itself.");
     if (!options.framing.empty() && !stream)
         Refuse("--framing applies to tcp and tls; UDP carries one message a datagram.");
     plan.framing = options.framing.empty()
@@ -302,10 +314,18 @@ SendPlan MakePlan(const SendOptions& options) {
             Refuse(refusal.what());
         }
     }
-    if (options.connectTimeout && !stream && !relp) Refuse("--connect-timeout applies to tcp, tls and relp.");
+}
+
+// How long a connection may take, and how long the transport may fail before the run gives up.
+void PlanWaits(const SendOptions& options, SendPlan& plan) {
+    if (options.connectTimeout && !IsFramedStream(plan.transport) && !IsRelp(plan.transport))
+        Refuse("--connect-timeout applies to tcp, tls and relp.");
     plan.connectTimeoutSeconds = options.connectTimeout.value_or(plan.connectTimeoutSeconds);
     plan.giveUpSeconds = options.giveUp;
+}
 
+// What each message is: its priority, its layout and the fields of that layout.
+void PlanMessage(const SendOptions& options, SendPlan& plan) {
     plan.facility = ParseFacility(options.facility);
     plan.severity = ParseSeverity(options.severity);
     if (options.priority) std::tie(plan.facility, plan.severity) = ParsePriority(*options.priority);
@@ -322,6 +342,7 @@ SendPlan MakePlan(const SendOptions& options) {
                 Refuse(std::string(name) +
                        " applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes.");
     }
+    const bool local = plan.transport == TransportKind::Unix;
     plan.hostname = options.hostname;
     if (local && plan.format == MessageFormat::Rfc3164 && options.hostname)
         Refuse("--hostname does not apply to rfc3164 on a local socket, whose layout has no HOSTNAME.");
@@ -331,7 +352,10 @@ SendPlan MakePlan(const SendOptions& options) {
     plan.rfc5424 = options.rfc5424;
     plan.maxSize = options.maxSize.value_or(0);
     if (!options.timestamp.empty()) plan.timestamp = ParseTimestamp(options.timestamp);
+}
 
+// How many messages, how fast, how large, over how many connections.
+void PlanRun(const SendOptions& options, SendPlan& plan) {
     plan.count = options.count.value_or(options.duration ? UINT64_MAX : 1);
     if (!std::isfinite(options.rate)) Refuse("--rate: must be a number of messages per second.");
     plan.rate = options.rate;
@@ -347,7 +371,9 @@ SendPlan MakePlan(const SendOptions& options) {
         Refuse("--connections with input lines needs --input FILE, which each connection reads for itself.");
     if (plan.connections > 1 && options.dryRun) Refuse("--dry-run prints one run; --connections applies to sending.");
     plan.dryRun = options.dryRun;
+}
 
+void PlanTls(const SendOptions& options, SendPlan& plan) {
     const std::pair<bool, const char*> tlsOnly[] = {{!options.tls.caFile.empty(), "--ca-file"},
                                                     {!options.tls.certificateFile.empty(), "--cert"},
                                                     {!options.tls.keyFile.empty(), "--key"},
@@ -355,11 +381,25 @@ SendPlan MakePlan(const SendOptions& options) {
                                                     {!options.tls.serverName.empty(), "--server-name"},
                                                     {options.tls.insecure, "--insecure"}};
     for (const auto& [given, name] : tlsOnly)
-        if (given && !tls) Refuse(std::string(name) + " applies to --transport tls and relp-tls.");
+        if (given && !UsesTls(plan.transport)) Refuse(std::string(name) + " applies to --transport tls and relp-tls.");
     if (options.tls.certificateFile.empty() != options.tls.keyFile.empty())
         Refuse("--cert and --key go together: a client certificate needs its private key.");
     if (!options.tls.keyPasswordFile.empty() && options.tls.keyFile.empty()) Refuse("--key-password-file needs --key.");
     plan.tls = options.tls;
+}
+
+}  // namespace
+
+SendPlan MakePlan(const SendOptions& options) {
+    SendPlan plan;
+    plan.text = JoinedWords(options.words);
+    plan.input = options.input;
+    PlanDestination(options, plan);
+    PlanFraming(options, plan);
+    PlanWaits(options, plan);
+    PlanMessage(options, plan);
+    PlanRun(options, plan);
+    PlanTls(options, plan);
     plan.json = options.json;
     plan.quiet = options.quiet;
     return plan;

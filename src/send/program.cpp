@@ -17,6 +17,7 @@
 #include "send/message_source.h"
 #include "send/options.h"
 #include "send/packet_maker.h"
+#include "send/print_transport.h"
 #include "send/send_run.h"
 #include "send/terminal_report.h"
 #include "syslog/id_exception.h"
@@ -61,7 +62,7 @@ void CheckHostCanBeFound(const SendPlan& plan) {
 std::size_t LongestLine(const SendPlan& plan) {
     constexpr std::size_t kLongestStreamLine = 16 << 20;
     if (plan.maxSize > 0) return plan.maxSize;
-    return IsDatagram(plan) ? kMaxDatagramBytes : kLongestStreamLine;
+    return IsDatagram(plan) ? kLargestDatagramSent : kLongestStreamLine;
 }
 
 std::unique_ptr<Transport> MakeTransport(const SendPlan& plan, std::FILE* out,

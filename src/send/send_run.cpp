@@ -1,18 +1,12 @@
 #include "send/send_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "send/pacer.h"
-#include "syslog/framing/relp_frame.h"
 #include "syslog/id_exception.h"
-#include "syslog/transport/datagram_transport.h"
 
 namespace pulsegram {
 namespace {
@@ -47,7 +41,7 @@ public:
             result_.stopped = !Ended();
             return std::nullopt;
         }
-        if (pending_ == made_) return TakeBatch();
+        if (firstUnsent_ == made_) return MakeDueBatch();
         const Deadline ready = transport_.ReadyAt();
         if (SteadyClock::now() < ready) {
             if (SteadyClock::now() < GiveUpAt()) return std::min(ready, GiveUpAt());
@@ -63,14 +57,14 @@ public:
         Summary().rateHeld = pacer_.Held(taken_, caughtUpAt_);
         const BatchOutcome outcome = transport_.Finish(deadline);
         Unconfirmed(outcome);
-        Tell();
+        TellProgress();
     }
 
-    void Tell() {
+    void TellProgress() {
         const Deadline now = SteadyClock::now();
         Summary().seconds = std::chrono::duration<double>(now - start_).count();
         std::optional<std::uint64_t> remaining = source_.Remaining();
-        if (remaining) *remaining += made_ - pending_;
+        if (remaining) *remaining += made_ - firstUnsent_;
         // A run that ends at its duration has no more left than go by then at the pace so far.
         if (remaining && settings_.duration) {
             const double secondsLeft = std::max(0.0, std::chrono::duration<double>(endAt_ - now).count());
@@ -84,12 +78,12 @@ public:
     const RunResult& Result() const { return result_; }
 
 private:
-    bool Ended() const { return givenUp_ || (inputEnded_ && pending_ == made_); }
+    bool Ended() const { return givenUp_ || (inputEnded_ && firstUnsent_ == made_); }
 
     // Makes the packets of the messages that are due, at most a batch; when none is, returns
     // the time the next one is.
-    Deadline TakeBatch() {
-        pending_ = made_ = 0;
+    Deadline MakeDueBatch() {
+        firstUnsent_ = made_ = 0;
         if (SteadyClock::now() >= endAt_) {
             inputEnded_ = true;
             return SteadyClock::now();
@@ -143,10 +137,12 @@ private:
 
     void SendPending() {
         const Deadline batchStart = SteadyClock::now();
-        const BatchOutcome outcome = transport_.SendBatch(std::span(views_).subspan(pending_, made_ - pending_));
-        for (std::size_t i = pending_; i < pending_ + outcome.completed; ++i) Summary().bytes += views_[i].size();
-        pending_ += outcome.completed;
-        if (pending_ == made_) caughtUpAt_ = SteadyClock::now();
+        const BatchOutcome outcome =
+            transport_.SendBatch(std::span(views_).subspan(firstUnsent_, made_ - firstUnsent_));
+        for (std::size_t i = firstUnsent_; i < firstUnsent_ + outcome.completed; ++i)
+            Summary().bytes += views_[i].size();
+        firstUnsent_ += outcome.completed;
+        if (firstUnsent_ == made_) caughtUpAt_ = SteadyClock::now();
         Summary().sent += outcome.completed;
         Unconfirmed(outcome);
         switch (outcome.fault) {
@@ -164,25 +160,25 @@ private:
         }
         const bool failedOne = outcome.fault == SendFault::Refused || outcome.fault == SendFault::Lost;
         // A fault that a transport reports past the batch's end costs no message.
-        if (failedOne && pending_ < made_) {
-            ++pending_;
-            Fail(Told(outcome));
+        if (failedOne && firstUnsent_ < made_) {
+            ++firstUnsent_;
+            Fail(FailureText(outcome));
         } else if (outcome.fault != SendFault::None) {
-            observer_.Failed(Told(outcome));
+            observer_.Failed(FailureText(outcome));
         }
-        Tell();
+        TellProgress();
     }
 
     void Unconfirmed(const BatchOutcome& outcome) {
         if (outcome.unconfirmed == 0) return;
         Summary().unconfirmed += outcome.unconfirmed;
-        observer_.Failed(Told(outcome) + ": " + std::to_string(outcome.unconfirmed) +
+        observer_.Failed(FailureText(outcome) + ": " + std::to_string(outcome.unconfirmed) +
                          " messages sent on the connection were not confirmed");
     }
 
     // A message the transport refuses is told in the library's words; what happened on the way
     // to the destination names it, in the system's words.
-    std::string Told(const BatchOutcome& outcome) const {
+    std::string FailureText(const BatchOutcome& outcome) const {
         if (outcome.fault == SendFault::Refused || settings_.destination.empty()) return outcome.Text();
         return settings_.destination + ": " + SystemWords(outcome.cause);
     }
@@ -200,8 +196,8 @@ private:
     // What is pending and what the source knows is still to come fail untried.
     void GiveUp() {
         givenUp_ = true;
-        Summary().failed += made_ - pending_ + (inputEnded_ ? 0 : source_.Remaining().value_or(0));
-        pending_ = made_;
+        Summary().failed += made_ - firstUnsent_ + (inputEnded_ ? 0 : source_.Remaining().value_or(0));
+        firstUnsent_ = made_;
     }
 
     RunSummary& Summary() { return result_.summary; }
@@ -215,12 +211,12 @@ private:
     Pacer pacer_;
     const Deadline endAt_;
     RunResult result_;
-    // The batch: packets made from the source, and views of them; those from pending_ on are
+    // The batch: packets made from the source, and views of them; those from firstUnsent_ on are
     // still to be sent.
     std::vector<std::string> packets_;
     std::vector<std::string_view> views_;
     std::size_t made_ = 0;
-    std::size_t pending_ = 0;
+    std::size_t firstUnsent_ = 0;
     std::string text_;
     std::uint64_t taken_ = 0;
     // When the last batch had gone whole: the end of the sending that the schedule asked for.
@@ -251,7 +247,7 @@ void RunInTurns(std::span<SendRun> runs, std::chrono::duration<double> closeTime
         if (!running) break;
         if (earliest <= SteadyClock::now() || StopRequested()) continue;
         for (std::size_t i = 0; i < runs.size(); ++i)
-            if (next[i]) runs[i].Tell();
+            if (next[i]) runs[i].TellProgress();
         SleepUntil(std::min(earliest, SteadyClock::now() + kProgressSlice));
     }
     const Deadline closeBy = DeadlineAfter(closeTimeout);
@@ -314,48 +310,6 @@ RunResult Combined(const std::vector<RunResult>& results) {
         combined.stopped = combined.stopped || result.stopped;
     }
     return combined;
-}
-
-BatchOutcome PrintTransport::SendBatch(std::span<const std::string_view> messages) {
-    lines_.clear();
-    lineLedger_.Clear();
-    BatchOutcome outcome;
-    for (const std::string_view message : messages) {
-        std::string_view bytes = message;
-        try {
-            frame_.clear();
-            switch (frames_) {
-                case PrintedFrames::Datagram: CheckDatagramSize(message); break;
-                case PrintedFrames::Stream:
-                    AppendFrame(frame_, message, framing_);
-                    bytes = frame_;
-                    break;
-                case PrintedFrames::Relp:
-                    relpTxnr_ = NextRelpTxnr(relpTxnr_);
-                    AppendRelpFrame(frame_, relpTxnr_, "syslog", message);
-                    bytes = frame_;
-                    break;
-            }
-        } catch (const EMessageRefused&) {
-            outcome.fault = SendFault::Refused;
-            outcome.cause = std::current_exception();
-            break;
-        }
-        lines_ += EscapeBytes(bytes);
-        lines_.push_back('\n');
-        lineLedger_.Record(lines_.size(), ++outcome.completed);
-    }
-    for (std::size_t written = 0; written < lines_.size();) {
-        const ssize_t wrote = write(out_, lines_.data() + written, lines_.size() - written);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) {
-            const std::string reason = std::strerror(errno);
-            return {lineLedger_.CarriedBy(written), SendFault::Ended,
-                    std::make_exception_ptr(EIdException("Cannot write to standard output: " + reason + ".")), 0};
-        }
-        written += static_cast<std::size_t>(wrote);
-    }
-    return outcome;
 }
 
 }  // namespace pulsegram

@@ -20,7 +20,7 @@ TerminalReport::~TerminalReport() {
 void TerminalReport::Failed(const std::string& text) {
     const std::lock_guard lock(mutex_);
     // A receiver that is down fails message after message with the same words.
-    if (!told_.insert(text).second) return;
+    if (!failuresTold_.insert(text).second) return;
     ClearProgress();
     std::fprintf(out_, "pulsegram-send: %s\n", OneLine(text).c_str());
     std::fflush(out_);

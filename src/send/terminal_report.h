@@ -48,7 +48,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     StatusLine status_;
-    std::set<std::string> told_;
+    std::set<std::string> failuresTold_;
     // The last summary told, when it came, and since when its counts have not moved.
     std::optional<RunSummary> last_;
     std::optional<std::uint64_t> remaining_;

@@ -19,6 +19,7 @@
 #include "send/options.h"
 #include "send/pacer.h"
 #include "send/packet_maker.h"
+#include "send/print_transport.h"
 #include "send/report.h"
 #include "send/send_run.h"
 #include "support/failure_of.h"
@@ -144,6 +145,8 @@ TEST(CommandLine, DefaultsAndEachTransportsPortAndFraming) {
     EXPECT_EQ(Plan({"-n", "010", "x"}).count, 10u);
     EXPECT_EQ(Plan({"-n", "2", "-n", "3", "x"}).count, 3u);
     EXPECT_EQ(Plan({"--format", "RFC5424", "x"}).format, MessageFormat::Rfc5424);
+    // RFC 3164's limit of 1024 bytes is no limit of RFC 5424's --size.
+    EXPECT_EQ(Plan({"--format", "rfc5424", "--size", "2000", "x"}).size, 2000u);
     EXPECT_EQ(Plan({"-H", "[::1]", "x"}).host, "::1");
     EXPECT_EQ(Plan({"-r", "1e-12", "x"}).rate, 1e-12);
     // logger's priority, by names or by number.
@@ -746,7 +749,7 @@ TEST(RunSend, ARefusedMessageFailsAloneAndTheRestGoInOrder) {
 TEST(RunSend, PrintingRefusesWhatTheWireWouldAndStopsAtAFailedWrite) {
     std::FILE* out = std::tmpfile();
     PrintTransport datagrams(fileno(out), PrintedFrames::Datagram, Framing::NonTransparent);
-    const std::string oversized(kMaxDatagramBytes + 1, 'y');
+    const std::string oversized(kLargestDatagramSent + 1, 'y');
     const std::vector<std::string_view> batch = {"a", oversized, "b"};
     const BatchOutcome refused = datagrams.SendBatch(batch);
     EXPECT_EQ(refused.completed, 1u);

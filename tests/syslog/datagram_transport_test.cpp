@@ -83,8 +83,8 @@ TEST_F(ConnectedDatagram, DatagramSizeIsLimitedTo65507BytesAndABatchStopsAtTheFi
         UdpReceiver receiver("127.0.0.1", 0, 4 << 20);
         sender.SetHost("127.0.0.1");
         sender.SetPort(receiver.Port());
-        const std::string largest(kMaxDatagramBytes, 'x');
-        const std::string oversized(kMaxDatagramBytes + 1, 'y');
+        const std::string largest(kLargestDatagramSent, 'x');
+        const std::string oversized(kLargestDatagramSent + 1, 'y');
         const std::vector<std::string_view> batch = {"first", largest, oversized, "never tried"};
         const BatchOutcome outcome = sender.SendBatch(batch);
         EXPECT_EQ(outcome.completed, 2u);

@@ -4,6 +4,7 @@
 
 #include "support/udp_receiver.h"
 #include "syslog/id_exception.h"
+#include "syslog/message/local_syslog_message.h"
 #include "syslog/message/syslog_message.h"
 #include "syslog/transport/syslog_sender.h"
 
@@ -33,6 +34,29 @@ void ExpectPriority(const TIdSysLogMessage& record, int pri, F facility, S sever
     EXPECT_EQ(record.Pri(), pri);
     EXPECT_EQ(record.Facility(), facility);
     EXPECT_EQ(record.Severity(), severity);
+}
+
+// syslog(3) writes to a local socket "<PRI>Mmm dd hh:mm:ss TEXT": no HOSTNAME, the day's
+// leading zero a blank, the milliseconds left out, the text as it is.
+TEST(LocalSyslogMessage, Syslog3sLayoutWithoutHostname) {
+    const struct {
+        F facility;
+        S severity;
+        DateTime stamp;
+        std::string text;
+        std::string packet;
+    } cases[] = {
+        {F::sfUserLevel, S::slNotice, {2026, 12, 14, 9, 3, 7, 250}, "app: hi", "<13>Dec 14 09:03:07 app: hi"},
+        {F::sfKernel, S::slEmergency, {2026, 1, 5, 0, 0, 0, 0}, "", "<0>Jan  5 00:00:00 "},
+        {F::sfLocalUseSeven, S::slDebug, {2026, 6, 30, 23, 59, 59, 999}, "a  b\n", "<191>Jun 30 23:59:59 a  b\n"},
+    };
+    for (const auto& c : cases) {
+        LocalSyslogMessage message(c.facility, c.severity);
+        message.SetTimeStamp(c.stamp);
+        std::string packet = "what the storage held before";
+        message.BuildPacket(c.text, packet);
+        EXPECT_EQ(packet, c.packet);
+    }
 }
 
 TEST(MessageRecord, FreshRecordHasTheDefaultsAndTheLocalHostName) {

@@ -34,9 +34,7 @@ public:
     void SetFacility(TIdSyslogFacility value);
     TIdSyslogSeverity Severity() const { return severity_; }
     void SetSeverity(TIdSyslogSeverity value);
-    TIdSyslogPRI Pri() const {
-        return static_cast<TIdSyslogPRI>(static_cast<unsigned>(facility_) * 8 + static_cast<unsigned>(severity_));
-    }
+    TIdSyslogPRI Pri() const { return PriOf(facility_, severity_); }
 
     // Written in RFC 3339 with microseconds and the UTC offset, as 2026-12-14T09:03:07.123456+01:00,
     // or -00:00 for UTC with the local offset unknown.

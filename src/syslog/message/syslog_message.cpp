@@ -66,9 +66,7 @@ void TIdSysLogMessage::SetSeverity(TIdSyslogSeverity value) {
     RecomputePri();
 }
 
-void TIdSysLogMessage::RecomputePri() {
-    SetPri(static_cast<TIdSyslogPRI>(static_cast<unsigned>(facility_) * 8 + static_cast<unsigned>(severity_)));
-}
+void TIdSysLogMessage::RecomputePri() { SetPri(PriOf(facility_, severity_)); }
 
 void TIdSysLogMessage::SetTimeStamp(const DateTime& value) {
     if (!IsPossible(value)) {

@@ -49,6 +49,10 @@ enum class TIdSyslogSeverity : std::uint8_t {
 // Facility × 8 + severity; 0..191 are valid.
 using TIdSyslogPRI = std::uint8_t;
 
+constexpr TIdSyslogPRI PriOf(TIdSyslogFacility facility, TIdSyslogSeverity severity) {
+    return static_cast<TIdSyslogPRI>(static_cast<unsigned>(facility) * 8 + static_cast<unsigned>(severity));
+}
+
 inline constexpr std::size_t kMaxSyslogPacketBytes = 1024;
 
 extern const char* const SyslogMonthNames[12];

@@ -20,10 +20,10 @@ constexpr auto kBufferShortageWait = std::chrono::seconds(10);
 }  // namespace
 
 void CheckDatagramSize(std::string_view payload) {
-    if (payload.size() > kMaxDatagramBytes)
+    if (payload.size() > kLargestDatagramSent)
         throw EMessageRefused("A message of " + std::to_string(payload.size()) +
-                              " bytes does not fit in one UDP datagram (at most " + std::to_string(kMaxDatagramBytes) +
-                              " bytes).");
+                              " bytes does not fit in one UDP datagram (at most " +
+                              std::to_string(kLargestDatagramSent) + " bytes).");
 }
 
 DatagramTransport::DatagramTransport(DatagramRules rules) : rules_(rules) {}
@@ -106,7 +106,7 @@ void DatagramTransport::SendConnected(std::span<const std::string_view> messages
         std::size_t count = 0;
         for (; count < offered; ++count) {
             const std::string_view payload = messages[sent + count];
-            if (payload.size() > kMaxDatagramBytes) break;
+            if (payload.size() > kLargestDatagramSent) break;
             payloads_[count] = {const_cast<char*>(payload.data()), payload.size()};
             headers_[count] = {};
             headers_[count].msg_hdr.msg_iov = &payloads_[count];

@@ -12,8 +12,9 @@
 
 namespace pulsegram {
 
-// The largest payload of one UDP datagram over IPv4.
-inline constexpr std::size_t kMaxDatagramBytes = 65507;
+// The largest payload this sender puts in one UDP datagram: what IPv4 carries (65535 less the
+// IP and UDP headers). A receiver takes up to 65535, the most a datagram can have on any family.
+inline constexpr std::size_t kLargestDatagramSent = 65507;
 
 // Refuses (EMessageRefused) a payload that does not fit in one datagram.
 void CheckDatagramSize(std::string_view payload);
