@@ -16,8 +16,9 @@ namespace pulsegram {
 namespace {
 
 constexpr std::size_t kBatch = 64;
-// A datagram received holds at most this many bytes of payload.
-constexpr std::size_t kLargestDatagram = 65535;
+// A datagram received holds at most this many bytes of payload, all that a UDP length field can
+// tell; a sender over IPv4 puts no more than kLargestDatagramSent on the wire.
+constexpr std::size_t kLargestDatagramReceived = 65535;
 
 }  // namespace
 
@@ -29,7 +30,7 @@ DatagramReader::DatagramReader(std::size_t listeners, std::size_t maxMessageByte
       report_(std::move(report)),
       drops_(listeners, 0),
       // A byte more than the limit, so that a longer datagram shows itself.
-      batch_(kBatch * (std::min(maxMessageBytes, kLargestDatagram) + 1)) {}
+      batch_(kBatch * (std::min(maxMessageBytes, kLargestDatagramReceived) + 1)) {}
 
 void DatagramReader::CountDrops(std::size_t listener, std::uint32_t drops) {
     counts_.kernelDrops += static_cast<std::uint32_t>(drops - drops_[listener]);
