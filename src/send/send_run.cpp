@@ -54,7 +54,9 @@ public:
 
     // The confirmed close, waited for until deadline, once sending has ended.
     void Close(Deadline deadline) {
-        Summary().rateHeld = pacer_.Held(taken_, caughtUpAt_);
+        // A paced run that gave up did not hold its rate, however punctual the few it sent: the rest
+        // never went.
+        Summary().rateHeld = !(givenUp_ && settings_.rate > 0) && pacer_.Held(taken_, caughtUpAt_);
         const BatchOutcome outcome = transport_.Finish(deadline);
         Unconfirmed(outcome);
         TellProgress();

@@ -864,6 +864,21 @@ TEST(RunSend, GivesUpWhenTheTransportHasFailedForTheGiveUpTime) {
     EXPECT_EQ(transport.tried.back().front(), "2") << "nothing after the unwritten one was tried";
 }
 
+// A paced run whose receiver took nothing until it gave up did not hold its rate, though the few
+// messages it took were on time: the rest never went.
+TEST(RunSend, APacedRunThatGaveUpDidNotHoldItsRate) {
+    ScriptedTransport transport({{0, SendFault::NotWritten}});
+    MessageSource source("x", 3000);
+    PacketMaker maker(Plan({"--sequence", "x"}));
+    Recorder recorder;
+    RunSettings settings = GivingUpAfter(100ms);
+    settings.rate = 1000;
+    const RunResult result = RunSend(source, maker, transport, settings, recorder);
+    EXPECT_EQ(result.summary.sent, 0u);
+    EXPECT_EQ(result.summary.failed, 3000u);
+    EXPECT_EQ(result.summary.rateHeld, false);
+}
+
 // A duration ends a paced run of endless messages, in time.
 TEST(RunSend, DurationEndsTheRun) {
     ScriptedTransport transport({});
