@@ -74,7 +74,7 @@ InboundConnection::Ending InboundConnection::FailTls(const std::string& reason) 
 
 std::optional<InboundConnection::Ending> InboundConnection::EndIfLate(Deadline end) {
     // The connection may since have done what it was waited for, and waited again from later.
-    if (tlsEnd_ != end || (!handshaking_ && !stalled_)) return std::nullopt;
+    if (!WaitsFor(end)) return std::nullopt;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", context_.handshakeTimeout.count());
     return FailTls(handshaking_

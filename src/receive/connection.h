@@ -81,6 +81,9 @@ public:
 
     // Its socket is ready: the next step of its handshake, then what arrived.
     Turn Serve();
+    // Whether end is the deadline the connection waits on now: its handshake, or its peer taking
+    // what it is owed.
+    bool WaitsFor(Deadline end) const { return tlsEnd_ == end && (handshaking_ || stalled_); }
     // A deadline of its TLS session is due (TlsEnd, as it was when the connection was made or
     // when a turn said newDeadline): a handshake not done, or a session whose peer still takes
     // nothing it is owed, is told and fails; nullopt when the deadline no longer holds.

@@ -172,7 +172,13 @@ void EventLoop::EndLateTlsWaits(Deadline now) {
         const auto [end, socket] = tlsDeadlines_.front();
         tlsDeadlines_.pop_front();
         // The socket may since have closed, and its number gone to a later connection.
-        const auto found = connections_.find(socket);
+        auto found = connections_.find(socket);
+        if (found == connections_.end() || !found->second->WaitsFor(end)) continue;
+        // The loop may be behind the connection's events (a burst of connections on a slow
+        // machine): what has arrived by now decides before the wait does, so that a probe that
+        // closed at once is not taken for a late handshake.
+        ServeConnection(socket);
+        found = connections_.find(socket);
         if (found == connections_.end()) continue;
         if (const std::optional<InboundConnection::Ending> ending = found->second->EndIfLate(end))
             CloseConnection(socket, *ending);
