@@ -11,6 +11,7 @@
 #include "strict_utf8.h"
 #include "syslog/id_exception.h"
 #include "syslog/message/syslog_message.h"
+#include "syslog/net/socket_layer.h"
 
 namespace {
 
