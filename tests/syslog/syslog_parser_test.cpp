@@ -353,9 +353,9 @@ TEST(ReadSequenceNumber, OnlyFromMarksASenderPutThere) {
          "1 loggen thread: 0003, runid: 1765771234", "1 loggen thread: 0003, runid: 1765771234"},
         {"<38>2026-12-14T09:03:07 localhost prg00000[1234]: seq: 0000000041", "42 loggen", "42 loggen"},
         {"<38>2026-12-14T09:03:07 localhost prg00000[1234]: seq: 000000004, x", "none", "none"},
-        {"<167>Mar  1 01:00:00 172.20.245.8 tag msgnum:00000000:", "1 tcpflood", "1 tcpflood"},
-        {"<167>Mar  1 01:00:00 172.20.245.8 tag: msgnum:00001234:", "1235 tcpflood", "1235 tcpflood"},
-        {"<167>Mar  1 01:00:00 172.20.245.8 tag msgnum:0000123:", "none", "none"},
+        {"<167>Mar  1 01:00:00 127.0.0.1 tag msgnum:00000000:", "1 tcpflood", "1 tcpflood"},
+        {"<167>Mar  1 01:00:00 127.0.0.1 tag: msgnum:00001234:", "1235 tcpflood", "1235 tcpflood"},
+        {"<167>Mar  1 01:00:00 127.0.0.1 tag msgnum:0000123:", "none", "none"},
         // Ordinary text: an nginx status, a number past 64 bits, a number inside the text.
         {"<13>Dec 14 09:03:07 web nginx: 404 GET /x", "none", "404 first-word"},
         {"<13>Dec 14 09:03:07 web nginx: 18446744073709551615 x", "none", "18446744073709551615 first-word"},
