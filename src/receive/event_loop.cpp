@@ -75,9 +75,20 @@ void EventLoop::Run() {
     const Deadline started = SteadyClock::now();
     lastArrival_ = started;
     Deadline nextTick = started + settings_.tickInterval;
-    std::array<epoll_event, kEventBatch> events;
-    while (!StopRequested() && !counter_.Complete()) {
+    std::optional<Deadline> completeSince;
+    while (!StopRequested()) {
         const Deadline now = SteadyClock::now();
+        if (counter_.Complete()) {
+            // Every stream seen is whole by what this thread has read, but a round reads only the
+            // sockets that were ready when it began: another listener's datagrams or a second
+            // connection may already be here, a stream that is not whole yet. The run ends once a
+            // look at every socket finds nothing more, or after kLongestWait of a sender that goes
+            // on after its last number.
+            if (!completeSince) completeSince = now;
+            if (now - *completeSince >= kLongestWait || WaitAndServe(now) == 0) break;
+            continue;
+        }
+        completeSince.reset();
         Deadline wake = now + kLongestWait;
         if (settings_.end) {
             if (now >= *settings_.end) break;
@@ -96,37 +107,43 @@ void EventLoop::Run() {
             wake = std::min(wake, nextTick);
         }
         if (!tlsDeadlines_.empty()) wake = std::min(wake, tlsDeadlines_.front().first);
-        // What a session holds is read before waiting again.
-        if (!unfinishedReads_.empty()) wake = now;
-        const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
-        const int ready = epoll_wait(epoll_.Get(), events.data(), static_cast<int>(events.size()),
-                                     static_cast<int>(std::max<std::int64_t>(timeout, 0)));
-        if (ready < 0 && errno != EINTR)
-            throw EIdException(std::string("Cannot wait on sockets: ") + std::strerror(errno));
-        for (int i = 0; i < ready; ++i) {
-            const std::uint64_t tag = events[static_cast<std::size_t>(i)].data.u64;
-            if (tag & kListenerTag) {
-                const std::size_t listener = tag & ~kListenerTag;
-                if (listeners_[listener].address.transport != ListenTransport::Udp)
-                    Accept(listener);
-                else if (datagrams_.Read(listener, listeners_[listener].socket.Get()))
-                    lastArrival_ = SteadyClock::now();
-            } else {
-                ServeConnection(static_cast<int>(tag));
-            }
-        }
-        EndLateTlsWaits(SteadyClock::now());
-        throttle_.TellHeldBack(SteadyClock::now());
-        rereads_.swap(unfinishedReads_);
-        for (const int socket : rereads_) ServeConnection(socket);
-        rereads_.clear();
-        if (settings_.afterReads) settings_.afterReads();
+        WaitAndServe(wake);
     }
     while (!connections_.empty()) CloseConnection(connections_.begin()->first, InboundConnection::Ending::RunOver);
     for (std::size_t i = 0; i < listeners_.size(); ++i)
         if (listeners_[i].address.transport == ListenTransport::Udp)
             datagrams_.CountUnseenDrops(i, listeners_[i].socket.Get());
     throttle_.TellHeldBack(SteadyClock::now(), true);
+}
+
+std::size_t EventLoop::WaitAndServe(Deadline wake) {
+    // What a session holds is read before waiting again.
+    if (!unfinishedReads_.empty()) wake = SteadyClock::now();
+    const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(wake - SteadyClock::now()).count();
+    std::array<epoll_event, kEventBatch> events;
+    const int ready = epoll_wait(epoll_.Get(), events.data(), static_cast<int>(events.size()),
+                                 static_cast<int>(std::max<std::int64_t>(timeout, 0)));
+    if (ready < 0 && errno != EINTR) throw EIdException(std::string("Cannot wait on sockets: ") + std::strerror(errno));
+    for (int i = 0; i < ready; ++i) {
+        const std::uint64_t tag = events[static_cast<std::size_t>(i)].data.u64;
+        if (tag & kListenerTag) {
+            const std::size_t listener = tag & ~kListenerTag;
+            if (listeners_[listener].address.transport != ListenTransport::Udp)
+                Accept(listener);
+            else if (datagrams_.Read(listener, listeners_[listener].socket.Get()))
+                lastArrival_ = SteadyClock::now();
+        } else {
+            ServeConnection(static_cast<int>(tag));
+        }
+    }
+    EndLateTlsWaits(SteadyClock::now());
+    throttle_.TellHeldBack(SteadyClock::now());
+    rereads_.swap(unfinishedReads_);
+    for (const int socket : rereads_) ServeConnection(socket);
+    const std::size_t served = static_cast<std::size_t>(std::max(ready, 0)) + rereads_.size();
+    rereads_.clear();
+    if (settings_.afterReads) settings_.afterReads();
+    return served;
 }
 
 void EventLoop::Accept(std::size_t listener) {

@@ -60,7 +60,8 @@ public:
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
 
-    // Until the end, the idle timeout, every expected number, or a stop request (Ctrl-C). Then
+    // Until the end, the idle timeout, every expected number (once nothing more is waiting in
+    // any socket), or a stop request (Ctrl-C). Then
     // the connections still open are closed; one inside a message is reported and counted, its
     // message not. Only a connection that ends in order (FIN, or TLS close_notify) hands on a
     // last message without its LF.
@@ -69,6 +70,9 @@ public:
     const LoopCounts& Counts() const { return counts_; }
 
 private:
+    // One round: waits until wake at the latest for sockets that are ready, and serves each of
+    // them and each read to repeat; returns how many it served.
+    std::size_t WaitAndServe(Deadline wake);
     void Watch(int socket, std::uint64_t tag);
     // Waits on the socket for these events from now on.
     void Rewatch(int socket, std::uint32_t events);

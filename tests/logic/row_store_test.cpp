@@ -54,12 +54,17 @@ std::vector<std::string> RowTexts(const RowRef& row) {
     return texts;
 }
 
+// The process's own memory in RAM, without the files it maps: the first sort reads the locale's
+// collation tables, whose pages of the locale archive then count as resident (576 KiB of
+// en_US.UTF-8 here) though they are the system's file cache, not memory the store kept.
 std::size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    std::size_t kibibytes = 0;
+    while (status >> field)
+        if (field == "RssAnon:" && status >> kibibytes) return kibibytes * 1024;
+    ADD_FAILURE() << "no RssAnon in /proc/self/status";
+    return 0;
 }
 
 TEST(RowSharingTest, AnAutoSenderRowCostsItsSlotAndAnOrderedOneFourBytesMore) {
@@ -177,8 +182,9 @@ TEST(RowSharingTest, ClearGivesTheMemoryBack) {
     EXPECT_EQ(rows.Size(), 0u);
     EXPECT_EQ(rows.HeldBytes(), 0u);
     if (kResidentMemoryCounts) {
-        EXPECT_LE(static_cast<double>(ResidentBytes()), 1.1 * static_cast<double>(before))
-            << "before " << before << ", full " << full;
+        // The heap's top and the sorting thread's cached stack may keep a few pages; the store's
+        // own pages and the sort's arrays, some 30 MB, must go.
+        EXPECT_LE(ResidentBytes(), before + (full - before) / 20) << "before " << before << ", full " << full;
     }
     rows.PushFront(AutoSenderRow(1));
     EXPECT_EQ(rows.Row(0).Text(LogColumn::Severity), "Debug");

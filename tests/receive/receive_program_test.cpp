@@ -264,11 +264,17 @@ TEST(ReceiveProgram, EndsWithStatus0AsSoonAsEveryStreamBroughtEveryNumber) {
     ReceiveProcess receiver(
         {"-t", "tcp", "-p", std::to_string(port), "--expect", "3", "--json", "--idle-timeout", "300"});
     ASSERT_TRUE(receiver.WaitUntilListening());
-    for (const char* host : {"alpha", "beta"}) {
-        std::vector<std::string> messages;
-        for (int number = 3; number >= 1; --number) messages.push_back(Numbered(number, host));
-        SendMessages(Way::TcpLf, "127.0.0.1", port, messages);
-    }
+    // Each stream on a connection of its own, beta whole before alpha's last: however the
+    // receiver's reads fall, alpha completes with beta already there to be read.
+    const int alpha = Open("127.0.0.1", port, SOCK_STREAM);
+    const int beta = Open("127.0.0.1", port, SOCK_STREAM);
+    ASSERT_GE(alpha, 0);
+    ASSERT_GE(beta, 0);
+    WriteAll(alpha, Numbered(3, "alpha") + "\n" + Numbered(2, "alpha") + "\n");
+    WriteAll(beta, Numbered(3, "beta") + "\n" + Numbered(2, "beta") + "\n" + Numbered(1, "beta") + "\n");
+    WriteAll(alpha, Numbered(1, "alpha") + "\n");
+    close(alpha);
+    close(beta);
     const ReceiveResult result = receiver.Wait(30s);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(JsonField(result.out, "unique"), 6u) << result.out;
