@@ -75,30 +75,25 @@ void EventLoop::Run() {
     const Deadline started = SteadyClock::now();
     lastArrival_ = started;
     Deadline nextTick = started + settings_.tickInterval;
-    std::optional<Deadline> completeSince;
+    std::optional<Deadline> endingSince;
     while (!StopRequested()) {
         const Deadline now = SteadyClock::now();
-        if (counter_.Complete()) {
-            // Every stream seen is whole by what this thread has read, but a round reads only the
-            // sockets that were ready when it began: another listener's datagrams or a second
-            // connection may already be here, a stream that is not whole yet. The run ends once a
-            // look at every socket finds nothing more, or after kLongestWait of a sender that goes
-            // on after its last number.
-            if (!completeSince) completeSince = now;
-            if (now - *completeSince >= kLongestWait || WaitAndServe(now) == 0) break;
+        const std::optional<Deadline> idleEnd =
+            settings_.idleTimeout ? std::optional(DeadlineAfter(*settings_.idleTimeout, lastArrival_)) : std::nullopt;
+        if (counter_.Complete() || (settings_.end && now >= *settings_.end) || (idleEnd && now >= *idleEnd)) {
+            // A round reads only the sockets that were ready when it began, and a receiver that
+            // was held up (a stopped process, a busy machine) may find its idle time gone with
+            // datagrams still queued: before the run ends, every socket is looked at once more
+            // and what waits there is read, which may bring a stream that is not whole yet or end
+            // the idleness. A sender that goes on and on is given kLongestWait of it.
+            if (!endingSince) endingSince = now;
+            if (now - *endingSince >= kLongestWait || WaitAndServe(now) == 0) break;
             continue;
         }
-        completeSince.reset();
+        endingSince.reset();
         Deadline wake = now + kLongestWait;
-        if (settings_.end) {
-            if (now >= *settings_.end) break;
-            wake = std::min(wake, *settings_.end);
-        }
-        if (settings_.idleTimeout) {
-            const Deadline idleEnd = DeadlineAfter(*settings_.idleTimeout, lastArrival_);
-            if (now >= idleEnd) break;
-            wake = std::min(wake, idleEnd);
-        }
+        if (settings_.end) wake = std::min(wake, *settings_.end);
+        if (idleEnd) wake = std::min(wake, *idleEnd);
         if (settings_.tick) {
             if (now >= nextTick) {
                 settings_.tick();

@@ -60,8 +60,8 @@ public:
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
 
-    // Until the end, the idle timeout, every expected number (once nothing more is waiting in
-    // any socket), or a stop request (Ctrl-C). Then
+    // Until the end, the idle timeout or every expected number, once what already waits in the
+    // sockets has been read; or until a stop request (Ctrl-C). Then
     // the connections still open are closed; one inside a message is reported and counted, its
     // message not. Only a connection that ends in order (FIN, or TLS close_notify) hands on a
     // last message without its LF.

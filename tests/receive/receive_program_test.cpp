@@ -709,6 +709,24 @@ TEST(ReceiveProgram, ABurstDroppedWholeIsCountedAsKernelDrops) {
     EXPECT_NE(result.err.find("kernel drops " + std::to_string(dropped)), std::string::npos) << result.err;
 }
 
+// A receiver held up past its idle time (stopped, or on a busy machine) finds the datagrams that
+// came meanwhile waiting in its socket: it reads them before it ends, rather than end unread.
+TEST(ReceiveProgram, AReceiverHeldUpPastItsIdleTimeReadsWhatWaitedBeforeItEnds) {
+    const std::uint16_t port = FreeUdpPort();
+    ReceiveProcess receiver({"-p", std::to_string(port), "--json", "--idle-timeout", "0.5"});
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    receiver.Signal(SIGSTOP);
+    std::vector<std::string> messages;
+    for (int number = 1; number <= 100; ++number) messages.push_back(Numbered(number));
+    SendMessages(Way::Udp, "127.0.0.1", port, messages);
+    std::this_thread::sleep_for(1s);
+    receiver.Signal(SIGCONT);
+    const ReceiveResult result = receiver.Wait(30s);
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonField(result.out, "unique"), 100u) << result.out;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
