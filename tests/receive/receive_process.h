@@ -57,12 +57,18 @@ public:
     // Waits until every listener is open (its "listening on" line is out) or the process ended;
     // false when that did not come within the wait.
     bool WaitUntilListening(std::size_t listeners = 1, std::chrono::seconds wait = std::chrono::seconds(10)) {
+        return WaitUntilToldOf("listening on", listeners, wait);
+    }
+
+    // Waits until standard error has told text as often, or the process ended; false when that
+    // did not come within the wait.
+    bool WaitUntilToldOf(const std::string& text, std::size_t times, std::chrono::seconds wait) {
         const auto end = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < end) {
             const std::string err = Read("err");
             std::size_t found = 0;
-            for (std::size_t at = 0; (at = err.find("listening on", at)) != std::string::npos; ++at) ++found;
-            if (found >= listeners) return true;
+            for (std::size_t at = 0; (at = err.find(text, at)) != std::string::npos; ++at) ++found;
+            if (found >= times) return true;
             if (process_->WaitForExit(std::chrono::milliseconds(10)) >= 0) return false;
         }
         return false;

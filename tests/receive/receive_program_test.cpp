@@ -994,8 +994,9 @@ TEST(ReceiveTls, SendersThatAbuseKeyUpdatesAreEndedWithoutSpinningAndTheGoodOneI
     int sent = 0;
     while (sent <= static_cast<int>(TlsChannel::kMostKeyUpdates) && endless.UpdateKeys(SSL_KEY_UPDATE_NOT_REQUESTED))
         ++sent;
-    // Past the first one's deadline: the run ends once the good sender's numbers are all in.
-    std::this_thread::sleep_for(5s);
+    // Both ended, however long a loaded machine took to reach the first one's deadline: the run
+    // ends once the good sender's numbers are all in.
+    EXPECT_TRUE(receiver.WaitUntilToldOf(": TLS session ended: ", 2, 60s));
     SendMessages(Way::TlsOctet, "127.0.0.1", port, GoodMessages());
     const ReceiveResult result = receiver.Wait(30s);
 
