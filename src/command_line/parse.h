@@ -21,13 +21,17 @@ std::unique_ptr<CLI::App> NewCommandLine(const std::string& program, const std::
 std::optional<std::string> ParseOrTell(CLI::App& app, int argc, const char* const* argv);
 
 // Reads the command line by the one table of options that makeCommandLine binds to new options,
-// and checks what it gave by makePlan; a bad command line is an EUsageError.
+// and checks what it gave by makePlan; a bad command line is an EUsageError. tell, when given,
+// may find in the options a text to print instead of running (a program's own listings).
 template <typename Options, typename Plan>
 CommandLineOf<Plan> ReadCommandLineBy(std::unique_ptr<CLI::App> (*makeCommandLine)(Options&),
-                                      Plan (*makePlan)(const Options&), int argc, const char* const* argv) {
+                                      Plan (*makePlan)(const Options&), int argc, const char* const* argv,
+                                      std::optional<std::string> (*tell)(const Options&) = nullptr) {
     Options options;
     const std::unique_ptr<CLI::App> app = makeCommandLine(options);
     if (std::optional<std::string> text = ParseOrTell(*app, argc, argv)) return {std::nullopt, std::move(*text)};
+    if (tell != nullptr)
+        if (std::optional<std::string> text = tell(options)) return {std::nullopt, std::move(*text)};
     return {makePlan(options), ""};
 }
 

@@ -10,6 +10,7 @@
 #include "command_line/names.h"
 #include "command_line/numbers.h"
 #include "command_line/parse.h"
+#include "send/rfc3164_fields.h"
 #include "syslog/framing/relp_frame.h"
 #include "syslog/id_exception.h"
 #include "syslog/message/rfc3339.h"
@@ -47,15 +48,9 @@ std::string CheckedHost(const std::string& host) {
     return host;
 }
 
-// RFC 3164 (4.1.2) and RFC 5424 (6.2.4) agree on a HOSTNAME of printable US-ASCII without
-// space, 1 to 255 characters.
 std::string CheckedRfc3164Hostname(const std::string& name, const char* whose) {
-    const auto bad = std::find_if(name.begin(), name.end(), [](char c) { return c < 33 || c > 126; });
-    if (!name.empty() && name.size() <= 255 && bad == name.end()) return name;
-    std::string reason = name.empty() ? "it is empty"
-                         : name.size() > 255
-                             ? "it has " + std::to_string(name.size()) + " characters, at most 255"
-                             : "character " + std::to_string(bad - name.begin() + 1) + " is not printable US-ASCII";
+    const std::string reason = Rfc3164HostnameFault(name);
+    if (reason.empty()) return name;
     Refuse(std::string(whose) + " \"" + name + "\" is not an RFC 3164 HOSTNAME: " + reason +
            " (printable US-ASCII without space, 1 to 255 characters)" +
            (std::string(whose) == "--hostname" ? "." : "; give one with --hostname."));
@@ -86,24 +81,6 @@ std::pair<TIdSyslogFacility, TIdSyslogSeverity> ParsePriority(const std::string&
     return {static_cast<TIdSyslogFacility>(number / 8), static_cast<TIdSyslogSeverity>(number % 8)};
 }
 
-// The TAG of RFC 3164 (4.1.3) and the PID after it in brackets, as logger writes them: a TAG of
-// at most 32 characters, and neither with space, ':', '[' or ']' that would end it early.
-void CheckRfc3164Tag(const std::string& tag, const std::string& pid) {
-    const auto plain = [](const std::string& text) {
-        return std::all_of(text.begin(), text.end(),
-                           [](char c) { return c >= 33 && c <= 126 && c != ':' && c != '[' && c != ']'; });
-    };
-    if (!pid.empty() && tag.empty()) Refuse("--procid in rfc3164 follows the TAG: give --app-name too.");
-    if (tag.size() > 32 || !plain(tag))
-        Refuse("--app-name \"" + tag +
-               "\" is not an RFC 3164 TAG: at most 32 printable US-ASCII characters, "
-               "without space, ':', '[' or ']'.");
-    if (pid.size() > 128 || !plain(pid))
-        Refuse("--procid \"" + pid +
-               "\" cannot stand in brackets after the TAG: at most 128 printable US-ASCII "
-               "characters, without space, ':', '[' or ']'.");
-}
-
 }  // namespace
 
 std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
@@ -112,11 +89,46 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     auto* words = app->add_option("MESSAGE", options.words,
                                   "The message text; several words are joined with single spaces. Without it, "
                                   "every line of --input or of standard input is one message.");
-    app->add_option("-i,--input", options.input,
-                    "Read the messages from FILE, one per line, instead of standard input (- for standard input).")
-        ->type_name("FILE")
-        ->check(kInputFile)
-        ->excludes(words);
+    auto* input =
+        app->add_option("-i,--input", options.input,
+                        "Read the messages from FILE, one per line, instead of standard input (- for standard input).")
+            ->type_name("FILE")
+            ->check(kInputFile)
+            ->excludes(words);
+    auto* templateText =
+        app->add_option("--template", options.templateText,
+                        "Make each message from this template: text with fields drawn anew for every message, such "
+                        "as 'user=${word:users} src=${ipv4:10.0.0.0/8} port=${int:1024..65535}' (the fields are in "
+                        "the manual page, TEMPLATES).")
+            ->type_name("TEXT")
+            ->excludes(words)
+            ->excludes(input);
+    auto* templateFile = app->add_option("--template-file", options.templateFile,
+                                         "Make the messages from a template file: header fields, then variants of "
+                                         "messages with their weights, as --print-preset prints them.")
+                             ->type_name("FILE")
+                             ->check(kExistingFile)
+                             ->excludes(words)
+                             ->excludes(input)
+                             ->excludes(templateText);
+    app->add_option("--preset", options.preset,
+                    "Make the messages in a format that pipelines parse: cef, leef, json, kv, apache, sshd, cisco-asa, "
+                    "pan-traffic, fortigate or windows-security (--list-presets, --print-preset).")
+        ->type_name("NAME")
+        ->excludes(words)
+        ->excludes(input)
+        ->excludes(templateText)
+        ->excludes(templateFile);
+    app->add_option("--seed", options.seed,
+                    "Draw the templates' fields from this seed: the same seed gives the same messages, byte for byte "
+                    "with --timestamp; without it a seed is drawn and told in the summary.")
+        ->type_name("N")
+        ->transform(WholeNumber(0, UINT64_MAX));
+    app->add_flag("--list-presets", options.listPresets,
+                  "List the presets with what each one makes, and send nothing.");
+    app->add_option("--print-preset", options.printPreset,
+                    "Print a preset as its template file, to copy and change for --template-file, and send nothing.")
+        ->type_name("NAME");
     app->add_option("-H,--host", options.host,
                     "Destination: a host name, an IPv4 or an IPv6 address (default 127.0.0.1).")
         ->type_name("HOST");
@@ -137,12 +149,13 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         app->add_option("-f,--facility", options.facility,
                         "A number from 0 to 23, a name such as local7, user, kern, mail, daemon, auth or cron, or the "
                         "window's name such as \"Local Use Seven\", in any letter case (default user; every name is "
-                        "in the manual page).")
+                        "in the manual page); or a mix drawn for each message, such as local0*3,local4.")
             ->type_name("FACILITY");
     auto* severity =
         app->add_option("-s,--severity", options.severity,
                         "A number from 0 to 7, one of emerg, alert, crit, err, warning, notice, info, debug, or the "
-                        "window's name such as \"Warning\", in any letter case (default notice).")
+                        "window's name such as \"Warning\", in any letter case (default notice); or a mix drawn for "
+                        "each message, such as info*90,warning*8,err*2.")
             ->type_name("SEVERITY");
     app->add_option("--priority", options.priority,
                     "Facility and severity at once, as logger takes them (local0.info), or the priority number "
@@ -156,10 +169,11 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->transform(CLI::IsMember({"rfc3164", "rfc5424"}, CLI::ignore_case));
     app->add_option("--hostname", options.hostname,
                     "The HOSTNAME field instead of this machine's name: printable US-ASCII without space, 1 to 255 "
-                    "characters.")
+                    "characters; a template such as 'fw-${int:001..500}' draws one for each message.")
         ->type_name("NAME");
     app->add_option("--app-name", options.rfc5424.appName,
-                    "APP-NAME of rfc5424 (default -); in rfc3164 the TAG before the text, as \"NAME: \" (logger's -t).")
+                    "APP-NAME of rfc5424 (default -); in rfc3164 the TAG before the text, as \"NAME: \" (logger's -t). "
+                    "This, --procid and --msgid may be templates too.")
         ->type_name("NAME");
     app->add_option("--procid", options.rfc5424.procId,
                     "PROCID of rfc5424 (default -); in rfc3164 after the TAG, as \"NAME[ID]: \" (logger's -i).")
@@ -326,12 +340,26 @@ void PlanWaits(const SendOptions& options, SendPlan& plan) {
 
 // What each message is: its priority, its layout and the fields of that layout.
 void PlanMessage(const SendOptions& options, SendPlan& plan) {
-    plan.facility = ParseFacility(options.facility);
-    plan.severity = ParseSeverity(options.severity);
+    // A mix is drawn per message by the traffic plan; the plan's own code is the default.
+    const auto single = [](const std::optional<std::string>& value) {
+        return value && value->find_first_of(",*") == std::string::npos;
+    };
+    if (single(options.facility)) plan.facility = ParseFacility(*options.facility);
+    if (single(options.severity)) plan.severity = ParseSeverity(*options.severity);
     if (options.priority) std::tie(plan.facility, plan.severity) = ParsePriority(*options.priority);
     plan.format = options.format == "rfc5424" ? MessageFormat::Rfc5424 : MessageFormat::Rfc3164;
+    // A field drawn from a template is checked for each message it makes; the plan keeps the
+    // fixed ones.
+    const auto fixed = [](const std::string& value) { return IsTemplateText(value) ? std::string() : value; };
+    Rfc5424Fields fields = options.rfc5424;
+    fields.appName = fixed(fields.appName);
+    fields.procId = fixed(fields.procId);
+    fields.msgId = fixed(fields.msgId);
+    const bool tagDrawn = IsTemplateText(options.rfc5424.appName) || IsTemplateText(options.rfc5424.procId);
     if (plan.format == MessageFormat::Rfc3164) {
-        CheckRfc3164Tag(options.rfc5424.appName, options.rfc5424.procId);
+        if (const std::string fault = Rfc3164TagFault(options.rfc5424.appName, options.rfc5424.procId);
+            !fault.empty() && !tagDrawn)
+            Refuse(fault);
         const std::pair<bool, const char*> rfc5424Only[] = {{!options.rfc5424.msgId.empty(), "--msgid"},
                                                             {!options.rfc5424.structuredData.empty(), "--sd"},
                                                             {options.rfc5424.bom, "--bom"},
@@ -343,13 +371,14 @@ void PlanMessage(const SendOptions& options, SendPlan& plan) {
                        " applies to --format rfc5424; rfc3164 messages are the window's, cut to 1024 bytes.");
     }
     const bool local = plan.transport == TransportKind::Unix;
-    plan.hostname = options.hostname;
+    const bool hostnameDrawn = options.hostname && IsTemplateText(*options.hostname);
+    if (!hostnameDrawn) plan.hostname = options.hostname;
     if (local && plan.format == MessageFormat::Rfc3164 && options.hostname)
         Refuse("--hostname does not apply to rfc3164 on a local socket, whose layout has no HOSTNAME.");
-    if (plan.format == MessageFormat::Rfc3164 && !local)
+    if (plan.format == MessageFormat::Rfc3164 && !local && !hostnameDrawn)
         plan.hostname = CheckedRfc3164Hostname(options.hostname.value_or(SocketLayer::Use()->LocalHostName()),
                                                options.hostname ? "--hostname" : "This machine's name");
-    plan.rfc5424 = options.rfc5424;
+    plan.rfc5424 = fields;
     plan.maxSize = options.maxSize.value_or(0);
     if (!options.timestamp.empty()) plan.timestamp = ParseTimestamp(options.timestamp);
 }
@@ -371,6 +400,20 @@ void PlanRun(const SendOptions& options, SendPlan& plan) {
         Refuse("--connections with input lines needs --input FILE, which each connection reads for itself.");
     if (plan.connections > 1 && options.dryRun) Refuse("--dry-run prints one run; --connections applies to sending.");
     plan.dryRun = options.dryRun;
+}
+
+// What makes the messages differ: templates, presets, header fields drawn, mixes; and the seed.
+void PlanGeneratedTraffic(const SendOptions& options, SendPlan& plan) {
+    plan.traffic = PlanTraffic(options, plan);
+    plan.seed = options.seed;
+    if (!plan.traffic) return;
+    const std::vector<VariantPlan>& variants = plan.traffic->variants;
+    const bool templated = std::any_of(variants.begin(), variants.end(),
+                                       [](const VariantPlan& variant) { return variant.body.has_value(); });
+    if (templated && plan.size > 0)
+        Refuse(
+            "--size pads a message's text with x, which would break the format of its template; make the "
+            "template longer (${hex:N} adds N characters).");
 }
 
 void PlanTls(const SendOptions& options, SendPlan& plan) {
@@ -399,6 +442,7 @@ SendPlan MakePlan(const SendOptions& options) {
     PlanWaits(options, plan);
     PlanMessage(options, plan);
     PlanRun(options, plan);
+    PlanGeneratedTraffic(options, plan);
     PlanTls(options, plan);
     plan.json = options.json;
     plan.quiet = options.quiet;
@@ -406,7 +450,7 @@ SendPlan MakePlan(const SendOptions& options) {
 }
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
-    return ReadCommandLineBy(MakeCommandLine, MakePlan, argc, argv);
+    return ReadCommandLineBy(MakeCommandLine, MakePlan, argc, argv, PresetListing);
 }
 
 }  // namespace pulsegram

@@ -10,6 +10,7 @@
 #include "command_line/program_frame.h"
 #include "command_line/transport_kind.h"
 #include "command_line/usage_error.h"
+#include "send/traffic_plan.h"
 #include "syslog/framing/stream_framer.h"
 #include "syslog/message/date_time.h"
 #include "syslog/message/syslog_message.h"
@@ -42,8 +43,9 @@ struct SendOptions {
     std::optional<std::int32_t> port;
     std::optional<std::string> socketPath;
     std::string transport = "udp";
-    std::string facility = "user";
-    std::string severity = "notice";
+    // A name, or a weighted mix of names ("info*9,err"); none for the default.
+    std::optional<std::string> facility;
+    std::optional<std::string> severity;
     std::optional<std::string> priority;
     std::string format = "rfc3164";
     std::optional<std::string> hostname;
@@ -65,6 +67,14 @@ struct SendOptions {
     double giveUp = 10;
     bool json = false;
     bool quiet = false;
+    // The messages made from a template, a template file or a preset, and the seed they are drawn by.
+    std::optional<std::string> templateText;
+    std::string templateFile;
+    std::string preset;
+    std::optional<std::uint64_t> seed;
+    // Printing the presets instead of sending.
+    bool listPresets = false;
+    std::string printPreset;
 };
 
 // What a run does, checked and in the library's terms.
@@ -104,6 +114,11 @@ struct SendPlan {
     double giveUpSeconds = 10;
     bool json = false;
     bool quiet = false;
+    // What makes the messages differ (templates, drawn header fields, mixes); none when every
+    // message is its text. Header fields drawn from templates are left out of the fields above.
+    std::optional<TrafficPlan> traffic;
+    // The seed given (--seed); a run that draws and was given none draws one.
+    std::optional<std::uint64_t> seed;
 };
 
 // The command line's one table of options, bound to options; --help, the usage errors and the

@@ -1,5 +1,8 @@
 #include "send/packet_layout.h"
 
+#include "send/rfc3164_fields.h"
+#include "syslog/id_exception.h"
+
 namespace pulsegram {
 namespace {
 
@@ -12,15 +15,26 @@ DateTime LocalPart(const PreciseDateTime& t) {
 WindowLayout::WindowLayout(const SendPlan& plan)
     : fixed_(plan.timestamp.has_value()),
       stamp_(fixed_ ? LocalPart(*plan.timestamp) : DateTime{}),
-      record_([this] { return stamp_; }, plan.hostname.value()) {
+      // A host name drawn for each message comes with it.
+      record_([this] { return stamp_; }, plan.hostname.value_or("")) {
     record_.SetFacility(plan.facility);
     record_.SetSeverity(plan.severity);
     if (fixed_) record_.SetTimeStamp(stamp_);
 }
 
-void WindowLayout::Prepare(std::uint64_t) {
+void WindowLayout::Prepare(std::uint64_t, const MessageTime& time, const GeneratedMessage* generated) {
+    if (generated) {
+        record_.SetFacility(generated->facility);
+        record_.SetSeverity(generated->severity);
+        if (generated->hostname && *generated->hostname != record_.Hostname()) {
+            if (const std::string fault = Rfc3164HostnameFault(*generated->hostname); !fault.empty())
+                throw EInvalidSyslogMessage(
+                    "A host name drawn from the template is not an RFC 3164 HOSTNAME: " + fault + ".");
+            record_.SetHostname(*generated->hostname);
+        }
+    }
     if (fixed_) return;
-    stamp_ = CurrentLocalDateTime();
+    stamp_ = LocalPart(time.local);
     record_.SetTimeStamp(stamp_);
 }
 
@@ -34,8 +48,9 @@ LocalLayout::LocalLayout(const SendPlan& plan)
     if (fixed_) message_.SetTimeStamp(LocalPart(*plan.timestamp));
 }
 
-void LocalLayout::Prepare(std::uint64_t) {
-    if (!fixed_) message_.SetTimeStamp(CurrentLocalDateTime());
+void LocalLayout::Prepare(std::uint64_t, const MessageTime& time, const GeneratedMessage* generated) {
+    if (generated) message_.SetPriority(generated->facility, generated->severity);
+    if (!fixed_) message_.SetTimeStamp(LocalPart(time.local));
 }
 
 Rfc5424Layout::Rfc5424Layout(const SendPlan& plan)
@@ -58,9 +73,18 @@ Rfc5424Layout::Rfc5424Layout(const SendPlan& plan)
     }
 }
 
-void Rfc5424Layout::Prepare(std::uint64_t number) {
+void Rfc5424Layout::Prepare(std::uint64_t number, const MessageTime& time, const GeneratedMessage* generated) {
     if (sequenceId_) message_.SetSequenceId(static_cast<std::uint32_t>((number - 1) % kLargestSequenceId + 1));
-    if (!fixed_) message_.SetTimeStamp(CurrentPreciseLocalDateTime());
+    if (!fixed_) message_.SetTimeStamp(time.local);
+    if (!generated) return;
+    // Each change makes the header's text again: only what changed is set.
+    const GeneratedMessage& drawn = *generated;
+    if (drawn.facility != message_.Facility()) message_.SetFacility(drawn.facility);
+    if (drawn.severity != message_.Severity()) message_.SetSeverity(drawn.severity);
+    if (drawn.hostname && *drawn.hostname != message_.Hostname()) message_.SetHostname(*drawn.hostname);
+    if (drawn.appName && *drawn.appName != message_.AppName()) message_.SetAppName(*drawn.appName);
+    if (drawn.procId && *drawn.procId != message_.ProcId()) message_.SetProcId(*drawn.procId);
+    if (drawn.msgId && *drawn.msgId != message_.MsgId()) message_.SetMsgId(*drawn.msgId);
 }
 
 void Rfc5424Layout::Build(const std::string& text, std::string& packet) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "send/message_generator.h"
 #include "send/options.h"
 #include "syslog/message/local_syslog_message.h"
 #include "syslog/message/rfc5424_message.h"
@@ -12,9 +13,10 @@
 namespace pulsegram {
 
 // The layouts a PacketMaker builds its packets in, each set up once from the plan. Before each
-// message, Prepare stamps it with the time it is made, unless the plan fixed one, and gives it
-// what its number carries; Build then makes the packet of a text in packet's reused storage. A
-// value the layout refuses is an EInvalidSyslogMessage.
+// message, Prepare stamps it with its time (the plan's fixed one, or when it is made), gives it
+// what its number carries and, for generated traffic, the header fields drawn for it; Build then
+// makes the packet of a text in packet's reused storage. A value the layout refuses is an
+// EInvalidSyslogMessage.
 
 // RFC 3164 to a network destination: the window's own record, so that they are the window's bytes.
 class WindowLayout {
@@ -23,7 +25,7 @@ public:
     WindowLayout(const WindowLayout&) = delete;  // the record's clock reads this layout's stamp
     WindowLayout& operator=(const WindowLayout&) = delete;
 
-    void Prepare(std::uint64_t number);
+    void Prepare(std::uint64_t number, const MessageTime& time, const GeneratedMessage* generated);
     void Build(const std::string& text, std::string& packet);
 
 private:
@@ -40,7 +42,7 @@ class LocalLayout {
 public:
     explicit LocalLayout(const SendPlan& plan);
 
-    void Prepare(std::uint64_t number);
+    void Prepare(std::uint64_t number, const MessageTime& time, const GeneratedMessage* generated);
     void Build(const std::string& text, std::string& packet) const { message_.BuildPacket(text, packet); }
 
 private:
@@ -53,7 +55,7 @@ class Rfc5424Layout {
 public:
     explicit Rfc5424Layout(const SendPlan& plan);
 
-    void Prepare(std::uint64_t number);
+    void Prepare(std::uint64_t number, const MessageTime& time, const GeneratedMessage* generated);
     void Build(const std::string& text, std::string& packet);
 
 private:

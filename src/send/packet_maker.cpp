@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "send/rfc3164_fields.h"
+#include "syslog/id_exception.h"
+
 namespace pulsegram {
 namespace {
 
@@ -11,30 +14,50 @@ PacketLayout ChosenLayout(const SendPlan& plan) {
     return PacketLayout(std::in_place_type<WindowLayout>, plan);
 }
 
-}  // namespace
-
-PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream) : size_(plan.size), layout_(ChosenLayout(plan)) {
-    if (plan.sequence) stream_ = std::move(stream);
-    if (plan.format == MessageFormat::Rfc3164 && !plan.rfc5424.appName.empty())
-        tag_ = plan.rfc5424.appName + (plan.rfc5424.procId.empty() ? "" : "[" + plan.rfc5424.procId + "]") + ": ";
+std::int64_t ClockMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-const std::string& PacketMaker::Marked(const std::string& text, std::uint64_t number) {
+}  // namespace
+
+PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream, std::uint64_t seed)
+    : rfc3164_(plan.format == MessageFormat::Rfc3164), size_(plan.size), layout_(ChosenLayout(plan)) {
+    if (plan.sequence) {
+        stream_ = std::move(stream);
+        mark_ = MarkStream{stream_->run, stream_->stream};
+    }
+    if (rfc3164_) tag_ = Rfc3164TagPrefix(plan.rfc5424.appName, plan.rfc5424.procId);
+    if (plan.timestamp) fixedTime_ = MessageTimeOf(*plan.timestamp);
+    if (plan.traffic)
+        generator_.emplace(*plan.traffic, seed, stream_ ? stream_->stream : stream.stream, mark_ ? &*mark_ : nullptr);
+}
+
+const std::string& PacketMaker::Marked(const std::string& text, std::uint64_t number, std::int64_t madeMicroseconds) {
     if (!stream_) return text;
-    // The send time is the clock's even with --timestamp: it is what latency is measured from.
-    const auto now =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     marked_.clear();
-    AppendSequenceMark(marked_, number, stream_->run, stream_->stream, now.count());
+    AppendSequenceMark(marked_, number, stream_->run, stream_->stream, madeMicroseconds);
     marked_ += text;
     return marked_;
 }
 
 void PacketMaker::Make(const std::string& plainText, std::uint64_t number, std::string& packet) {
-    const std::string& text = Marked(plainText, number);
+    const MessageTime time = fixedTime_ ? *fixedTime_ : CurrentMessageTime();
+    // The send time is the clock's even with --timestamp: it is what latency is measured from.
+    const std::int64_t made = fixedTime_ ? ClockMicroseconds() : time.epochMicroseconds;
+    const GeneratedMessage* generated = generator_ ? &generator_->Make(number, time, made) : nullptr;
+    const std::string& body = generated && generated->hasBody ? generated->body : plainText;
+    const std::string& text = generated && generated->bodyHasMark ? body : Marked(body, number, made);
+    if (generated && rfc3164_) {
+        const std::string& appName = generated->appName.value_or(std::string());
+        const std::string& procId = generated->procId.value_or(std::string());
+        if (const std::string fault = Rfc3164TagFault(appName, procId); !fault.empty())
+            throw EInvalidSyslogMessage("The template drew a TAG that cannot be: " + fault);
+        tag_ = Rfc3164TagPrefix(appName, procId);
+    }
     std::visit(
         [&](auto& layout) {
-            layout.Prepare(number);
+            layout.Prepare(number, time, generated);
             MakeIn(layout, text, packet);
         },
         layout_);

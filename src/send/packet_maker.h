@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "send/message_generator.h"
 #include "send/options.h"
 #include "send/packet_layout.h"
 #include "syslog/message/sequence_mark.h"
@@ -20,22 +21,29 @@ struct RunStream {
 
 // Turns a message text into the bytes of one syslog message in the plan's layout (send/packet_layout),
 // chosen once, with --sequence the text after the mark of syslog/sequence_mark, and with --size padded
-// to that many bytes. The plan's fields are checked when it is made: a value the layout refuses is an
-// EInvalidSyslogMessage.
+// to that many bytes. With generated traffic (templates, presets, drawn header fields) the
+// message's parts come from a MessageGenerator of the connection's own, seeded by the run's seed,
+// and a template's body takes the place of the text. The plan's fields are checked when it is
+// made: a value the layout refuses is an EInvalidSyslogMessage.
 class PacketMaker {
 public:
-    // stream is read with --sequence only.
-    explicit PacketMaker(const SendPlan& plan, RunStream stream = {NewRunId(), 1});
+    // stream is read with --sequence only, seed with generated traffic only.
+    explicit PacketMaker(const SendPlan& plan, RunStream stream = {NewRunId(), 1}, std::uint64_t seed = 0);
+    // The generator's mark refers to the maker's own stream.
+    PacketMaker(const PacketMaker&) = delete;
+    PacketMaker& operator=(const PacketMaker&) = delete;
 
     // The packet of message number (from 1) of the run; packet's storage is reused. A text the
-    // layout refuses (not UTF-8 after --bom) is an EInvalidSyslogMessage.
+    // layout refuses (not UTF-8 after --bom, a host name drawn that is none) is an
+    // EInvalidSyslogMessage.
     void Make(const std::string& text, std::uint64_t number, std::string& packet);
 
 private:
     template <class Layout>
     void MakeIn(Layout& layout, const std::string& text, std::string& packet);
-    const std::string& Marked(const std::string& text, std::uint64_t number);
+    const std::string& Marked(const std::string& text, std::uint64_t number, std::int64_t madeMicroseconds);
 
+    bool rfc3164_;
     // RFC 3164's "TAG[PID]: " before each text, when a TAG is given.
     std::string tag_;
     // The size each packet is padded to (0: none), and the bytes a packet has besides its text,
@@ -45,7 +53,10 @@ private:
     std::string padded_;
     // With --sequence; the marked text is built in marked_.
     std::optional<RunStream> stream_;
+    std::optional<MarkStream> mark_;
     std::string marked_;
+    std::optional<MessageTime> fixedTime_;
+    std::optional<MessageGenerator> generator_;
     PacketLayout layout_;
 };
 

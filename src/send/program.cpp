@@ -25,6 +25,7 @@
 #include "syslog/net/deadline.h"
 #include "syslog/net/file_descriptor.h"
 #include "syslog/net/socket_layer.h"
+#include "syslog/traffic/seeded_random.h"
 #include "syslog/transport/datagram_transport.h"
 #include "syslog/transport/relp_transport.h"
 #include "syslog/transport/stream_transport.h"
@@ -105,15 +106,29 @@ struct Sender {
     std::unique_ptr<Transport> transport;
 };
 
-std::unique_ptr<Sender> MakeSender(const SendPlan& plan, RunStream stream, std::FILE* out,
+// A template whose fixed parts a layout refuses would fail every message: its first message is
+// made once before the run, so that the command line cannot be run instead.
+void CheckFirstMessage(const SendPlan& plan, const RunStream& stream, std::uint64_t seed) {
+    if (!plan.traffic) return;
+    std::string packet;
+    try {
+        PacketMaker(plan, stream, seed).Make("", 1, packet);
+    } catch (const EInvalidSyslogMessage& error) {
+        throw EUsageError(std::string("The first message cannot be made: ") + error.what());
+    }
+}
+
+std::unique_ptr<Sender> MakeSender(const SendPlan& plan, RunStream stream, std::uint64_t seed, std::FILE* out,
                                    const std::shared_ptr<const TlsClientContext>& tls) {
     auto sender = std::make_unique<Sender>();
     try {
-        sender->maker.emplace(plan, std::move(stream));
+        sender->maker.emplace(plan, std::move(stream), seed);
     } catch (const EInvalidSyslogMessage& error) {
         throw EUsageError(error.what());
     }
-    if (plan.text) {
+    if (plan.traffic && plan.traffic->MakesBodies()) {
+        sender->source.emplace(std::string(), plan.count);
+    } else if (plan.text) {
         sender->source.emplace(*plan.text, plan.count);
     } else {
         int descriptor = STDIN_FILENO;
@@ -145,8 +160,10 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
     std::vector<std::unique_ptr<Sender>> senders;
     // Each run numbers anew, so its id tells a receiver its streams from an earlier run's.
     const std::string run = NewRunId();
+    const std::uint64_t seed = plan.seed.value_or(NewSeed());
+    CheckFirstMessage(plan, {run, 1}, seed);
     for (std::size_t connection = 0; connection < plan.connections; ++connection)
-        senders.push_back(MakeSender(plan, {run, static_cast<std::uint32_t>(connection + 1)}, out, tls));
+        senders.push_back(MakeSender(plan, {run, static_cast<std::uint32_t>(connection + 1)}, seed, out, tls));
     if (!plan.dryRun && plan.transport != TransportKind::Unix) CheckHostCanBeFound(plan);
 
     StopOnSignals();
@@ -172,6 +189,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         // The connections started one after the other: the run lasted from the first start to the
         // last end, which no one of them saw.
         result.summary.seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+        if (plan.traffic && plan.traffic->draws) result.summary.seed = seed;
     }
     const RunSummary& summary = result.summary;
     if (summary.failed > 0)

@@ -17,6 +17,7 @@ RunSummary& operator+=(RunSummary& sum, const RunSummary& part) {
     sum.askedRate += part.askedRate;
     if (part.rateHeld) sum.rateHeld = sum.rateHeld.value_or(true) && *part.rateHeld;
     sum.printed = sum.printed || part.printed;
+    if (part.seed) sum.seed = part.seed;
     return sum;
 }
 
@@ -42,15 +43,17 @@ std::string JsonSummary(const RunSummary& summary) {
     char asked[32] = "null";
     if (summary.askedRate > 0) std::snprintf(asked, sizeof asked, "%.1f", summary.askedRate);
     const char* held = summary.askedRate > 0 && summary.rateHeld ? (*summary.rateHeld ? "true" : "false") : "null";
-    char text[400];
+    char seed[24] = "null";
+    if (summary.seed) std::snprintf(seed, sizeof seed, "%llu", static_cast<unsigned long long>(*summary.seed));
+    char text[440];
     std::snprintf(text, sizeof text,
                   "{\"%s\":%llu,\"failed\":%llu,\"unconfirmed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f,"
-                  "\"bytes\":%llu,\"bytes_per_second\":%.1f,\"asked_rate\":%s,\"rate_held\":%s}",
+                  "\"bytes\":%llu,\"bytes_per_second\":%.1f,\"asked_rate\":%s,\"rate_held\":%s,\"seed\":%s}",
                   SentWord(summary), static_cast<unsigned long long>(summary.sent),
                   static_cast<unsigned long long>(summary.failed), static_cast<unsigned long long>(summary.unconfirmed),
                   summary.seconds, PerSecond(summary.sent, summary.seconds),
                   static_cast<unsigned long long>(summary.bytes), PerSecond(summary.bytes, summary.seconds), asked,
-                  held);
+                  held, seed);
     return text;
 }
 
@@ -65,12 +68,14 @@ std::string SummaryText(const RunSummary& summary) {
                       !summary.rateHeld   ? ""
                       : *summary.rateHeld ? ", held"
                                           : ", not held");
-    char text[400];
-    std::snprintf(text, sizeof text, "%s %llu  failed %llu%s  %.2f s  %.0f/s%s  %llu bytes  %.2f MB/s",
+    char seed[32] = "";
+    if (summary.seed) std::snprintf(seed, sizeof seed, "  seed %llu", static_cast<unsigned long long>(*summary.seed));
+    char text[440];
+    std::snprintf(text, sizeof text, "%s %llu  failed %llu%s  %.2f s  %.0f/s%s  %llu bytes  %.2f MB/s%s",
                   SentWord(summary), static_cast<unsigned long long>(summary.sent),
                   static_cast<unsigned long long>(summary.failed), unconfirmed, summary.seconds,
                   PerSecond(summary.sent, summary.seconds), asked, static_cast<unsigned long long>(summary.bytes),
-                  PerSecond(summary.bytes, summary.seconds) / 1e6);
+                  PerSecond(summary.bytes, summary.seconds) / 1e6, seed);
     return text;
 }
 

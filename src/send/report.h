@@ -26,6 +26,8 @@ struct RunSummary {
     std::optional<bool> rateHeld;
     // Nothing went on the wire: the "sent" were printed (a dry run).
     bool printed = false;
+    // The seed the messages' fields were drawn from, when any was drawn: what makes the run again.
+    std::optional<std::uint64_t> seed;
 };
 
 // The counts of runs that went at once, added up; the time is the longest.
@@ -36,14 +38,15 @@ RunSummary& operator+=(RunSummary& sum, const RunSummary& part);
 std::string SystemWords(const std::exception_ptr& failure);
 
 // {"sent":N,"failed":N,"unconfirmed":N,"seconds":S,"messages_per_second":R,"bytes":B,
-//  "bytes_per_second":R,"asked_rate":R,"rate_held":H}, "printed" for "sent" in a dry run;
+//  "bytes_per_second":R,"asked_rate":R,"rate_held":H,"seed":N}, "printed" for "sent" in a dry run;
 // asked_rate and rate_held are null when no rate was asked, and rate_held also while the run
-// goes on.
+// goes on; seed is null when nothing was drawn.
 std::string JsonSummary(const RunSummary& summary);
 
 // "sent 1000  failed 0  0.52 s  1923/s  256000 bytes  0.49 MB/s", with "unconfirmed N" after
 // failed when there are some, " of 2000/s asked, not held" after the rate when a rate was asked
-// ("held" once the run held it), and "printed" for "sent" in a dry run.
+// ("held" once the run held it), "  seed N" at the end when fields were drawn, and "printed"
+// for "sent" in a dry run.
 std::string SummaryText(const RunSummary& summary);
 
 // "The rate asked, 2000/s, was not held: 1500/s."

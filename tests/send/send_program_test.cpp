@@ -184,7 +184,7 @@ TEST(SendProgram, LinesOfStandardInputOrOfAFileGoInTurnCountTimes) {
         EXPECT_TRUE(std::regex_match(
             sent.out,
             std::regex(
-                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9],"bytes":378,"bytes_per_second":[0-9]+\.[0-9],"asked_rate":null,"rate_held":null\}\n)")))
+                R"(\{"sent":6,"failed":0,"unconfirmed":0,"seconds":[0-9]+\.[0-9]{6},"messages_per_second":[0-9]+\.[0-9],"bytes":378,"bytes_per_second":[0-9]+\.[0-9],"asked_rate":null,"rate_held":null,"seed":null\}\n)")))
             << sent.out;
         for (const std::string text : {"1 first line", "2 ", "3 third", "4 first line", "5 ", "6 third"}) {
             const auto datagram = receiver.Receive();
@@ -512,8 +512,9 @@ TEST(SendProgram, StatisticsLinesForLogsAndStandardInputByName) {
     const SendResult json =
         RunSend({"-p", receiver.PortText(), "-r", "40", "-n", "24", "--stats-interval", "0.2", "--json", "x"});
     EXPECT_EQ(json.err, "");
-    EXPECT_TRUE(std::regex_match(json.out, std::regex("(\\{\"sent\":[0-9]+,[^\n]*\"rate_held\":null\\}\n){2,3}"
-                                                      "\\{\"sent\":24,[^\n]*\"rate_held\":(true|false)\\}\n")))
+    EXPECT_TRUE(
+        std::regex_match(json.out, std::regex("(\\{\"sent\":[0-9]+,[^\n]*\"rate_held\":null,\"seed\":null\\}\n){2,3}"
+                                              "\\{\"sent\":24,[^\n]*\"rate_held\":(true|false),\"seed\":null\\}\n")))
         << json.out;
     const SendResult input = RunSend({"-q", "-p", receiver.PortText(), "-i", "-", "--json"}, "one\ntwo\n");
     EXPECT_EQ(JsonField(input.out, "sent"), 2u) << input.err;
@@ -529,7 +530,7 @@ TEST(SendProgram, ARateThatWasNotReachedIsToldButLosesNothing) {
                                                         "[0-9]+/s\\.\n")))
         << result.err;
     EXPECT_NE(result.summary.find("/s of 1000000000/s asked, not held  "), std::string::npos) << result.summary;
-    EXPECT_NE(result.out.find("\"asked_rate\":1000000000.0,\"rate_held\":false}"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"asked_rate\":1000000000.0,\"rate_held\":false,"), std::string::npos) << result.out;
 }
 
 // RFC 5424 stamps carry the local offset from UTC, half hours included, east and west.

@@ -339,6 +339,23 @@ TEST(ReadSequenceNumber, OnlyFromMarksASenderPutThere) {
         {"<13>1 - - - - - - 03 pg:0123abcd:1:5 x", "none", "none"},
         {"<13>1 - - - - - - 18446744073709551616 pg:0123abcd:1:5 x", "none", "none"},
         {"<13>1 - - - - - - x y 3 pg:0123abcd:1:5", "none", "none"},
+        // The kit's mark as one token where a template put it: a JSON value, a CEF extension, the
+        // last column of a CSV line; standing alone, never inside a longer token.
+        {"<134>Jan  4 08:18:58 app-07 inventory[25654]: "
+         "{\"a\":\"b\",\"pg_mark\":\"pg:8e2e73f9:1:17:1799050738215893\"}",
+         "17 pg 8e2e73f9:1 sent 1799050738215893", "17 pg 8e2e73f9:1 sent 1799050738215893"},
+        {"<14>Jan  4 08:18:58 fw-01 CEF:0|V|P|1|100|n|5|src=10.1.2.3 cs6=pg:8e2e73f9:3:5:1 cs6Label=pgmark",
+         "5 pg 8e2e73f9:3 sent 1", "5 pg 8e2e73f9:3 sent 1"},
+        {"<14>Jan  4 08:18:58 fw-01 1,2027/01/04,TRAFFIC,pg:8e2e73f9:3:5:1", "5 pg 8e2e73f9:3 sent 1",
+         "5 pg 8e2e73f9:3 sent 1"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:1:5:7", "5 pg 0123abcd:1 sent 7", "5 pg 0123abcd:1 sent 7"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=xpg:0123abcd:1:5:7", "none", "none"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:1:5:7:8", "none", "none"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:1:5:7z", "none", "none"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:1:05:7", "none", "none"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:0:5:7", "none", "none"},
+        {"<14>Jan  4 08:18:58 fw-01 app: 3 pg:0123abcd:1:9 y=pg:0123abcd:1:5:7", "3 pg 0123abcd:1 sent 9",
+         "3 pg 0123abcd:1 sent 9"},
         // RFC 5424's meta sequenceId, only in its range; out of it the text is not asked.
         {"<13>1 - - - - - [meta sequenceId=\"7\"] 42 hello", "7 meta", "7 meta"},
         {"<13>1 - - - - - [meta sysUpTime=\"1\" sequenceId=\"2147483647\"]", "2147483647 meta", "2147483647 meta"},
@@ -390,6 +407,16 @@ TEST(SequenceMark, ReadsBackWhatItWrote) {
         EXPECT_EQ(mark->number, number);
         EXPECT_EQ(mark->stream, run + ":10000");
         EXPECT_EQ(mark->sentMicroseconds, 1765771234567890);
+
+        std::string embedded = "{\"pg_mark\":\"";
+        AppendEmbeddedSequenceMark(embedded, number, run, kMostMarkedStreams, 1765771234567890);
+        embedded += "\"}";
+        EXPECT_EQ(embedded, "{\"pg_mark\":\"pg:" + run + ":10000:" + std::to_string(number) + ":1765771234567890\"}");
+        const std::optional<SequenceMark> found = FindEmbeddedSequenceMark(embedded);
+        ASSERT_TRUE(found) << embedded;
+        EXPECT_EQ(found->number, number);
+        EXPECT_EQ(found->stream, run + ":10000");
+        EXPECT_EQ(found->sentMicroseconds, 1765771234567890);
     }
 }
 

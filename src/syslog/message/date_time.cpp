@@ -1,5 +1,6 @@
 #include "syslog/message/date_time.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace pulsegram {
@@ -47,6 +48,15 @@ PreciseDateTime CurrentPreciseLocalDateTime() {
                            now.local.tm_sec,
                            static_cast<int>(now.nanosecond / 1000),
                            static_cast<int>(now.local.tm_gmtoff / 60)};
+}
+
+std::int64_t EpochMicroseconds(const PreciseDateTime& t) {
+    const std::chrono::sys_days day =
+        std::chrono::year_month_day(std::chrono::year(t.year), std::chrono::month(static_cast<unsigned>(t.month)),
+                                    std::chrono::day(static_cast<unsigned>(t.day)));
+    const std::int64_t seconds = std::int64_t{day.time_since_epoch().count()} * 86400 + t.hour * 3600 + t.minute * 60 +
+                                 t.second - std::int64_t{t.utcOffsetMinutes} * 60;
+    return seconds * 1000000 + t.microsecond;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }

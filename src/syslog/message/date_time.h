@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace pulsegram {
@@ -42,6 +43,9 @@ struct PreciseDateTime {
 using PreciseClock = std::function<PreciseDateTime()>;
 
 PreciseDateTime CurrentPreciseLocalDateTime();
+
+// The moment as microseconds since 1970 UTC, by its offset.
+std::int64_t EpochMicroseconds(const PreciseDateTime& moment);
 
 bool IsLeapYear(int year);
 // month: 1..12.

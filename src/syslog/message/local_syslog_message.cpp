@@ -2,8 +2,13 @@
 
 namespace pulsegram {
 
-LocalSyslogMessage::LocalSyslogMessage(TIdSyslogFacility facility, TIdSyslogSeverity severity)
-    : priPart_("<" + std::to_string(PriOf(facility, severity)) + ">") {}
+LocalSyslogMessage::LocalSyslogMessage(TIdSyslogFacility facility, TIdSyslogSeverity severity) {
+    SetPriority(facility, severity);
+}
+
+void LocalSyslogMessage::SetPriority(TIdSyslogFacility facility, TIdSyslogSeverity severity) {
+    priPart_ = "<" + std::to_string(PriOf(facility, severity)) + ">";
+}
 
 void LocalSyslogMessage::BuildPacket(std::string_view text, std::string& packet) const {
     packet = priPart_;

@@ -16,6 +16,7 @@ public:
     LocalSyslogMessage(TIdSyslogFacility facility, TIdSyslogSeverity severity);
 
     void SetTimeStamp(const DateTime& value) { timeStamp_ = value; }
+    void SetPriority(TIdSyslogFacility facility, TIdSyslogSeverity severity);
 
     // The packet of text, in packet's reused storage.
     void BuildPacket(std::string_view text, std::string& packet) const;

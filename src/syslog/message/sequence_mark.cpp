@@ -53,6 +53,61 @@ void AppendSequenceMark(std::string& out, std::uint64_t number, std::string_view
     out += ' ';
 }
 
+void AppendEmbeddedSequenceMark(std::string& out, std::uint64_t number, std::string_view run, std::uint32_t stream,
+                                std::int64_t sentMicroseconds) {
+    out += kMarkTag;
+    out += run;
+    out += ':';
+    AppendDecimal(out, stream);
+    out += ':';
+    AppendDecimal(out, number);
+    out += ':';
+    AppendDecimal(out, sentMicroseconds);
+}
+
+namespace {
+
+bool IsWordByte(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':';
+}
+
+// "RUN:STREAM:" at the start of text; how many bytes it took, 0 for none.
+std::size_t ReadRunAndStream(std::string_view text) {
+    const std::string_view run = text.substr(0, kRunIdLength);
+    if (run.size() != kRunIdLength || run.find_first_not_of(kHexDigits) != std::string_view::npos ||
+        text.substr(kRunIdLength, 1) != ":")
+        return 0;
+    std::uint32_t stream = 0;
+    const std::size_t digits = ReadDecimal(text.substr(kRunIdLength + 1), stream);
+    if (digits == 0 || stream > kMostMarkedStreams || text.substr(kRunIdLength + 1 + digits, 1) != ":") return 0;
+    return kRunIdLength + 1 + digits + 1;
+}
+
+std::optional<SequenceMark> ReadEmbeddedAt(std::string_view text, std::size_t at) {
+    if (at > 0 && IsWordByte(text[at - 1])) return std::nullopt;
+    const std::string_view rest = text.substr(at + kMarkTag.size());
+    const std::size_t runAndStream = ReadRunAndStream(rest);
+    if (runAndStream == 0) return std::nullopt;
+    SequenceMark mark;
+    mark.stream = rest.substr(0, runAndStream - 1);
+    std::size_t position = runAndStream;
+    const std::size_t numberDigits = ReadDecimal(rest.substr(position), mark.number);
+    if (numberDigits == 0 || rest.substr(position + numberDigits, 1) != ":") return std::nullopt;
+    position += numberDigits + 1;
+    const std::size_t timeDigits = ReadDecimal(rest.substr(position), mark.sentMicroseconds);
+    position += timeDigits;
+    if (timeDigits == 0 || (position < rest.size() && IsWordByte(rest[position]))) return std::nullopt;
+    return mark;
+}
+
+}  // namespace
+
+std::optional<SequenceMark> FindEmbeddedSequenceMark(std::string_view text) {
+    for (std::size_t at = text.find(kMarkTag); at != std::string_view::npos; at = text.find(kMarkTag, at + 1))
+        if (std::optional<SequenceMark> mark = ReadEmbeddedAt(text, at)) return mark;
+    return std::nullopt;
+}
+
 std::optional<SequenceMark> ReadSequenceMark(std::string_view text) {
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
     std::uint64_t number = 0;
@@ -64,22 +119,15 @@ std::optional<SequenceMark> ReadSequenceMark(std::string_view text) {
 std::optional<SequenceMark> ReadSequenceMarkAfter(std::uint64_t number, std::string_view text) {
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
     if (text.substr(0, kMarkTag.size()) != kMarkTag) return std::nullopt;
-    std::size_t at = kMarkTag.size();
-    const std::string_view run = text.substr(at, kRunIdLength);
-    if (run.size() != kRunIdLength || run.find_first_not_of(kHexDigits) != std::string_view::npos ||
-        text.substr(at + kRunIdLength, 1) != ":")
-        return std::nullopt;
-    at += kRunIdLength + 1;
-    std::uint32_t stream = 0;
-    const std::size_t streamDigits = ReadDecimal(text.substr(at), stream);
-    if (streamDigits == 0 || stream > kMostMarkedStreams || text.substr(at + streamDigits, 1) != ":")
-        return std::nullopt;
+    const std::string_view rest = text.substr(kMarkTag.size());
+    const std::size_t runAndStream = ReadRunAndStream(rest);
+    if (runAndStream == 0) return std::nullopt;
     SequenceMark mark;
     mark.number = number;
-    mark.stream = text.substr(kMarkTag.size(), at + streamDigits - kMarkTag.size());
-    at += streamDigits + 1;
-    const std::size_t timeDigits = ReadDecimal(text.substr(at), mark.sentMicroseconds);
-    if (timeDigits == 0 || (at + timeDigits < text.size() && text[at + timeDigits] != ' ')) return std::nullopt;
+    mark.stream = rest.substr(0, runAndStream - 1);
+    const std::size_t timeDigits = ReadDecimal(rest.substr(runAndStream), mark.sentMicroseconds);
+    const std::size_t end = runAndStream + timeDigits;
+    if (timeDigits == 0 || (end < rest.size() && rest[end] != ' ')) return std::nullopt;
     return mark;
 }
 

@@ -33,6 +33,17 @@ std::string NewRunId();
 void AppendSequenceMark(std::string& out, std::uint64_t number, std::string_view run, std::uint32_t stream,
                         std::int64_t sentMicroseconds);
 
+// The mark as one token, for a field inside a message's text that must stay valid for its format
+// (a JSON string, a CEF extension, a key=value pair, a CSV column): "pg:5f3a09c2:2:17:1765771234567890",
+// the run, the stream, the number and the send time, all of them characters that no such format
+// has to escape.
+void AppendEmbeddedSequenceMark(std::string& out, std::uint64_t number, std::string_view run, std::uint32_t stream,
+                                std::int64_t sentMicroseconds);
+
+// The first embedded mark anywhere in text that stands alone: no letter, digit or ':' just
+// before or after it, so that a longer token which happens to hold one is not taken for it.
+std::optional<SequenceMark> FindEmbeddedSequenceMark(std::string_view text);
+
 // The mark at the start of text, after any spaces (rsyslog keeps the one after an RFC 3164 tag
 // when it forwards the text as RFC 5424's MSG); nullopt when the text does not start with one.
 std::optional<SequenceMark> ReadSequenceMark(std::string_view text);

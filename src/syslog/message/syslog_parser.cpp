@@ -1,7 +1,6 @@
 #include "syslog/message/syslog_parser.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "syslog/ascii.h"
 #include "syslog/id_exception.h"
@@ -265,13 +264,7 @@ bool ReadRfc3164(Cursor in, SyslogRecord& record) {
 
 std::optional<std::int64_t> UtcMicroseconds(const SyslogTimeStamp& stamp) {
     if (!stamp.hasYear || !stamp.hasOffset) return std::nullopt;
-    const PreciseDateTime& t = stamp.moment;
-    const std::chrono::sys_days day =
-        std::chrono::year_month_day(std::chrono::year(t.year), std::chrono::month(static_cast<unsigned>(t.month)),
-                                    std::chrono::day(static_cast<unsigned>(t.day)));
-    const std::int64_t seconds = std::int64_t{day.time_since_epoch().count()} * 86400 + t.hour * 3600 + t.minute * 60 +
-                                 t.second - t.utcOffsetMinutes * 60;
-    return seconds * 1000000 + t.microsecond;
+    return EpochMicroseconds(stamp.moment);
 }
 
 SyslogRecord ParseSyslog(std::string_view text) {

@@ -90,6 +90,8 @@ std::optional<SequenceNumber> ReadSequenceNumber(const SyslogRecord& record, boo
     if (!mark) mark = ReadSequenceMark(AfterFirstWord(text));
     if (const std::optional<std::uint64_t> tagNumber = Decimal(record.appName); !mark && tagNumber)
         mark = ReadSequenceMarkAfter(*tagNumber, text);
+    // A template puts the mark where its format keeps it: a JSON value, a CEF extension.
+    if (!mark) mark = FindEmbeddedSequenceMark(text);
     if (mark) return SequenceNumber{mark->number, NumberMark::Pulsegram, mark->stream, mark->sentMicroseconds};
     bool metaPresent = false;
     if (std::optional<SequenceNumber> meta = ReadMetaSequenceId(record, metaPresent)) return meta;

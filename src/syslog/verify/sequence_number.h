@@ -10,7 +10,8 @@ namespace pulsegram {
 
 // Who put a message's number there, which also says what its stream is.
 enum class NumberMark {
-    // pulsegram-send --sequence (syslog/sequence_mark): run, stream, number and send time.
+    // pulsegram-send --sequence (syslog/sequence_mark): run, stream, number and send time, at the
+    // start of the text or, from a template, as one token anywhere in it.
     Pulsegram,
     // RFC 5424's [meta sequenceId="N"] (7.3.1): the sending process's own counter, from 1.
     MetaSequenceId,

@@ -1,0 +1,504 @@
+#include "syslog/traffic/message_template.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "syslog/message/sequence_mark.h"
+#include "syslog/traffic/dictionaries.h"
+#include "syslog/traffic/template_error.h"
+#include "syslog/traffic/time_layout.h"
+#include "syslog/traffic/value_filter.h"
+#include "syslog/traffic/weighted_list.h"
+
+namespace pulsegram {
+
+class MessageTemplate::Field {
+public:
+    virtual ~Field() = default;
+    virtual void Append(const TemplateContext& context, SeededRandom& random, std::string& out) = 0;
+};
+
+namespace {
+
+using Field = MessageTemplate::Field;
+
+template <typename Number>
+void AppendDecimal(std::string& out, Number value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// What a field's text says of where it stands, for every error about it.
+std::string FieldPlace(std::string_view field) { return "${" + std::string(field) + "}: "; }
+
+[[noreturn]] void Refuse(std::string_view field, const std::string& why) {
+    throw ETemplateError(FieldPlace(field) + why);
+}
+
+class NumberField : public Field {
+public:
+    void Append(const TemplateContext& context, SeededRandom&, std::string& out) override {
+        AppendDecimal(out, context.number);
+    }
+};
+
+class MarkField : public Field {
+public:
+    void Append(const TemplateContext& context, SeededRandom&, std::string& out) override {
+        // A run that is not numbered has no mark: the plan refuses a bare ${mark} there.
+        if (context.mark == nullptr) return;
+        AppendEmbeddedSequenceMark(out, context.number, context.mark->run, context.mark->stream,
+                                   context.madeMicroseconds);
+    }
+};
+
+class IfSequenceField : public Field {
+public:
+    explicit IfSequenceField(MessageTemplate inner) : inner_(std::move(inner)) {}
+    void Append(const TemplateContext& context, SeededRandom& random, std::string& out) override {
+        if (context.mark != nullptr) inner_.Expand(context, random, out);
+    }
+
+private:
+    MessageTemplate inner_;
+};
+
+class TimeField : public Field {
+public:
+    TimeField(std::string_view layout, bool utc) : layout_(layout, utc) {}
+    void Append(const TemplateContext& context, SeededRandom&, std::string& out) override {
+        layout_.Append(context.time, out);
+    }
+
+private:
+    TimeLayout layout_;
+};
+
+class IntegerField : public Field {
+public:
+    IntegerField(std::string_view arguments, std::string_view field) {
+        const std::size_t dots = arguments.find("..");
+        if (dots == std::string_view::npos) Refuse(field, "give a range, such as ${int:1..100} or ${int:001..500}.");
+        const std::string_view lowText = arguments.substr(0, dots);
+        const std::string_view highText = arguments.substr(dots + 2);
+        low_ = Bound(lowText, field);
+        const std::int64_t high = Bound(highText, field);
+        if (high < low_) Refuse(field, "the first bound is above the second.");
+        span_ = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low_) + 1;
+        const auto padded = [](std::string_view text) { return text.size() > 1 && text[0] == '0'; };
+        if (padded(lowText) || padded(highText)) {
+            if (low_ < 0) Refuse(field, "a range below 0 is not padded with zeros.");
+            width_ = std::max(lowText.size(), highText.size());
+        }
+    }
+
+    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+        // A span of the whole 64 bits wraps to 0: every value is drawn.
+        const std::uint64_t offset = span_ == 0 ? random.Next() : random.Below(span_);
+        const auto value = static_cast<std::int64_t>(static_cast<std::uint64_t>(low_) + offset);
+        if (width_ > 0) {
+            char digits[24];
+            const auto length =
+                static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+            if (length < width_) out.append(width_ - length, '0');
+            out.append(digits, length);
+        } else {
+            AppendDecimal(out, value);
+        }
+    }
+
+private:
+    static std::int64_t Bound(std::string_view text, std::string_view field) {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            Refuse(field, "\"" + std::string(text) + "\" is not a whole number of 64 bits.");
+        return value;
+    }
+
+    std::int64_t low_ = 0;
+    std::uint64_t span_ = 1;
+    std::size_t width_ = 0;
+};
+
+// Nets of one family, each as likely as its weight, and an address in the one drawn: its first
+// bits fixed, the rest drawn below a bound (a CIDR net's hosts, or a range's size).
+class AddressField : public Field {
+public:
+    AddressField(bool ipv6, std::string_view arguments, std::string_view field) : ipv6_(ipv6) {
+        if (arguments.empty())
+            Refuse(field, ipv6 ? "give a net, such as ${ipv6:2001:db8::/32}."
+                               : "give a net or a range, such as ${ipv4:10.0.0.0/8} or ${ipv4:10.0.0.5..10.0.0.9}.");
+        std::vector<std::uint64_t> weights;
+        for (const WeightedItem& item : ParseWeightedList(arguments, FieldPlace(field))) {
+            nets_.push_back(ReadNet(item.text, field));
+            weights.push_back(item.weight);
+        }
+        pick_ = WeightedPick(weights);
+    }
+
+    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+        const Net& net = nets_[pick_.Draw(random)];
+        std::array<unsigned char, 16> address = net.first;
+        if (ipv6_) {
+            // The bits after the prefix, drawn 64 at a time.
+            const std::uint64_t high = random.Next(), low = random.Next();
+            for (int i = 0; i < 16; ++i) {
+                const int bit = i * 8;
+                if (bit + 8 <= net.prefix) continue;
+                const std::uint64_t word = i < 8 ? high : low;
+                auto drawn = static_cast<unsigned char>(word >> ((7 - i % 8) * 8));
+                if (bit < net.prefix) drawn &= static_cast<unsigned char>(0xff >> (net.prefix - bit));
+                address[static_cast<std::size_t>(i)] |= drawn;
+            }
+            char text[INET6_ADDRSTRLEN];
+            out += inet_ntop(AF_INET6, address.data(), text, sizeof text);
+            return;
+        }
+        const std::uint32_t value = Ipv4Of(net.first) + static_cast<std::uint32_t>(random.Below(net.count));
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            AppendDecimal(out, (value >> shift) & 0xff);
+            if (shift > 0) out += '.';
+        }
+    }
+
+private:
+    struct Net {
+        std::array<unsigned char, 16> first{};
+        int prefix = 0;
+        // IPv4: how many addresses from first on.
+        std::uint64_t count = 1;
+    };
+
+    static std::uint32_t Ipv4Of(const std::array<unsigned char, 16>& bytes) {
+        return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+               bytes[3];
+    }
+
+    static std::array<unsigned char, 16> Ipv4Bytes(std::uint32_t value) {
+        return {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    }
+
+    Net ReadNet(std::string_view item, std::string_view field) const {
+        const int family = ipv6_ ? AF_INET6 : AF_INET;
+        const auto parse = [&](std::string_view text) {
+            std::array<unsigned char, 16> bytes{};
+            if (inet_pton(family, std::string(text).c_str(), bytes.data()) != 1)
+                Refuse(field, "\"" + std::string(text) + "\" is not an " + (ipv6_ ? "IPv6" : "IPv4") + " address.");
+            return bytes;
+        };
+        Net net;
+        if (const std::size_t dots = item.find(".."); !ipv6_ && dots != std::string_view::npos) {
+            const std::uint32_t first = Ipv4Of(parse(item.substr(0, dots)));
+            const std::uint32_t last = Ipv4Of(parse(item.substr(dots + 2)));
+            if (last < first) Refuse(field, "the range " + std::string(item) + " ends before it starts.");
+            net.first = Ipv4Bytes(first);
+            net.count = std::uint64_t{last} - first + 1;
+            return net;
+        }
+        const std::size_t slash = item.find('/');
+        const int bits = ipv6_ ? 128 : 32;
+        int prefix = bits;
+        if (slash != std::string_view::npos) {
+            const std::string_view length = item.substr(slash + 1);
+            const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), prefix);
+            if (length.empty() || error != std::errc() || end != length.data() + length.size() || prefix < 0 ||
+                prefix > bits)
+                Refuse(field,
+                       "\"" + std::string(item) + "\" has no prefix length from 0 to " + std::to_string(bits) + ".");
+        }
+        net.first = parse(item.substr(0, slash));
+        net.prefix = prefix;
+        // The net's own first address: bits after the prefix cleared.
+        for (int i = 0; i < 16; ++i) {
+            const int bit = i * 8;
+            if (bit >= prefix)
+                net.first[static_cast<std::size_t>(i)] = 0;
+            else if (bit + 8 > prefix)
+                net.first[static_cast<std::size_t>(i)] &= static_cast<unsigned char>(0xff << (bit + 8 - prefix));
+        }
+        if (!ipv6_) {
+            net.count = std::uint64_t{1} << (32 - prefix);
+            // A net of hosts leaves out its own address and its broadcast, as no host has them.
+            if (prefix <= 30) {
+                net.first = Ipv4Bytes(Ipv4Of(net.first) + 1);
+                net.count -= 2;
+            }
+        }
+        return net;
+    }
+
+    bool ipv6_;
+    std::vector<Net> nets_;
+    WeightedPick pick_{{1}};
+};
+
+class ChoiceField : public Field {
+public:
+    ChoiceField(std::string_view arguments, std::string_view field) {
+        if (arguments.empty()) Refuse(field, "give the items, such as ${choice:GET*8,POST*2,DELETE}.");
+        std::vector<std::uint64_t> weights;
+        for (WeightedItem& item : ParseWeightedList(arguments, FieldPlace(field))) {
+            items_.push_back(std::move(item.text));
+            weights.push_back(item.weight);
+        }
+        pick_ = WeightedPick(weights);
+    }
+
+    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+        out += items_[pick_.Draw(random)];
+    }
+
+private:
+    std::vector<std::string> items_;
+    WeightedPick pick_{{1}};
+};
+
+class PoolField : public Field {
+public:
+    explicit PoolField(std::span<const std::string> pool) : pool_(pool) {}
+    PoolField(std::shared_ptr<const std::vector<std::string>> lines) : owned_(std::move(lines)), pool_(*owned_) {}
+
+    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+        out += pool_[random.Below(pool_.size())];
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::string>> owned_;
+    std::span<const std::string> pool_;
+};
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+class HexField : public Field {
+public:
+    HexField(std::string_view arguments, std::string_view field) {
+        const auto [end, error] = std::from_chars(arguments.data(), arguments.data() + arguments.size(), digits_);
+        if (arguments.empty() || error != std::errc() || end != arguments.data() + arguments.size() || digits_ < 1 ||
+            digits_ > 256)
+            Refuse(field, "give how many digits, from 1 to 256, such as ${hex:16}.");
+    }
+
+    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < digits_; ++i) {
+            if (i % 16 == 0) bits = random.Next();
+            out += kHexDigits[bits & 15];
+            bits >>= 4;
+        }
+    }
+
+private:
+    std::size_t digits_ = 0;
+};
+
+// RFC 4122's version 4: random but for the version and variant bits.
+class UuidField : public Field {
+public:
+    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+        std::uint64_t high = random.Next(), low = random.Next();
+        high = (high & ~std::uint64_t{0xf000}) | 0x4000;
+        low = (low & ~(std::uint64_t{0xc} << 60)) | (std::uint64_t{0x8} << 60);
+        const auto hex = [&](std::uint64_t word, int fromNibble, int toNibble) {
+            for (int nibble = fromNibble; nibble < toNibble; ++nibble)
+                out += kHexDigits[(word >> (60 - 4 * nibble)) & 15];
+        };
+        hex(high, 0, 8);
+        out += '-';
+        hex(high, 8, 12);
+        out += '-';
+        hex(high, 12, 16);
+        out += '-';
+        hex(low, 0, 4);
+        out += '-';
+        hex(low, 4, 16);
+    }
+};
+
+class FilteredField : public Field {
+public:
+    FilteredField(std::unique_ptr<Field> inner, std::vector<ValueFilter> filters)
+        : inner_(std::move(inner)), filters_(std::move(filters)) {}
+
+    void Append(const TemplateContext& context, SeededRandom& random, std::string& out) override {
+        value_.clear();
+        inner_->Append(context, random, value_);
+        for (std::size_t i = 0; i + 1 < filters_.size(); ++i) {
+            filtered_.clear();
+            AppendFiltered(filters_[i], value_, filtered_);
+            value_.swap(filtered_);
+        }
+        AppendFiltered(filters_.back(), value_, out);
+    }
+
+private:
+    std::unique_ptr<Field> inner_;
+    std::vector<ValueFilter> filters_;
+    std::string value_;
+    std::string filtered_;
+};
+
+// Where a field's text ends: the } that closes it, past fields nested in it and escaped
+// characters; npos when nothing closes it.
+std::size_t FieldEnd(std::string_view text, std::size_t start) {
+    int depth = 0;
+    for (std::size_t at = start; at < text.size(); ++at) {
+        if (text[at] == '\\') {
+            ++at;
+        } else if (text[at] == '$' && at + 1 < text.size() && text[at + 1] == '{') {
+            ++depth;
+            ++at;
+        } else if (text[at] == '}') {
+            if (depth-- == 0) return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The field's arguments and its filters: "|name" at the top level, outside escapes.
+std::pair<std::string_view, std::vector<ValueFilter>> SplitFilters(std::string_view arguments) {
+    std::size_t bar = std::string_view::npos;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        if (arguments[at] == '\\')
+            ++at;
+        else if (arguments[at] == '|') {
+            bar = at;
+            break;
+        }
+    }
+    if (bar == std::string_view::npos) return {arguments, {}};
+    std::vector<ValueFilter> filters;
+    std::string_view rest = arguments.substr(bar + 1);
+    while (true) {
+        const std::size_t next = rest.find('|');
+        filters.push_back(ParseValueFilter(rest.substr(0, next)));
+        if (next == std::string_view::npos) break;
+        rest.remove_prefix(next + 1);
+    }
+    return {arguments.substr(0, bar), std::move(filters)};
+}
+
+}  // namespace
+
+MessageTemplate::MessageTemplate() = default;
+MessageTemplate::MessageTemplate(MessageTemplate&&) noexcept = default;
+MessageTemplate& MessageTemplate::operator=(MessageTemplate&&) noexcept = default;
+MessageTemplate::~MessageTemplate() = default;
+
+MessageTemplate::MessageTemplate(std::string_view text, LineFiles& files) : text_(text) { Parse(text, files); }
+
+void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
+    const auto addLiteral = [this](std::string_view literal) {
+        if (literal.empty()) return;
+        if (pieces_.empty() || pieces_.back().field) pieces_.push_back({});
+        pieces_.back().literal += UnescapeTemplateText(literal, "$", "The template's text: ");
+    };
+    std::size_t literalStart = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\\') {
+            ++at;
+            continue;
+        }
+        if (text[at] != '$' || at + 1 >= text.size() || text[at + 1] != '{') continue;
+        addLiteral(text.substr(literalStart, at - literalStart));
+        const std::size_t end = FieldEnd(text, at + 2);
+        if (end == std::string_view::npos)
+            throw ETemplateError("${ at byte " + std::to_string(at + 1) + " of the template has no } to close it.");
+        const std::string_view field = text.substr(at + 2, end - at - 2);
+        // The name ends at its arguments' colon or at its first filter.
+        const std::size_t nameEnd = std::min(field.find_first_of(":|"), field.size());
+        const std::string_view name = field.substr(0, nameEnd);
+        const bool bare = nameEnd == field.size() || field[nameEnd] == '|';
+        const std::string_view rest = field.substr(std::min(nameEnd + (bare ? 0 : 1), field.size()));
+        std::unique_ptr<Field> made;
+        if (name == "if-sequence") {
+            MessageTemplate inner(rest, files);
+            hasMark_ = hasMark_ || inner.hasMark_;
+            draws_ = draws_ || inner.draws_;
+            made = std::make_unique<IfSequenceField>(std::move(inner));
+        } else {
+            std::pair<std::string_view, std::vector<ValueFilter>> split;
+            try {
+                split = SplitFilters(rest);
+            } catch (const ETemplateError& error) {
+                Refuse(field, error.what());
+            }
+            const auto& [arguments, filters] = split;
+            const auto noArguments = [&] {
+                if (!bare) Refuse(field, "this field takes no argument.");
+            };
+            if (name == "seq") {
+                noArguments();
+                made = std::make_unique<NumberField>();
+            } else if (name == "mark") {
+                noArguments();
+                hasMark_ = needsMark_ = true;
+                made = std::make_unique<MarkField>();
+            } else if (name == "time" || name == "utc") {
+                try {
+                    made = std::make_unique<TimeField>(
+                        bare ? "rfc3339" : UnescapeTemplateText(arguments, "|}$", FieldPlace(field)), name == "utc");
+                } catch (const ETemplateError& error) {
+                    Refuse(field, error.what());
+                }
+            } else if (name == "int") {
+                made = std::make_unique<IntegerField>(arguments, field);
+            } else if (name == "ipv4" || name == "ipv6") {
+                made = std::make_unique<AddressField>(name == "ipv6", arguments, field);
+            } else if (name == "choice") {
+                made = std::make_unique<ChoiceField>(arguments, field);
+            } else if (name == "line") {
+                made =
+                    std::make_unique<PoolField>(files.Lines(UnescapeTemplateText(arguments, "|}$", FieldPlace(field))));
+            } else if (name == "word") {
+                const std::string_view dictionary = bare ? "english" : arguments;
+                const Dictionary* found = FindDictionary(dictionary);
+                if (found == nullptr) {
+                    std::string names;
+                    for (const Dictionary& known : Dictionaries())
+                        names += (names.empty() ? "" : ", ") + std::string(known.name);
+                    Refuse(field,
+                           "there is no dictionary \"" + std::string(dictionary) + "\"; there are " + names + ".");
+                }
+                made = std::make_unique<PoolField>(found->words);
+            } else if (name == "hex") {
+                made = std::make_unique<HexField>(arguments, field);
+            } else if (name == "uuid") {
+                noArguments();
+                made = std::make_unique<UuidField>();
+            } else {
+                Refuse(field,
+                       "there is no field \"" + std::string(name) +
+                           "\"; there are seq, mark, if-sequence, time, utc, int, ipv4, ipv6, choice, line, word, "
+                           "uuid and hex.");
+            }
+            const bool fixed = name == "seq" || name == "mark" || name == "time" || name == "utc";
+            draws_ = draws_ || !fixed;
+            if (!filters.empty()) made = std::make_unique<FilteredField>(std::move(made), filters);
+        }
+        // A piece is the text before a field and the field.
+        if (!pieces_.empty() && !pieces_.back().field)
+            pieces_.back().field = std::move(made);
+        else
+            pieces_.push_back({{}, std::move(made)});
+        at = end;
+        literalStart = end + 1;
+    }
+    addLiteral(text.substr(literalStart));
+}
+
+void MessageTemplate::Expand(const TemplateContext& context, SeededRandom& random, std::string& out) {
+    for (Piece& piece : pieces_) {
+        out += piece.literal;
+        if (piece.field) piece.field->Append(context, random, out);
+    }
+}
+
+}  // namespace pulsegram

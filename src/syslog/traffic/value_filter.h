@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pulsegram {
+
+// What a field's value goes through before it stands in its format ("${line:agents.txt|json}"),
+// so that a value from a file or a list cannot break the message around it:
+//   json        the inside of a JSON string: " \ and control characters escaped
+//   cef-header  a CEF header field: \ and | escaped, line breaks made spaces
+//   cef-value   a CEF extension value: \ and = escaped, line breaks as \n and \r
+//   leef        a LEEF 1.0 value: tabs and line breaks made spaces, as tab ends an attribute
+//   csv         a CSV field: quoted, with "" for ", when it holds a comma, a quote or a line break
+//   kv          a key=value value: quoted with \" and \\ when it is empty or holds a space, =, " or
+//               a control character
+//   quoted      the inside of "...": " and \ escaped with a backslash
+//   upper, lower  ASCII letters in that case
+enum class ValueFilter { Json, CefHeader, CefValue, Leef, Csv, Kv, Quoted, Upper, Lower };
+
+// The filter of that name; ETemplateError naming the ones there are when it is none.
+ValueFilter ParseValueFilter(std::string_view name);
+const std::vector<std::string_view>& ValueFilterNames();
+
+// Appends value to out as the filter writes it.
+void AppendFiltered(ValueFilter filter, std::string_view value, std::string& out);
+
+}  // namespace pulsegram
