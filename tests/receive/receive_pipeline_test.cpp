@@ -117,6 +117,68 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RsyslogRelay,
                                            RelayCase{"RSYSLOG_TraditionalForwardFormat", "rfc3164", false},
                                            RelayCase{"RSYSLOG_SyslogProtocol23Format", "rfc3164", false}));
 
+// The mark inside a format's body, where a template puts it, counted through rsyslog as the mark
+// before the text is: every message once, or the one a lossy hop dropped found missing.
+TEST(ReceivePipeline, MarksInsideJsonAndCefBodiesAreCountedThroughRsyslogAndADropIsFound) {
+    const std::string rsyslogd = FindRsyslogd();
+    if (rsyslogd.empty()) GTEST_SKIP() << "rsyslogd is not installed";
+    const struct {
+        std::vector<std::string> body;
+        const char* forwardTemplate;
+        bool drop;
+    } cases[] = {
+        {{"--preset", "json"}, "RSYSLOG_ForwardFormat", false},
+        {{"--preset", "json"}, "RSYSLOG_SyslogProtocol23Format", true},
+        {{"--template",
+          "CEF:0|Velmora|Edge|1.0|100|allowed|3|src=${ipv4:10.0.0.0/8} suser=${word:users}"
+          "${if-sequence: cs6Label=pgmark cs6=${mark}}"},
+         "RSYSLOG_ForwardFormat",
+         true},
+        {{"--template",
+          "CEF:0|Velmora|Edge|1.0|100|allowed|3|src=${ipv4:10.0.0.0/8} suser=${word:users}"
+          "${if-sequence: cs6Label=pgmark cs6=${mark}}"},
+         "RSYSLOG_TraditionalForwardFormat",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.back() + " " + c.forwardTemplate + (c.drop ? ", one dropped" : ""));
+        const std::uint16_t relayPort = FreeTcpPort();
+        const std::uint16_t receiverPort = FreeTcpPort();
+        ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(receiverPort), "--expect", std::to_string(kMessages),
+                                 "--json", "--idle-timeout", "3"});
+        ASSERT_TRUE(receiver.WaitUntilListening()) << receiver.Wait(1s).err;
+        StreamPeerInput input;
+        input.forwardTcpPort = receiverPort;
+        input.forwardTemplate = c.forwardTemplate;
+        // Message 500 of the run's first connection, by its mark's stream and number.
+        if (c.drop) input.dropContaining = ":1:500:";
+        RsyslogPeer relay(rsyslogd, relayPort, input);
+        ASSERT_TRUE(relay.WaitUntilListening()) << relay.Diagnostics();
+        std::vector<std::string> sender = {"-t",
+                                           "tcp",
+                                           "-p",
+                                           std::to_string(relayPort),
+                                           "-n",
+                                           std::to_string(kMessages),
+                                           "--sequence",
+                                           "--hostname",
+                                           "fw-${int:001..500}"};
+        sender.insert(sender.end(), c.body.begin(), c.body.end());
+        const SendResult sent = RunSend(sender);
+        ASSERT_EQ(sent.status, 0) << sent.err;
+        const ReceiveResult result = receiver.Wait(60s);
+        EXPECT_EQ(result.status, c.drop ? 1 : 0) << result.err << relay.Diagnostics();
+        EXPECT_EQ(JsonField(result.out, "unique"), kMessages - (c.drop ? 1u : 0u)) << result.out;
+        EXPECT_EQ(JsonField(result.out, "missing"), c.drop ? 1u : 0u);
+        EXPECT_EQ(JsonField(result.out, "duplicates"), 0u);
+        EXPECT_EQ(JsonField(result.out, "unnumbered"), 0u);
+        if (c.drop) {
+            EXPECT_NE(result.out.find("\"missing_ranges\":[[500,500,\"pg:"), std::string::npos) << result.out;
+        }
+        EXPECT_EQ(StreamsNamed(result.out, "pg:"), 1u) << result.out;
+    }
+}
+
 // syslog-ng and loggen, unpacked beside the build (bench/fetch_loggen.sh); empty when they
 // cannot be fetched.
 std::string UnpackedSyslogNg() {

@@ -114,6 +114,7 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, const S
             "%timereported:::date-rfc3339%|%app-name%|%procid%|%msgid%|%structured-data%|%msg%\\n\")\n"
          << "ruleset(name=\"peer\") {\n"
          << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n";
+    if (!input.dropContaining.empty()) conf << "  if ($msg contains \"" << input.dropContaining << "\") then stop\n";
     if (input.forwardTcpPort > 0)
         // Its own queue, retried without end, so that nothing is dropped while the next hop is slow.
         conf << "  action(type=\"omfwd\" target=\"127.0.0.1\" port=\"" << input.forwardTcpPort

@@ -36,6 +36,9 @@ struct StreamPeerInput {
     // 0 for none.
     std::uint16_t forwardTcpPort = 0;
     std::string forwardTemplate = "RSYSLOG_SyslogProtocol23Format";
+    // A lossy hop: messages whose text holds this are written to the file but not forwarded;
+    // empty for none.
+    std::string dropContaining = {};
     // rsyslogd 8.2302's ossl driver closes each connection's socket twice, a moment apart; a
     // descriptor that another thread of the daemon opened in between is closed in its place.
     TlsDriver driver = TlsDriver::OpenSsl;
