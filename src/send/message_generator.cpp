@@ -1,5 +1,7 @@
 #include "send/message_generator.h"
 
+#include <algorithm>
+
 namespace pulsegram {
 
 MessageGenerator::MessageGenerator(const TrafficPlan& traffic, std::uint64_t seed, std::uint32_t stream,
@@ -26,18 +28,23 @@ MessageGenerator::MessageGenerator(const TrafficPlan& traffic, std::uint64_t see
         variant.severities = plan.severity.codes;
         variant.severity = WeightedPick(plan.severity.weights);
         weights.push_back(plan.weight);
+        std::size_t room = variant.body ? variant.body->MaxSize() : 0;
+        for (const Header* made : {&variant.hostname, &variant.appName, &variant.procId, &variant.msgId})
+            if (made->drawn) room += made->drawn->MaxSize();
+        texts_.resize(std::max(texts_.size(), room));
     }
     pick_ = WeightedPick(weights);
 }
 
-void MessageGenerator::Fill(Header& header, const TemplateContext& context, std::optional<std::string>& out) {
-    if (header.drawn) {
-        if (!out) out.emplace();
-        out->clear();
-        header.drawn->Expand(context, random_, *out);
-    } else {
-        out = header.fixed;
+char* MessageGenerator::Fill(Header& header, const TemplateContext& context, char* out,
+                             std::optional<std::string_view>& text) {
+    if (!header.drawn) {
+        text = header.fixed ? std::optional<std::string_view>(*header.fixed) : std::nullopt;
+        return out;
     }
+    char* const end = header.drawn->Write(context, random_, out);
+    text = std::string_view(out, static_cast<std::size_t>(end - out));
+    return end;
 }
 
 const GeneratedMessage& MessageGenerator::Make(std::uint64_t number, const MessageTime& time,
@@ -46,14 +53,17 @@ const GeneratedMessage& MessageGenerator::Make(std::uint64_t number, const Messa
     const TemplateContext context{number, time, madeMicroseconds, mark_};
     message_.facility = variant.facilities[variant.facility.Draw(random_)];
     message_.severity = variant.severities[variant.severity.Draw(random_)];
-    Fill(variant.hostname, context, message_.hostname);
-    Fill(variant.appName, context, message_.appName);
-    Fill(variant.procId, context, message_.procId);
-    Fill(variant.msgId, context, message_.msgId);
+    char* out = texts_.data();
+    out = Fill(variant.hostname, context, out, message_.hostname);
+    out = Fill(variant.appName, context, out, message_.appName);
+    out = Fill(variant.procId, context, out, message_.procId);
+    out = Fill(variant.msgId, context, out, message_.msgId);
     message_.hasBody = variant.body.has_value();
     message_.bodyHasMark = message_.hasBody && variant.body->HasMark();
-    message_.body.clear();
-    if (variant.body) variant.body->Expand(context, random_, message_.body);
+    message_.body =
+        message_.hasBody
+            ? std::string_view(out, static_cast<std::size_t>(variant.body->Write(context, random_, out) - out))
+            : std::string_view();
     return message_;
 }
 

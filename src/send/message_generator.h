@@ -12,17 +12,18 @@
 
 namespace pulsegram {
 
-// What a message of generated traffic is made of, for the layout to put in its header.
+// What a message of generated traffic is made of, for the layout to put in its header. The texts
+// are the generator's, valid until it makes the next message.
 struct GeneratedMessage {
-    // The body's text, when the variant drew has a template; else the message's own text is used.
+    // The body's text, when the variant drawn has a template; else the message's own text is used.
     bool hasBody = false;
-    std::string body;
+    std::string_view body;
     // Whether the body carries the mark of a numbered run itself, so that none goes before it.
     bool bodyHasMark = false;
     TIdSyslogFacility facility = TIdSyslogFacility::sfUserLevel;
     TIdSyslogSeverity severity = TIdSyslogSeverity::slNotice;
     // Each, when set, takes the place of the plan's.
-    std::optional<std::string> hostname, appName, procId, msgId;
+    std::optional<std::string_view> hostname, appName, procId, msgId;
 };
 
 // Makes the parts of one connection's messages from the traffic plan: draws a variant by its
@@ -52,9 +53,13 @@ private:
         WeightedPick severity{{1}};
     };
 
-    void Fill(Header& header, const TemplateContext& context, std::optional<std::string>& out);
+    // Writes the header field's text at out, or points at its fixed text; returns the end of what
+    // it wrote.
+    char* Fill(Header& header, const TemplateContext& context, char* out, std::optional<std::string_view>& text);
 
     std::vector<Variant> variants_;
+    // Room for the longest message any variant makes, its header fields and its body.
+    std::vector<char> texts_;
     WeightedPick pick_{{1}};
     SeededRandom random_;
     const MarkStream* mark_;

@@ -30,7 +30,7 @@ void WindowLayout::Prepare(std::uint64_t, const MessageTime& time, const Generat
             if (const std::string fault = Rfc3164HostnameFault(*generated->hostname); !fault.empty())
                 throw EInvalidSyslogMessage(
                     "A host name drawn from the template is not an RFC 3164 HOSTNAME: " + fault + ".");
-            record_.SetHostname(*generated->hostname);
+            record_.SetHostname(std::string(*generated->hostname));
         }
     }
     if (fixed_) return;
@@ -38,8 +38,8 @@ void WindowLayout::Prepare(std::uint64_t, const MessageTime& time, const Generat
     record_.SetTimeStamp(stamp_);
 }
 
-void WindowLayout::Build(const std::string& text, std::string& packet) {
-    record_.Msg().SetText(text);
+void WindowLayout::Build(std::string_view text, std::string& packet) {
+    record_.Msg().SetText(std::string(text));
     packet = record_.BuildPacket();
 }
 
@@ -81,14 +81,14 @@ void Rfc5424Layout::Prepare(std::uint64_t number, const MessageTime& time, const
     const GeneratedMessage& drawn = *generated;
     if (drawn.facility != message_.Facility()) message_.SetFacility(drawn.facility);
     if (drawn.severity != message_.Severity()) message_.SetSeverity(drawn.severity);
-    if (drawn.hostname && *drawn.hostname != message_.Hostname()) message_.SetHostname(*drawn.hostname);
-    if (drawn.appName && *drawn.appName != message_.AppName()) message_.SetAppName(*drawn.appName);
-    if (drawn.procId && *drawn.procId != message_.ProcId()) message_.SetProcId(*drawn.procId);
-    if (drawn.msgId && *drawn.msgId != message_.MsgId()) message_.SetMsgId(*drawn.msgId);
+    if (drawn.hostname && *drawn.hostname != message_.Hostname()) message_.SetHostname(std::string(*drawn.hostname));
+    if (drawn.appName && *drawn.appName != message_.AppName()) message_.SetAppName(std::string(*drawn.appName));
+    if (drawn.procId && *drawn.procId != message_.ProcId()) message_.SetProcId(std::string(*drawn.procId));
+    if (drawn.msgId && *drawn.msgId != message_.MsgId()) message_.SetMsgId(std::string(*drawn.msgId));
 }
 
-void Rfc5424Layout::Build(const std::string& text, std::string& packet) {
-    message_.SetMsg(text);
+void Rfc5424Layout::Build(std::string_view text, std::string& packet) {
+    message_.SetMsg(std::string(text));
     message_.BuildPacket(packet);
 }
 

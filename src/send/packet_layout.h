@@ -26,7 +26,7 @@ public:
     WindowLayout& operator=(const WindowLayout&) = delete;
 
     void Prepare(std::uint64_t number, const MessageTime& time, const GeneratedMessage* generated);
-    void Build(const std::string& text, std::string& packet);
+    void Build(std::string_view text, std::string& packet);
 
 private:
     bool fixed_;
@@ -43,7 +43,7 @@ public:
     explicit LocalLayout(const SendPlan& plan);
 
     void Prepare(std::uint64_t number, const MessageTime& time, const GeneratedMessage* generated);
-    void Build(const std::string& text, std::string& packet) const { message_.BuildPacket(text, packet); }
+    void Build(std::string_view text, std::string& packet) const { message_.BuildPacket(text, packet); }
 
 private:
     bool fixed_;
@@ -56,7 +56,7 @@ public:
     explicit Rfc5424Layout(const SendPlan& plan);
 
     void Prepare(std::uint64_t number, const MessageTime& time, const GeneratedMessage* generated);
-    void Build(const std::string& text, std::string& packet);
+    void Build(std::string_view text, std::string& packet);
 
 private:
     bool fixed_;

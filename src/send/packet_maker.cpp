@@ -23,17 +23,17 @@ std::int64_t ClockMicroseconds() {
 
 PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream, std::uint64_t seed)
     : rfc3164_(plan.format == MessageFormat::Rfc3164), size_(plan.size), layout_(ChosenLayout(plan)) {
+    const std::uint32_t connection = stream.stream;
     if (plan.sequence) {
         stream_ = std::move(stream);
         mark_ = MarkStream{stream_->run, stream_->stream};
     }
     if (rfc3164_) tag_ = Rfc3164TagPrefix(plan.rfc5424.appName, plan.rfc5424.procId);
     if (plan.timestamp) fixedTime_ = MessageTimeOf(*plan.timestamp);
-    if (plan.traffic)
-        generator_.emplace(*plan.traffic, seed, stream_ ? stream_->stream : stream.stream, mark_ ? &*mark_ : nullptr);
+    if (plan.traffic) generator_.emplace(*plan.traffic, seed, connection, mark_ ? &*mark_ : nullptr);
 }
 
-const std::string& PacketMaker::Marked(const std::string& text, std::uint64_t number, std::int64_t madeMicroseconds) {
+std::string_view PacketMaker::Marked(std::string_view text, std::uint64_t number, std::int64_t madeMicroseconds) {
     if (!stream_) return text;
     marked_.clear();
     AppendSequenceMark(marked_, number, stream_->run, stream_->stream, madeMicroseconds);
@@ -44,17 +44,12 @@ const std::string& PacketMaker::Marked(const std::string& text, std::uint64_t nu
 void PacketMaker::Make(const std::string& plainText, std::uint64_t number, std::string& packet) {
     const MessageTime time = fixedTime_ ? *fixedTime_ : CurrentMessageTime();
     // The send time is the clock's even with --timestamp: it is what latency is measured from.
-    const std::int64_t made = fixedTime_ ? ClockMicroseconds() : time.epochMicroseconds;
+    // Only a numbered run's mark carries it.
+    const std::int64_t made = !stream_ ? 0 : fixedTime_ ? ClockMicroseconds() : time.epochMicroseconds;
     const GeneratedMessage* generated = generator_ ? &generator_->Make(number, time, made) : nullptr;
-    const std::string& body = generated && generated->hasBody ? generated->body : plainText;
-    const std::string& text = generated && generated->bodyHasMark ? body : Marked(body, number, made);
-    if (generated && rfc3164_) {
-        const std::string& appName = generated->appName.value_or(std::string());
-        const std::string& procId = generated->procId.value_or(std::string());
-        if (const std::string fault = Rfc3164TagFault(appName, procId); !fault.empty())
-            throw EInvalidSyslogMessage("The template drew a TAG that cannot be: " + fault);
-        tag_ = Rfc3164TagPrefix(appName, procId);
-    }
+    const std::string_view body = generated && generated->hasBody ? generated->body : std::string_view(plainText);
+    const std::string_view text = generated && generated->bodyHasMark ? body : Marked(body, number, made);
+    if (generated && rfc3164_) DrawnTag(generated->appName.value_or(""), generated->procId.value_or(""));
     std::visit(
         [&](auto& layout) {
             layout.Prepare(number, time, generated);
@@ -63,8 +58,18 @@ void PacketMaker::Make(const std::string& plainText, std::uint64_t number, std::
         layout_);
 }
 
+void PacketMaker::DrawnTag(std::string_view appName, std::string_view procId) {
+    // Most runs draw no tag, or few: the TAG is checked and made when it changes.
+    if (appName == tagAppName_ && procId == tagProcId_) return;
+    if (const std::string fault = Rfc3164TagFault(appName, procId); !fault.empty())
+        throw EInvalidSyslogMessage("The template drew a TAG that cannot be: " + fault);
+    tagAppName_ = appName;
+    tagProcId_ = procId;
+    tag_ = Rfc3164TagPrefix(appName, procId);
+}
+
 template <class Layout>
-void PacketMaker::MakeIn(Layout& layout, const std::string& text, std::string& packet) {
+void PacketMaker::MakeIn(Layout& layout, std::string_view text, std::string& packet) {
     if (size_ == 0 && tag_.empty()) return layout.Build(text, packet);
     padded_ = tag_;
     padded_ += text;

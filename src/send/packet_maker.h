@@ -40,12 +40,17 @@ public:
 
 private:
     template <class Layout>
-    void MakeIn(Layout& layout, const std::string& text, std::string& packet);
-    const std::string& Marked(const std::string& text, std::uint64_t number, std::int64_t madeMicroseconds);
+    void MakeIn(Layout& layout, std::string_view text, std::string& packet);
+    std::string_view Marked(std::string_view text, std::uint64_t number, std::int64_t madeMicroseconds);
+    // The TAG of an RFC 3164 message whose app-name and procid were drawn.
+    void DrawnTag(std::string_view appName, std::string_view procId);
 
     bool rfc3164_;
-    // RFC 3164's "TAG[PID]: " before each text, when a TAG is given.
+    // RFC 3164's "TAG[PID]: " before each text, when a TAG is given, and what the last drawn
+    // one was made of.
     std::string tag_;
+    std::string tagAppName_;
+    std::string tagProcId_;
     // The size each packet is padded to (0: none), and the bytes a packet has besides its text,
     // learnt from the first one.
     std::size_t size_ = 0;

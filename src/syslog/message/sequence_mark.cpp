@@ -53,16 +53,23 @@ void AppendSequenceMark(std::string& out, std::uint64_t number, std::string_view
     out += ' ';
 }
 
+char* WriteEmbeddedSequenceMark(char* out, std::uint64_t number, std::string_view run, std::uint32_t stream,
+                                std::int64_t sentMicroseconds) {
+    char* const end = out + kLongestEmbeddedMark;
+    out = std::copy(kMarkTag.begin(), kMarkTag.end(), out);
+    out = std::copy(run.begin(), run.begin() + std::min(run.size(), kRunIdLength), out);
+    *out++ = ':';
+    out = std::to_chars(out, end, stream).ptr;
+    *out++ = ':';
+    out = std::to_chars(out, end, number).ptr;
+    *out++ = ':';
+    return std::to_chars(out, end, sentMicroseconds).ptr;
+}
+
 void AppendEmbeddedSequenceMark(std::string& out, std::uint64_t number, std::string_view run, std::uint32_t stream,
                                 std::int64_t sentMicroseconds) {
-    out += kMarkTag;
-    out += run;
-    out += ':';
-    AppendDecimal(out, stream);
-    out += ':';
-    AppendDecimal(out, number);
-    out += ':';
-    AppendDecimal(out, sentMicroseconds);
+    char mark[kLongestEmbeddedMark];
+    out.append(mark, WriteEmbeddedSequenceMark(mark, number, run, stream, sentMicroseconds));
 }
 
 namespace {

@@ -39,6 +39,10 @@ void AppendSequenceMark(std::string& out, std::uint64_t number, std::string_view
 // has to escape.
 void AppendEmbeddedSequenceMark(std::string& out, std::uint64_t number, std::string_view run, std::uint32_t stream,
                                 std::int64_t sentMicroseconds);
+// The same written at out, which has room for kLongestEmbeddedMark bytes; returns its end.
+char* WriteEmbeddedSequenceMark(char* out, std::uint64_t number, std::string_view run, std::uint32_t stream,
+                                std::int64_t sentMicroseconds);
+inline constexpr std::size_t kLongestEmbeddedMark = 3 + kRunIdLength + 1 + 5 + 1 + 20 + 1 + 20;
 
 // The first embedded mark anywhere in text that stands alone: no letter, digit or ':' just
 // before or after it, so that a longer token which happens to hold one is not taken for it.

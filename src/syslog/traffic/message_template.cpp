@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
@@ -21,17 +22,63 @@ namespace pulsegram {
 class MessageTemplate::Field {
 public:
     virtual ~Field() = default;
-    virtual void Append(const TemplateContext& context, SeededRandom& random, std::string& out) = 0;
+    // Writes the field's value at out, in at most MaxSize() bytes; returns the end.
+    virtual char* Write(const TemplateContext& context, SeededRandom& random, char* out) = 0;
+    virtual std::size_t MaxSize() const = 0;
 };
 
 namespace {
 
 using Field = MessageTemplate::Field;
 
-template <typename Number>
-void AppendDecimal(std::string& out, Number value) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+constexpr std::size_t kLongestDecimal = 20;
+
+char* WriteDecimal(char* out, std::uint64_t value) { return std::to_chars(out, out + kLongestDecimal, value).ptr; }
+
+// The decimal text of every byte, as the commonest field of network logs, an IPv4 address, needs
+// four of them a message: up to 3 digits and their count.
+struct OctetText {
+    char digits[3];
+    unsigned char size;
+};
+
+constexpr std::array<OctetText, 256> kOctets = [] {
+    std::array<OctetText, 256> octets{};
+    for (unsigned value = 0; value < 256; ++value) {
+        OctetText& text = octets[value];
+        if (value >= 100) text.digits[text.size++] = static_cast<char>('0' + value / 100);
+        if (value >= 10) text.digits[text.size++] = static_cast<char>('0' + value / 10 % 10);
+        text.digits[text.size++] = static_cast<char>('0' + value % 10);
+    }
+    return octets;
+}();
+
+char* WriteOctet(char* out, unsigned value) {
+    const OctetText& text = kOctets[value];
+    // Three bytes always, of which the octet's own count stand.
+    out[0] = text.digits[0];
+    out[1] = text.digits[1];
+    out[2] = text.digits[2];
+    return out + text.size;
+}
+
+// Most texts of a template are a few bytes long: two copies of fixed size that may overlap cost
+// less than a call of memcpy, which is what a copy of a size not known beforehand becomes.
+char* WriteText(char* out, std::string_view text) {
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    if (size >= 8 && size <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + size - 4, from + size - 4, 4);
+    } else if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i) out[i] = from[i];
+    } else {
+        std::memcpy(out, from, size);
+    }
+    return out + size;
 }
 
 // What a field's text says of where it stands, for every error about it.
@@ -43,27 +90,30 @@ std::string FieldPlace(std::string_view field) { return "${" + std::string(field
 
 class NumberField : public Field {
 public:
-    void Append(const TemplateContext& context, SeededRandom&, std::string& out) override {
-        AppendDecimal(out, context.number);
+    char* Write(const TemplateContext& context, SeededRandom&, char* out) override {
+        return WriteDecimal(out, context.number);
     }
+    std::size_t MaxSize() const override { return kLongestDecimal; }
 };
 
 class MarkField : public Field {
 public:
-    void Append(const TemplateContext& context, SeededRandom&, std::string& out) override {
+    char* Write(const TemplateContext& context, SeededRandom&, char* out) override {
         // A run that is not numbered has no mark: the plan refuses a bare ${mark} there.
-        if (context.mark == nullptr) return;
-        AppendEmbeddedSequenceMark(out, context.number, context.mark->run, context.mark->stream,
-                                   context.madeMicroseconds);
+        if (context.mark == nullptr) return out;
+        return WriteEmbeddedSequenceMark(out, context.number, context.mark->run, context.mark->stream,
+                                         context.madeMicroseconds);
     }
+    std::size_t MaxSize() const override { return kLongestEmbeddedMark; }
 };
 
 class IfSequenceField : public Field {
 public:
     explicit IfSequenceField(MessageTemplate inner) : inner_(std::move(inner)) {}
-    void Append(const TemplateContext& context, SeededRandom& random, std::string& out) override {
-        if (context.mark != nullptr) inner_.Expand(context, random, out);
+    char* Write(const TemplateContext& context, SeededRandom& random, char* out) override {
+        return context.mark != nullptr ? inner_.Write(context, random, out) : out;
     }
+    std::size_t MaxSize() const override { return inner_.MaxSize(); }
 
 private:
     MessageTemplate inner_;
@@ -72,9 +122,10 @@ private:
 class TimeField : public Field {
 public:
     TimeField(std::string_view layout, bool utc) : layout_(layout, utc) {}
-    void Append(const TemplateContext& context, SeededRandom&, std::string& out) override {
-        layout_.Append(context.time, out);
+    char* Write(const TemplateContext& context, SeededRandom&, char* out) override {
+        return layout_.Write(context.time, out);
     }
+    std::size_t MaxSize() const override { return layout_.MaxSize(); }
 
 private:
     TimeLayout layout_;
@@ -98,20 +149,19 @@ public:
         }
     }
 
-    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+    char* Write(const TemplateContext&, SeededRandom& random, char* out) override {
         // A span of the whole 64 bits wraps to 0: every value is drawn.
         const std::uint64_t offset = span_ == 0 ? random.Next() : random.Below(span_);
         const auto value = static_cast<std::int64_t>(static_cast<std::uint64_t>(low_) + offset);
-        if (width_ > 0) {
-            char digits[24];
-            const auto length =
-                static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-            if (length < width_) out.append(width_ - length, '0');
-            out.append(digits, length);
-        } else {
-            AppendDecimal(out, value);
-        }
+        char* const end = std::to_chars(out, out + kLongestDecimal + 1, value).ptr;
+        const auto length = static_cast<std::size_t>(end - out);
+        if (length >= width_) return end;
+        // Zeros in front, to the bounds' width.
+        std::copy_backward(out, end, out + width_);
+        std::fill(out, out + (width_ - length), '0');
+        return out + width_;
     }
+    std::size_t MaxSize() const override { return std::max(kLongestDecimal + 1, width_); }
 
 private:
     static std::int64_t Bound(std::string_view text, std::string_view field) {
@@ -143,36 +193,40 @@ public:
         pick_ = WeightedPick(weights);
     }
 
-    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+    char* Write(const TemplateContext&, SeededRandom& random, char* out) override {
         const Net& net = nets_[pick_.Draw(random)];
+        if (!ipv6_) {
+            const std::uint32_t value = net.firstIpv4 + static_cast<std::uint32_t>(random.Below(net.count));
+            out = WriteOctet(out, value >> 24);
+            *out++ = '.';
+            out = WriteOctet(out, (value >> 16) & 0xff);
+            *out++ = '.';
+            out = WriteOctet(out, (value >> 8) & 0xff);
+            *out++ = '.';
+            return WriteOctet(out, value & 0xff);
+        }
         std::array<unsigned char, 16> address = net.first;
-        if (ipv6_) {
-            // The bits after the prefix, drawn 64 at a time.
-            const std::uint64_t high = random.Next(), low = random.Next();
-            for (int i = 0; i < 16; ++i) {
-                const int bit = i * 8;
-                if (bit + 8 <= net.prefix) continue;
-                const std::uint64_t word = i < 8 ? high : low;
-                auto drawn = static_cast<unsigned char>(word >> ((7 - i % 8) * 8));
-                if (bit < net.prefix) drawn &= static_cast<unsigned char>(0xff >> (net.prefix - bit));
-                address[static_cast<std::size_t>(i)] |= drawn;
-            }
-            char text[INET6_ADDRSTRLEN];
-            out += inet_ntop(AF_INET6, address.data(), text, sizeof text);
-            return;
+        // The bits after the prefix, drawn 64 at a time.
+        const std::uint64_t high = random.Next(), low = random.Next();
+        for (int i = 0; i < 16; ++i) {
+            const int bit = i * 8;
+            if (bit + 8 <= net.prefix) continue;
+            const std::uint64_t word = i < 8 ? high : low;
+            auto drawn = static_cast<unsigned char>(word >> ((7 - i % 8) * 8));
+            if (bit < net.prefix) drawn &= static_cast<unsigned char>(0xff >> (net.prefix - bit));
+            address[static_cast<std::size_t>(i)] |= drawn;
         }
-        const std::uint32_t value = Ipv4Of(net.first) + static_cast<std::uint32_t>(random.Below(net.count));
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            AppendDecimal(out, (value >> shift) & 0xff);
-            if (shift > 0) out += '.';
-        }
+        char text[INET6_ADDRSTRLEN];
+        return WriteText(out, inet_ntop(AF_INET6, address.data(), text, sizeof text));
     }
+    std::size_t MaxSize() const override { return ipv6_ ? INET6_ADDRSTRLEN : 15; }
 
 private:
     struct Net {
         std::array<unsigned char, 16> first{};
         int prefix = 0;
-        // IPv4: how many addresses from first on.
+        // IPv4: the first address as a number, and how many addresses from it on.
+        std::uint32_t firstIpv4 = 0;
         std::uint64_t count = 1;
     };
 
@@ -200,6 +254,7 @@ private:
             const std::uint32_t last = Ipv4Of(parse(item.substr(dots + 2)));
             if (last < first) Refuse(field, "the range " + std::string(item) + " ends before it starts.");
             net.first = Ipv4Bytes(first);
+            net.firstIpv4 = first;
             net.count = std::uint64_t{last} - first + 1;
             return net;
         }
@@ -231,6 +286,7 @@ private:
                 net.first = Ipv4Bytes(Ipv4Of(net.first) + 1);
                 net.count -= 2;
             }
+            net.firstIpv4 = Ipv4Of(net.first);
         }
         return net;
     }
@@ -240,42 +296,55 @@ private:
     WeightedPick pick_{{1}};
 };
 
-class ChoiceField : public Field {
-public:
-    ChoiceField(std::string_view arguments, std::string_view field) {
-        if (arguments.empty()) Refuse(field, "give the items, such as ${choice:GET*8,POST*2,DELETE}.");
-        std::vector<std::uint64_t> weights;
-        for (WeightedItem& item : ParseWeightedList(arguments, FieldPlace(field))) {
-            items_.push_back(std::move(item.text));
-            weights.push_back(item.weight);
-        }
-        pick_ = WeightedPick(weights);
-    }
-
-    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
-        out += items_[pick_.Draw(random)];
-    }
-
-private:
-    std::vector<std::string> items_;
-    WeightedPick pick_{{1}};
-};
-
+// One of a list of texts, by weight: a choice's items, a file's lines, a dictionary's words.
 class PoolField : public Field {
 public:
-    explicit PoolField(std::span<const std::string> pool) : pool_(pool) {}
-    PoolField(std::shared_ptr<const std::vector<std::string>> lines) : owned_(std::move(lines)), pool_(*owned_) {}
-
-    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
-        out += pool_[random.Below(pool_.size())];
+    PoolField(std::vector<std::string> items, const std::vector<std::uint64_t>& weights)
+        : owned_(std::make_shared<const std::vector<std::string>>(std::move(items))), pool_(*owned_), pick_(weights) {
+        Measure();
+    }
+    explicit PoolField(std::span<const std::string> pool)
+        : pool_(pool), pick_(std::vector<std::uint64_t>(pool.size(), 1)) {
+        Measure();
+    }
+    explicit PoolField(std::shared_ptr<const std::vector<std::string>> lines)
+        : owned_(std::move(lines)), pool_(*owned_), pick_(std::vector<std::uint64_t>(pool_.size(), 1)) {
+        Measure();
     }
 
+    char* Write(const TemplateContext&, SeededRandom& random, char* out) override {
+        return WriteText(out, pool_[pick_.Draw(random)]);
+    }
+    std::size_t MaxSize() const override { return longest_; }
+
 private:
+    void Measure() {
+        for (const std::string& item : pool_) longest_ = std::max(longest_, item.size());
+    }
+
     std::shared_ptr<const std::vector<std::string>> owned_;
     std::span<const std::string> pool_;
+    WeightedPick pick_;
+    std::size_t longest_ = 0;
 };
 
+PoolField ChoiceOf(std::string_view arguments, std::string_view field) {
+    if (arguments.empty()) Refuse(field, "give the items, such as ${choice:GET*8,POST*2,DELETE}.");
+    std::vector<std::string> items;
+    std::vector<std::uint64_t> weights;
+    for (WeightedItem& item : ParseWeightedList(arguments, FieldPlace(field))) {
+        items.push_back(std::move(item.text));
+        weights.push_back(item.weight);
+    }
+    return PoolField(std::move(items), weights);
+}
+
 constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t byte = 0; byte < 256; ++byte) pairs[byte] = {kHexDigits[byte & 15], kHexDigits[byte >> 4]};
+    return pairs;
+}();
 
 class HexField : public Field {
 public:
@@ -286,14 +355,24 @@ public:
             Refuse(field, "give how many digits, from 1 to 256, such as ${hex:16}.");
     }
 
-    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
-        std::uint64_t bits = 0;
-        for (std::size_t i = 0; i < digits_; ++i) {
-            if (i % 16 == 0) bits = random.Next();
-            out += kHexDigits[bits & 15];
-            bits >>= 4;
+    char* Write(const TemplateContext&, SeededRandom& random, char* out) override {
+        std::size_t left = digits_;
+        while (left > 0) {
+            std::uint64_t bits = random.Next();
+            const std::size_t digits = std::min<std::size_t>(left, 16);
+            // Two digits a byte of the draw.
+            std::size_t i = 0;
+            for (; i + 1 < digits; i += 2, bits >>= 8) {
+                out[i] = kHexPairs[bits & 0xff][0];
+                out[i + 1] = kHexPairs[bits & 0xff][1];
+            }
+            if (i < digits) out[i] = kHexDigits[bits & 15];
+            out += digits;
+            left -= digits;
         }
+        return out;
     }
+    std::size_t MaxSize() const override { return digits_; }
 
 private:
     std::size_t digits_ = 0;
@@ -302,47 +381,59 @@ private:
 // RFC 4122's version 4: random but for the version and variant bits.
 class UuidField : public Field {
 public:
-    void Append(const TemplateContext&, SeededRandom& random, std::string& out) override {
+    char* Write(const TemplateContext&, SeededRandom& random, char* out) override {
         std::uint64_t high = random.Next(), low = random.Next();
         high = (high & ~std::uint64_t{0xf000}) | 0x4000;
         low = (low & ~(std::uint64_t{0xc} << 60)) | (std::uint64_t{0x8} << 60);
         const auto hex = [&](std::uint64_t word, int fromNibble, int toNibble) {
             for (int nibble = fromNibble; nibble < toNibble; ++nibble)
-                out += kHexDigits[(word >> (60 - 4 * nibble)) & 15];
+                *out++ = kHexDigits[(word >> (60 - 4 * nibble)) & 15];
         };
         hex(high, 0, 8);
-        out += '-';
+        *out++ = '-';
         hex(high, 8, 12);
-        out += '-';
+        *out++ = '-';
         hex(high, 12, 16);
-        out += '-';
+        *out++ = '-';
         hex(low, 0, 4);
-        out += '-';
+        *out++ = '-';
         hex(low, 4, 16);
+        return out;
     }
+    std::size_t MaxSize() const override { return 36; }
 };
 
 class FilteredField : public Field {
 public:
     FilteredField(std::unique_ptr<Field> inner, std::vector<ValueFilter> filters)
-        : inner_(std::move(inner)), filters_(std::move(filters)) {}
-
-    void Append(const TemplateContext& context, SeededRandom& random, std::string& out) override {
-        value_.clear();
-        inner_->Append(context, random, value_);
-        for (std::size_t i = 0; i + 1 < filters_.size(); ++i) {
-            filtered_.clear();
-            AppendFiltered(filters_[i], value_, filtered_);
-            value_.swap(filtered_);
-        }
-        AppendFiltered(filters_.back(), value_, out);
+        : inner_(std::move(inner)), filters_(std::move(filters)), maxSize_(inner_->MaxSize()) {
+        std::size_t largest = maxSize_;
+        for (const ValueFilter filter : filters_)
+            largest = std::max(largest, maxSize_ = FilteredSize(filter, maxSize_));
+        value_.resize(largest);
+        filtered_.resize(largest);
     }
+
+    char* Write(const TemplateContext& context, SeededRandom& random, char* out) override {
+        std::string_view value(value_.data(),
+                               static_cast<std::size_t>(inner_->Write(context, random, value_.data()) - value_.data()));
+        for (std::size_t i = 0; i + 1 < filters_.size(); ++i) {
+            const auto size =
+                static_cast<std::size_t>(WriteFiltered(filters_[i], value, filtered_.data()) - filtered_.data());
+            value_.swap(filtered_);
+            value = std::string_view(value_.data(), size);
+        }
+        return WriteFiltered(filters_.back(), value, out);
+    }
+    std::size_t MaxSize() const override { return maxSize_; }
 
 private:
     std::unique_ptr<Field> inner_;
     std::vector<ValueFilter> filters_;
-    std::string value_;
-    std::string filtered_;
+    std::size_t maxSize_;
+    // The value, and between two filters the one after them, each as large as the largest.
+    std::vector<char> value_;
+    std::vector<char> filtered_;
 };
 
 // Where a field's text ends: the } that closes it, past fields nested in it and escaped
@@ -453,7 +544,7 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
             } else if (name == "ipv4" || name == "ipv6") {
                 made = std::make_unique<AddressField>(name == "ipv6", arguments, field);
             } else if (name == "choice") {
-                made = std::make_unique<ChoiceField>(arguments, field);
+                made = std::make_unique<PoolField>(ChoiceOf(arguments, field));
             } else if (name == "line") {
                 made =
                     std::make_unique<PoolField>(files.Lines(UnescapeTemplateText(arguments, "|}$", FieldPlace(field))));
@@ -492,13 +583,21 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
         literalStart = end + 1;
     }
     addLiteral(text.substr(literalStart));
+    for (const Piece& piece : pieces_) maxSize_ += piece.literal.size() + (piece.field ? piece.field->MaxSize() : 0);
+}
+
+char* MessageTemplate::Write(const TemplateContext& context, SeededRandom& random, char* out) {
+    for (Piece& piece : pieces_) {
+        out = WriteText(out, piece.literal);
+        if (piece.field) out = piece.field->Write(context, random, out);
+    }
+    return out;
 }
 
 void MessageTemplate::Expand(const TemplateContext& context, SeededRandom& random, std::string& out) {
-    for (Piece& piece : pieces_) {
-        out += piece.literal;
-        if (piece.field) piece.field->Append(context, random, out);
-    }
+    const std::size_t start = out.size();
+    out.resize(start + maxSize_);
+    out.resize(static_cast<std::size_t>(Write(context, random, out.data() + start) - out.data()));
 }
 
 }  // namespace pulsegram

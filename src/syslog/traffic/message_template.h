@@ -58,6 +58,12 @@ public:
 
     // Appends the message's text to out.
     void Expand(const TemplateContext& context, SeededRandom& random, std::string& out);
+    // Writes the message's text at out, which has room for MaxSize() bytes; returns its end. A
+    // load run makes millions of messages a second, so the fields write into one buffer whose
+    // size is known from the template.
+    char* Write(const TemplateContext& context, SeededRandom& random, char* out);
+    // The most bytes a message of this template has.
+    std::size_t MaxSize() const { return maxSize_; }
 
     // The template as it was written.
     const std::string& Text() const { return text_; }
@@ -82,6 +88,7 @@ private:
 
     std::string text_;
     std::vector<Piece> pieces_;
+    std::size_t maxSize_ = 0;
     bool hasMark_ = false;
     bool needsMark_ = false;
     bool draws_ = false;

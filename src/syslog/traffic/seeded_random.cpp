@@ -12,11 +12,6 @@ std::uint64_t SplitMix64(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-// The full product of two 64-bit numbers; g++ and clang have the type, ISO C++ does not.
-__extension__ using Wide = unsigned __int128;
-
-constexpr std::uint64_t RotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-
 }  // namespace
 
 SeededRandom::SeededRandom(std::uint64_t seed) {
@@ -28,32 +23,6 @@ SeededRandom SeededRandom::OfStream(std::uint64_t seed, std::uint32_t stream) {
     std::uint64_t mixed = seed;
     for (std::uint32_t i = 1; i < stream; ++i) mixed = SplitMix64(mixed);
     return SeededRandom(mixed);
-}
-
-std::uint64_t SeededRandom::Next() {
-    const std::uint64_t result = RotateLeft(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = RotateLeft(state_[3], 45);
-    return result;
-}
-
-std::uint64_t SeededRandom::Below(std::uint64_t bound) {
-    // Lemire's multiply-and-shift, with the rejection that makes it exactly uniform.
-    Wide product = static_cast<Wide>(Next()) * bound;
-    auto low = static_cast<std::uint64_t>(product);
-    if (low < bound) {
-        const std::uint64_t threshold = (0 - bound) % bound;
-        while (low < threshold) {
-            product = static_cast<Wide>(Next()) * bound;
-            low = static_cast<std::uint64_t>(product);
-        }
-    }
-    return static_cast<std::uint64_t>(product >> 64);
 }
 
 std::uint64_t NewSeed() {

@@ -1,5 +1,6 @@
 #include "syslog/traffic/time_layout.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -70,18 +71,35 @@ const std::vector<std::string_view>& TimeLayout::Names() {
 }
 
 TimeLayout::TimeLayout(std::string_view layout, bool utc) : utc_(utc) {
-    for (const auto& [name, pattern] : kNamedLayouts)
-        if (layout == name) {
-            AddPattern(pattern);
-            return;
-        }
-    if (layout.find('%') == std::string_view::npos) {
+    const auto named = std::find_if(std::begin(kNamedLayouts), std::end(kNamedLayouts),
+                                    [&](const auto& entry) { return entry.first == layout; });
+    if (named != std::end(kNamedLayouts)) {
+        AddPattern(named->second);
+    } else if (layout.find('%') != std::string_view::npos) {
+        AddPattern(layout);
+    } else {
         std::string known;
         for (const std::string_view name : Names()) known += (known.empty() ? "" : ", ") + std::string(name);
         throw ETemplateError("unknown time layout \"" + std::string(layout) + "\": give one of " + known +
                              ", or a pattern such as %Y/%m/%d %H:%M:%S.");
     }
-    AddPattern(layout);
+    for (const Token& token : tokens_) {
+        switch (token.part) {
+            case Part::Text: maxSize_ += token.text.size(); break;
+            case Part::Year: maxSize_ += 4; break;
+            case Part::MonthName:
+            case Part::WeekdayName: maxSize_ += 9; break;
+            case Part::MonthAbbreviation:
+            case Part::WeekdayAbbreviation:
+            case Part::DayOfYear: maxSize_ += 3; break;
+            case Part::Offset: maxSize_ += 5; break;
+            case Part::ColonOffset:
+            case Part::Rfc3339Offset: maxSize_ += 6; break;
+            case Part::EpochSeconds: maxSize_ += 20; break;
+            case Part::Fraction: maxSize_ += static_cast<std::size_t>(token.digits); break;
+            default: maxSize_ += 2;
+        }
+    }
 }
 
 void TimeLayout::AddText(std::string_view text) {
@@ -200,7 +218,7 @@ void TimeLayout::Render(std::int64_t second, int utcOffsetMinutes, bool offsetUn
     renderedOffset_ = utcOffsetMinutes;
 }
 
-void TimeLayout::Append(const MessageTime& time, std::string& out) {
+char* TimeLayout::Write(const MessageTime& time, char* out) {
     std::int64_t second = time.epochMicroseconds / 1000000;
     int microsecond = static_cast<int>(time.epochMicroseconds % 1000000);
     if (microsecond < 0) {
@@ -210,14 +228,21 @@ void TimeLayout::Append(const MessageTime& time, std::string& out) {
     const int offset = utc_ ? 0 : time.local.utcOffsetMinutes;
     if (second != renderedSecond_ || offset != renderedOffset_)
         Render(second, offset, !utc_ && time.local.offsetUnknown);
-    out += pieces_[0];
+    out = std::copy(pieces_[0].begin(), pieces_[0].end(), out);
     for (std::size_t i = 0; i < fractionDigits_.size(); ++i) {
         char digits[9];
         PutDigits(digits, microsecond, 6);
         digits[6] = digits[7] = digits[8] = '0';
-        out.append(digits, static_cast<std::size_t>(fractionDigits_[i]));
-        out += pieces_[i + 1];
+        out = std::copy_n(digits, fractionDigits_[i], out);
+        out = std::copy(pieces_[i + 1].begin(), pieces_[i + 1].end(), out);
     }
+    return out;
+}
+
+void TimeLayout::Append(const MessageTime& time, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + maxSize_);
+    out.resize(static_cast<std::size_t>(Write(time, out.data() + start) - out.data()));
 }
 
 }  // namespace pulsegram

@@ -21,6 +21,9 @@ public:
     TimeLayout(std::string_view layout, bool utc);
 
     void Append(const MessageTime& time, std::string& out);
+    // Writes the time at out, in at most MaxSize() bytes; returns the end.
+    char* Write(const MessageTime& time, char* out);
+    std::size_t MaxSize() const { return maxSize_; }
 
     // The named layouts, for the manual and the errors.
     static const std::vector<std::string_view>& Names();
@@ -59,6 +62,7 @@ private:
     void Render(std::int64_t second, int utcOffsetMinutes, bool offsetUnknown);
 
     std::vector<Token> tokens_;
+    std::size_t maxSize_ = 0;
     bool utc_;
     // The second last written, as text with the fractions left out: pieces_ between them.
     std::int64_t renderedSecond_ = INT64_MIN;

@@ -23,83 +23,61 @@ const std::pair<std::string_view, ValueFilter> kFilters[] = {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
-void AppendJson(std::string_view value, std::string& out) {
+char* WriteJson(std::string_view value, char* out) {
     static constexpr char kHex[] = "0123456789abcdef";
     for (const char c : value) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += "\\u00";
-                    out += kHex[(c >> 4) & 15];
-                    out += kHex[c & 15];
-                } else {
-                    out += c;
-                }
+        const char named = c == '"' ? '"' : c == '\\' ? '\\' : c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
+        if (named != 0) {
+            *out++ = '\\';
+            *out++ = named;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out = std::copy_n("\\u00", 4, out);
+            *out++ = kHex[(c >> 4) & 15];
+            *out++ = kHex[c & 15];
+        } else {
+            *out++ = c;
         }
     }
+    return out;
 }
 
-void AppendBackslashed(std::string_view value, std::string_view special, std::string& out) {
+// A backslash before each of special; each of breaks as a space, or with lineBreaks as \n, \r.
+char* WriteBackslashed(std::string_view value, std::string_view special, std::string_view breaks, bool lineBreaks,
+                       char* out) {
     for (const char c : value) {
-        if (special.find(c) != std::string_view::npos) out += '\\';
-        out += c;
-    }
-}
-
-void AppendCefValue(std::string_view value, std::string& out) {
-    for (const char c : value) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else {
-            if (c == '\\' || c == '=') out += '\\';
-            out += c;
+        if (lineBreaks && (c == '\n' || c == '\r')) {
+            *out++ = '\\';
+            *out++ = c == '\n' ? 'n' : 'r';
+        } else if (breaks.find(c) != std::string_view::npos) {
+            *out++ = ' ';
+        } else {
+            if (special.find(c) != std::string_view::npos) *out++ = '\\';
+            *out++ = c;
         }
     }
+    return out;
 }
 
-void AppendSpacedLineBreaks(std::string_view value, std::string_view breaks, std::string_view special,
-                            std::string& out) {
+char* WriteCsv(std::string_view value, char* out) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::copy(value.begin(), value.end(), out);
+    *out++ = '"';
     for (const char c : value) {
-        if (breaks.find(c) != std::string_view::npos) {
-            out += ' ';
-            continue;
-        }
-        if (special.find(c) != std::string_view::npos) out += '\\';
-        out += c;
+        if (c == '"') *out++ = '"';
+        *out++ = c;
     }
+    *out++ = '"';
+    return out;
 }
 
-void AppendCsv(std::string_view value, std::string& out) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += value;
-        return;
-    }
-    out += '"';
-    for (const char c : value) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-void AppendKv(std::string_view value, std::string& out) {
+char* WriteKv(std::string_view value, char* out) {
     const bool plain = !value.empty() && std::none_of(value.begin(), value.end(), [](char c) {
         return c == ' ' || c == '=' || c == '"' || IsControl(c);
     });
-    if (plain) {
-        out += value;
-        return;
-    }
-    out += '"';
-    AppendBackslashed(value, "\"\\", out);
-    out += '"';
+    if (plain) return std::copy(value.begin(), value.end(), out);
+    *out++ = '"';
+    out = WriteBackslashed(value, "\"\\", "", false, out);
+    *out++ = '"';
+    return out;
 }
 
 }  // namespace
@@ -121,22 +99,37 @@ ValueFilter ParseValueFilter(std::string_view name) {
     throw ETemplateError("unknown filter \"" + std::string(name) + "\": give one of " + names + ".");
 }
 
-void AppendFiltered(ValueFilter filter, std::string_view value, std::string& out) {
+std::size_t FilteredSize(ValueFilter filter, std::size_t size) {
     switch (filter) {
-        case ValueFilter::Json: return AppendJson(value, out);
-        case ValueFilter::CefHeader: return AppendSpacedLineBreaks(value, "\r\n", "\\|", out);
-        case ValueFilter::CefValue: return AppendCefValue(value, out);
-        case ValueFilter::Leef: return AppendSpacedLineBreaks(value, "\t\r\n", "", out);
-        case ValueFilter::Csv: return AppendCsv(value, out);
-        case ValueFilter::Kv: return AppendKv(value, out);
-        case ValueFilter::Quoted: return AppendBackslashed(value, "\"\\", out);
+        // \u00XX for a control character.
+        case ValueFilter::Json: return 6 * size;
+        case ValueFilter::CefHeader:
+        case ValueFilter::CefValue:
+        case ValueFilter::Quoted: return 2 * size;
+        case ValueFilter::Csv:
+        case ValueFilter::Kv: return 2 * size + 2;
+        case ValueFilter::Leef:
         case ValueFilter::Upper:
-            for (const char c : value) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            return;
-        case ValueFilter::Lower:
-            for (const char c : value) out += LowerAscii(c);
-            return;
+        case ValueFilter::Lower: return size;
     }
+    return 6 * size;
+}
+
+char* WriteFiltered(ValueFilter filter, std::string_view value, char* out) {
+    switch (filter) {
+        case ValueFilter::Json: return WriteJson(value, out);
+        case ValueFilter::CefHeader: return WriteBackslashed(value, "\\|", "\r\n", false, out);
+        case ValueFilter::CefValue: return WriteBackslashed(value, "\\=", "", true, out);
+        case ValueFilter::Leef: return WriteBackslashed(value, "", "\t\r\n", false, out);
+        case ValueFilter::Csv: return WriteCsv(value, out);
+        case ValueFilter::Kv: return WriteKv(value, out);
+        case ValueFilter::Quoted: return WriteBackslashed(value, "\"\\", "", false, out);
+        case ValueFilter::Upper:
+            return std::transform(value.begin(), value.end(), out,
+                                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+        case ValueFilter::Lower: return std::transform(value.begin(), value.end(), out, LowerAscii);
+    }
+    return out;
 }
 
 }  // namespace pulsegram

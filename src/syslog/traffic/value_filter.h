@@ -23,7 +23,9 @@ enum class ValueFilter { Json, CefHeader, CefValue, Leef, Csv, Kv, Quoted, Upper
 ValueFilter ParseValueFilter(std::string_view name);
 const std::vector<std::string_view>& ValueFilterNames();
 
-// Appends value to out as the filter writes it.
-void AppendFiltered(ValueFilter filter, std::string_view value, std::string& out);
+// The most bytes the filter writes for a value of size bytes.
+std::size_t FilteredSize(ValueFilter filter, std::size_t size);
+// Writes value at out as the filter writes it, in at most FilteredSize bytes; returns the end.
+char* WriteFiltered(ValueFilter filter, std::string_view value, char* out);
 
 }  // namespace pulsegram

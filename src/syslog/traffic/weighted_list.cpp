@@ -66,9 +66,7 @@ WeightedPick::WeightedPick(const std::vector<std::uint64_t>& weights) {
     }
 }
 
-std::size_t WeightedPick::Draw(SeededRandom& random) const {
-    if (ends_.size() == 1) return 0;
-    if (even_) return random.Below(ends_.size());
+std::size_t WeightedPick::DrawWeighted(SeededRandom& random) const {
     const std::uint64_t drawn = random.Below(ends_.back());
     return static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), drawn) - ends_.begin());
 }

@@ -27,10 +27,17 @@ std::vector<WeightedItem> ParseWeightedList(std::string_view text, const std::st
 class WeightedPick {
 public:
     explicit WeightedPick(const std::vector<std::uint64_t>& weights);
-    std::size_t Draw(SeededRandom& random) const;
+    // A load run draws several times a message: the common cases stay inline.
+    std::size_t Draw(SeededRandom& random) const {
+        if (ends_.size() == 1) return 0;
+        if (even_) return random.Below(ends_.size());
+        return DrawWeighted(random);
+    }
     std::size_t Size() const { return ends_.size(); }
 
 private:
+    std::size_t DrawWeighted(SeededRandom& random) const;
+
     // Each weight added to those before it.
     std::vector<std::uint64_t> ends_;
     bool even_ = true;
