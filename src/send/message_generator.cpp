@@ -2,11 +2,26 @@
 
 #include <algorithm>
 
+#include "send/rfc3164_fields.h"
+#include "syslog/id_exception.h"
+
 namespace pulsegram {
 
+namespace {
+
+[[noreturn]] void RefuseHostname(const std::string& fault) {
+    throw EInvalidSyslogMessage("A host name drawn from the template is not an RFC 3164 HOSTNAME: " + fault + ".");
+}
+
+[[noreturn]] void RefuseTag(const std::string& fault) {
+    throw EInvalidSyslogMessage("The template drew a TAG that cannot be: " + fault);
+}
+
+}  // namespace
+
 MessageGenerator::MessageGenerator(const TrafficPlan& traffic, std::uint64_t seed, std::uint32_t stream,
-                                   const MarkStream* mark)
-    : random_(SeededRandom::OfStream(seed, stream)), mark_(mark) {
+                                   const MarkStream* mark, Rfc3164Header rfc3164)
+    : rfc3164_(rfc3164), seed_(seed), stream_(stream), random_(SeededRandom::OfBlock(seed, stream, 0)), mark_(mark) {
     std::vector<std::uint64_t> weights;
     const auto header = [&](const std::optional<HeaderText>& text) {
         Header made;
@@ -28,9 +43,23 @@ MessageGenerator::MessageGenerator(const TrafficPlan& traffic, std::uint64_t see
         variant.severities = plan.severity.codes;
         variant.severity = WeightedPick(plan.severity.weights);
         weights.push_back(plan.weight);
+        // The fixed parts are checked once, here; the drawn ones with each message.
+        if (rfc3164_.hostname && variant.hostname.fixed)
+            if (const std::string fault = Rfc3164HostnameFault(*variant.hostname.fixed); !fault.empty())
+                RefuseHostname(fault);
+        if (rfc3164_.tag && !variant.appName.drawn && !variant.procId.drawn) {
+            const std::string appName = variant.appName.fixed.value_or(""), procId = variant.procId.fixed.value_or("");
+            if (const std::string fault = Rfc3164TagFault(appName, procId); !fault.empty()) RefuseTag(fault);
+            variant.fixedTag = Rfc3164TagPrefix(appName, procId);
+        }
         std::size_t room = variant.body ? variant.body->MaxSize() : 0;
         for (const Header* made : {&variant.hostname, &variant.appName, &variant.procId, &variant.msgId})
             if (made->drawn) room += made->drawn->MaxSize();
+        // "TAG[PID]: " of drawn ones.
+        if (variant.appName.drawn || variant.procId.drawn)
+            room +=
+                (variant.appName.drawn ? variant.appName.drawn->MaxSize() : variant.appName.fixed.value_or("").size()) +
+                (variant.procId.drawn ? variant.procId.drawn->MaxSize() : variant.procId.fixed.value_or("").size()) + 4;
         texts_.resize(std::max(texts_.size(), room));
     }
     pick_ = WeightedPick(weights);
@@ -47,24 +76,50 @@ char* MessageGenerator::Fill(Header& header, const TemplateContext& context, cha
     return end;
 }
 
-const GeneratedMessage& MessageGenerator::Make(std::uint64_t number, const MessageTime& time,
-                                               std::int64_t madeMicroseconds) {
+void MessageGenerator::CheckRfc3164(const Variant& variant, GeneratedMessage& message, char*& out) const {
+    if (rfc3164_.hostname && variant.hostname.drawn)
+        if (const std::string fault = Rfc3164HostnameFault(*message.hostname); !fault.empty()) RefuseHostname(fault);
+    if (!rfc3164_.tag) return;
+    if (!variant.appName.drawn && !variant.procId.drawn) {
+        message.tag = variant.fixedTag;
+        return;
+    }
+    const std::string_view appName = message.appName.value_or(""), procId = message.procId.value_or("");
+    if (const std::string fault = Rfc3164TagFault(appName, procId); !fault.empty()) RefuseTag(fault);
+    char* const start = out;
+    if (!appName.empty()) {
+        out = std::copy(appName.begin(), appName.end(), out);
+        if (!procId.empty()) {
+            *out++ = '[';
+            out = std::copy(procId.begin(), procId.end(), out);
+            *out++ = ']';
+        }
+        *out++ = ':';
+        *out++ = ' ';
+    }
+    message.tag = std::string_view(start, static_cast<std::size_t>(out - start));
+}
+
+const GeneratedMessage& MessageGenerator::MakeInto(std::uint64_t number, const MessageTime& time,
+                                                   std::int64_t madeMicroseconds, GeneratedMessage& message,
+                                                   char* out) {
+    if ((number - 1) % kDrawBlock == 0) random_ = SeededRandom::OfBlock(seed_, stream_, (number - 1) / kDrawBlock);
     Variant& variant = variants_[pick_.Draw(random_)];
     const TemplateContext context{number, time, madeMicroseconds, mark_};
-    message_.facility = variant.facilities[variant.facility.Draw(random_)];
-    message_.severity = variant.severities[variant.severity.Draw(random_)];
-    char* out = texts_.data();
-    out = Fill(variant.hostname, context, out, message_.hostname);
-    out = Fill(variant.appName, context, out, message_.appName);
-    out = Fill(variant.procId, context, out, message_.procId);
-    out = Fill(variant.msgId, context, out, message_.msgId);
-    message_.hasBody = variant.body.has_value();
-    message_.bodyHasMark = message_.hasBody && variant.body->HasMark();
-    message_.body =
-        message_.hasBody
+    message.facility = variant.facilities[variant.facility.Draw(random_)];
+    message.severity = variant.severities[variant.severity.Draw(random_)];
+    out = Fill(variant.hostname, context, out, message.hostname);
+    out = Fill(variant.appName, context, out, message.appName);
+    out = Fill(variant.procId, context, out, message.procId);
+    out = Fill(variant.msgId, context, out, message.msgId);
+    if (rfc3164_.hostname || rfc3164_.tag) CheckRfc3164(variant, message, out);
+    message.hasBody = variant.body.has_value();
+    message.bodyHasMark = message.hasBody && variant.body->HasMark();
+    message.body =
+        message.hasBody
             ? std::string_view(out, static_cast<std::size_t>(variant.body->Write(context, random_, out) - out))
             : std::string_view();
-    return message_;
+    return message;
 }
 
 }  // namespace pulsegram

@@ -26,12 +26,9 @@ void WindowLayout::Prepare(std::uint64_t, const MessageTime& time, const Generat
     if (generated) {
         record_.SetFacility(generated->facility);
         record_.SetSeverity(generated->severity);
-        if (generated->hostname && *generated->hostname != record_.Hostname()) {
-            if (const std::string fault = Rfc3164HostnameFault(*generated->hostname); !fault.empty())
-                throw EInvalidSyslogMessage(
-                    "A host name drawn from the template is not an RFC 3164 HOSTNAME: " + fault + ".");
+        // The generator checked what it drew.
+        if (generated->hostname && *generated->hostname != record_.Hostname())
             record_.SetHostname(std::string(*generated->hostname));
-        }
     }
     if (fixed_) return;
     stamp_ = LocalPart(time.local);

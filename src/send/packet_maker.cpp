@@ -1,6 +1,7 @@
 #include "send/packet_maker.h"
 
 #include <chrono>
+#include <thread>
 
 #include "send/rfc3164_fields.h"
 #include "syslog/id_exception.h"
@@ -30,7 +31,32 @@ PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream, std::uint64_t s
     }
     if (rfc3164_) tag_ = Rfc3164TagPrefix(plan.rfc5424.appName, plan.rfc5424.procId);
     if (plan.timestamp) fixedTime_ = MessageTimeOf(*plan.timestamp);
-    if (plan.traffic) generator_.emplace(*plan.traffic, seed, connection, mark_ ? &*mark_ : nullptr);
+    if (!plan.traffic) return;
+    const std::size_t drawers = DrawersFor(plan);
+    generators_.reserve(std::max<std::size_t>(drawers, 1));
+    for (std::size_t i = 0; i < std::max<std::size_t>(drawers, 1); ++i)
+        generators_.emplace_back(*plan.traffic, seed, connection, mark_ ? &*mark_ : nullptr,
+                                 Rfc3164Header{rfc3164_ && plan.transport != TransportKind::Unix, rfc3164_});
+    if (drawers > 0 && generators_.front().Room() <= GeneratedAhead::kLargestRoom)
+        ahead_ = std::make_unique<GeneratedAhead>(
+            generators_.front().Room(), drawers,
+            [this](std::size_t drawer, std::uint64_t number, GeneratedAheadMessage& slot) {
+                slot.time = fixedTime_ ? *fixedTime_ : CurrentMessageTime();
+                slot.madeMicroseconds = MadeMicroseconds(slot.time);
+                generators_[drawer].MakeInto(number, slot.time, slot.madeMicroseconds, slot.message, slot.texts);
+            });
+}
+
+std::size_t PacketMaker::DrawersFor(const SendPlan& plan) {
+    if (!plan.traffic || plan.rate > 0 || plan.connections > 1 || plan.dryRun) return 0;
+    const std::size_t cores = std::thread::hardware_concurrency();
+    return std::min(kMostDrawers, cores > 2 ? cores - 2 : 0);
+}
+
+std::int64_t PacketMaker::MadeMicroseconds(const MessageTime& time) const {
+    // The send time is the clock's even with --timestamp: it is what latency is measured from.
+    // Only a numbered run's mark carries it.
+    return !stream_ ? 0 : fixedTime_ ? ClockMicroseconds() : time.epochMicroseconds;
 }
 
 std::string_view PacketMaker::Marked(std::string_view text, std::uint64_t number, std::int64_t madeMicroseconds) {
@@ -42,30 +68,22 @@ std::string_view PacketMaker::Marked(std::string_view text, std::uint64_t number
 }
 
 void PacketMaker::Make(const std::string& plainText, std::uint64_t number, std::string& packet) {
-    const MessageTime time = fixedTime_ ? *fixedTime_ : CurrentMessageTime();
-    // The send time is the clock's even with --timestamp: it is what latency is measured from.
-    // Only a numbered run's mark carries it.
-    const std::int64_t made = !stream_ ? 0 : fixedTime_ ? ClockMicroseconds() : time.epochMicroseconds;
-    const GeneratedMessage* generated = generator_ ? &generator_->Make(number, time, made) : nullptr;
+    const GeneratedAheadMessage* ahead = ahead_ ? &ahead_->Take(number) : nullptr;
+    const MessageTime time = ahead ? ahead->time : fixedTime_ ? *fixedTime_ : CurrentMessageTime();
+    const std::int64_t made = ahead ? ahead->madeMicroseconds : MadeMicroseconds(time);
+    const GeneratedMessage* generated = ahead                  ? &ahead->message
+                                        : !generators_.empty() ? &generators_.front().Make(number, time, made)
+                                                               : nullptr;
     const std::string_view body = generated && generated->hasBody ? generated->body : std::string_view(plainText);
     const std::string_view text = generated && generated->bodyHasMark ? body : Marked(body, number, made);
-    if (generated && rfc3164_) DrawnTag(generated->appName.value_or(""), generated->procId.value_or(""));
+    // The generator checked and made the TAG of what it drew.
+    if (generated && rfc3164_) tag_ = generated->tag;
     std::visit(
         [&](auto& layout) {
             layout.Prepare(number, time, generated);
             MakeIn(layout, text, packet);
         },
         layout_);
-}
-
-void PacketMaker::DrawnTag(std::string_view appName, std::string_view procId) {
-    // Most runs draw no tag, or few: the TAG is checked and made when it changes.
-    if (appName == tagAppName_ && procId == tagProcId_) return;
-    if (const std::string fault = Rfc3164TagFault(appName, procId); !fault.empty())
-        throw EInvalidSyslogMessage("The template drew a TAG that cannot be: " + fault);
-    tagAppName_ = appName;
-    tagProcId_ = procId;
-    tag_ = Rfc3164TagPrefix(appName, procId);
 }
 
 template <class Layout>

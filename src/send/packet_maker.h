@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "send/generated_ahead.h"
 #include "send/message_generator.h"
 #include "send/options.h"
 #include "send/packet_layout.h"
@@ -38,19 +39,21 @@ public:
     // EInvalidSyslogMessage.
     void Make(const std::string& text, std::uint64_t number, std::string& packet);
 
+    // How many threads draw a run's messages' parts ahead of it (send/generated_ahead): for a
+    // run as fast as the receiver takes it, on one connection, those of the machine's cores that
+    // it can spare beside the sender's and a receiver's, up to kMostDrawers; 0 for none.
+    static std::size_t DrawersFor(const SendPlan& plan);
+    static constexpr std::size_t kMostDrawers = 2;
+
 private:
     template <class Layout>
     void MakeIn(Layout& layout, std::string_view text, std::string& packet);
     std::string_view Marked(std::string_view text, std::uint64_t number, std::int64_t madeMicroseconds);
-    // The TAG of an RFC 3164 message whose app-name and procid were drawn.
-    void DrawnTag(std::string_view appName, std::string_view procId);
+    std::int64_t MadeMicroseconds(const MessageTime& time) const;
 
     bool rfc3164_;
-    // RFC 3164's "TAG[PID]: " before each text, when a TAG is given, and what the last drawn
-    // one was made of.
+    // RFC 3164's "TAG[PID]: " before each text, when a TAG is given.
     std::string tag_;
-    std::string tagAppName_;
-    std::string tagProcId_;
     // The size each packet is padded to (0: none), and the bytes a packet has besides its text,
     // learnt from the first one.
     std::size_t size_ = 0;
@@ -61,8 +64,11 @@ private:
     std::optional<MarkStream> mark_;
     std::string marked_;
     std::optional<MessageTime> fixedTime_;
-    std::optional<MessageGenerator> generator_;
+    // The generator of the messages made here, and with drawing ahead one for each drawer.
+    std::vector<MessageGenerator> generators_;
     PacketLayout layout_;
+    // Last, so that its thread ends before the generator it draws from goes.
+    std::unique_ptr<GeneratedAhead> ahead_;
 };
 
 }  // namespace pulsegram

@@ -653,14 +653,18 @@ RunSummary Asked(RunSummary summary, double rate, std::optional<bool> held) {
 TEST(Report, JsonSummaryAndProgressText) {
     EXPECT_EQ(JsonSummary(Summary(1000, 2, 0.5, 7, 256000)),
               "{\"sent\":1000,\"failed\":2,\"unconfirmed\":7,\"seconds\":0.500000,\"messages_per_second\":2000.0,"
-              "\"bytes\":256000,\"bytes_per_second\":512000.0,\"asked_rate\":null,\"rate_held\":null}");
+              "\"bytes\":256000,\"bytes_per_second\":512000.0,\"asked_rate\":null,\"rate_held\":null,\"seed\":null}");
     EXPECT_EQ(JsonSummary(Summary(0, 0, 0)),
               "{\"sent\":0,\"failed\":0,\"unconfirmed\":0,\"seconds\":0.000000,"
               "\"messages_per_second\":0.0,\"bytes\":0,\"bytes_per_second\":0.0,\"asked_rate\":null,"
-              "\"rate_held\":null}");
+              "\"rate_held\":null,\"seed\":null}");
     EXPECT_EQ(JsonSummary(Asked(Summary(1000, 0, 1), 1500, false)),
               "{\"sent\":1000,\"failed\":0,\"unconfirmed\":0,\"seconds\":1.000000,\"messages_per_second\":1000.0,"
-              "\"bytes\":0,\"bytes_per_second\":0.0,\"asked_rate\":1500.0,\"rate_held\":false}");
+              "\"bytes\":0,\"bytes_per_second\":0.0,\"asked_rate\":1500.0,\"rate_held\":false,\"seed\":null}");
+    RunSummary drawn = Summary(10, 0, 1);
+    drawn.seed = 18446744073709551615u;
+    EXPECT_TRUE(JsonSummary(drawn).ends_with(",\"seed\":18446744073709551615}")) << JsonSummary(drawn);
+    EXPECT_TRUE(SummaryText(drawn).ends_with("MB/s  seed 18446744073709551615")) << SummaryText(drawn);
     EXPECT_EQ(SummaryText(Summary(1000, 2, 0.5, 0, 256000)),
               "sent 1000  failed 2  0.50 s  2000/s  256000 bytes  0.51 MB/s");
     EXPECT_EQ(SummaryText(Summary(1000, 0, 2, 7, 2500000)),

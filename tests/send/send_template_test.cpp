@@ -69,18 +69,18 @@ TEST(SendTemplates, TheDryRunShowsTheExactBytesOfATemplateInEveryLayout) {
         std::string printed;
     } cases[] = {
         {{"--hostname", "fw-${int:01..24}"},
-         "<13>Dec 14 09:03:07 fw-17 api[855]: user=zsharma src=10.253.169.3 n=1\n"
-         "<13>Dec 14 09:03:07 fw-21 api[193]: user=jjones src=10.38.221.108 n=2\n"
-         "<13>Dec 14 09:03:07 fw-13 web[945]: user=wlewis src=10.115.144.61 n=3\n"},
+         "<13>Dec 14 09:03:07 fw-02 web[522]: user=fgreen src=10.201.221.141 n=1\n"
+         "<13>Dec 14 09:03:07 fw-09 api[448]: user=swilson src=10.92.90.80 n=2\n"
+         "<13>Dec 14 09:03:07 fw-06 api[396]: user=tmartinez src=10.175.179.88 n=3\n"},
         {{"--hostname", "fw-${int:01..24}", "--format", "rfc5424", "--msgid", "${choice:LOGIN,LOGOUT}"},
-         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-17 api 855 LOGOUT - user=admin src=10.223.110.28 n=1\n"
-         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-02 api 463 LOGIN - user=mnguyen src=10.187.91.14 n=2\n"
-         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-23 web 506 LOGOUT - user=fwilson src=10.119.92.178 n=3\n"},
+         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-02 web 522 LOGIN - user=shill src=10.89.42.115 n=1\n"
+         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-06 api 835 LOGIN - user=froberts src=10.35.185.217 n=2\n"
+         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-08 web 717 LOGIN - user=rgreen src=10.69.67.143 n=3\n"},
         // syslog(3)'s layout of a local socket has no host name to draw.
         {{"-t", "unix"},
-         "<13>Dec 14 09:03:07 web[350]: user=tmartinez src=10.251.41.55 n=1\n"
-         "<13>Dec 14 09:03:07 web[885]: user=blarsen src=10.26.188.78 n=2\n"
-         "<13>Dec 14 09:03:07 api[236]: user=mnguyen src=10.187.91.14 n=3\n"},
+         "<13>Dec 14 09:03:07 api[849]: user=kwang src=10.57.146.200 n=1\n"
+         "<13>Dec 14 09:03:07 web[413]: user=fjohnson src=10.99.47.10 n=2\n"
+         "<13>Dec 14 09:03:07 web[424]: user=froberts src=10.35.185.217 n=3\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"--dry-run", "--seed", "7", "--timestamp", kStamp, "-n", "3"};

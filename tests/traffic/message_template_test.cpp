@@ -121,15 +121,19 @@ TEST(MessageTemplate, ASeedGivesTheseMessagesEverywhere) {
                        "9de4159e-da9c-4f95-99f4-b354ec3844d4",
                        "708 10.181.52.76 2001:db8:9dbb:98d9:2dd4:705a:aba5:de2b a nwright 0fa7c99ad839 "
                        "7d3babc0-d1e2-4440-a624-536f5ad584d4"}));
-    // Another seed, and another connection of the same seed, draw others.
-    SeededRandom other(43), second = SeededRandom::OfStream(42, 2), first = SeededRandom::OfStream(42, 1);
-    std::string a, b, c;
-    made.Expand({1, kMoment, 0, nullptr}, other, a);
-    made.Expand({1, kMoment, 0, nullptr}, second, b);
-    made.Expand({1, kMoment, 0, nullptr}, first, c);
-    EXPECT_NE(a, out[0]);
-    EXPECT_NE(b, out[0]);
-    EXPECT_EQ(c, out[0]);
+    // Another seed, another connection or another block of the same seed, draw others; the same
+    // block of the same connection draws the same again.
+    const auto first = [&](SeededRandom source) {
+        std::string one;
+        made.Expand({1, kMoment, 0, nullptr}, source, one);
+        return one;
+    };
+    const std::string block = first(SeededRandom::OfBlock(42, 1, 0));
+    EXPECT_EQ(first(SeededRandom::OfBlock(42, 1, 0)), block);
+    EXPECT_NE(first(SeededRandom::OfBlock(43, 1, 0)), block);
+    EXPECT_NE(first(SeededRandom::OfBlock(42, 2, 0)), block);
+    EXPECT_NE(first(SeededRandom::OfBlock(42, 1, 1)), block);
+    EXPECT_NE(first(SeededRandom(43)), out[0]);
 }
 
 TEST(MessageTemplate, IntegersAreInTheirRangeAtBothEndsAndPaddedToTheBoundsWidth) {

@@ -18,11 +18,11 @@ SeededRandom::SeededRandom(std::uint64_t seed) {
     for (std::uint64_t& word : state_) word = SplitMix64(seed);
 }
 
-SeededRandom SeededRandom::OfStream(std::uint64_t seed, std::uint32_t stream) {
-    // Stream 1 is the seed's own, so that a run of one connection is the seed's sequence.
-    std::uint64_t mixed = seed;
-    for (std::uint32_t i = 1; i < stream; ++i) mixed = SplitMix64(mixed);
-    return SeededRandom(mixed);
+SeededRandom SeededRandom::OfBlock(std::uint64_t seed, std::uint32_t stream, std::uint64_t block) {
+    std::uint64_t state = seed;
+    state = SplitMix64(state) ^ (std::uint64_t{stream} * 0x9e3779b97f4a7c15);
+    state = SplitMix64(state) ^ (block * 0xbf58476d1ce4e5b9);
+    return SeededRandom(SplitMix64(state));
 }
 
 std::uint64_t NewSeed() {

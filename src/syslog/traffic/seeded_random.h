@@ -10,9 +10,10 @@ namespace pulsegram {
 class SeededRandom {
 public:
     explicit SeededRandom(std::uint64_t seed);
-    // The generator of one stream of a run (a connection), drawn from the run's seed, so that
-    // every connection's messages differ and each can be made again alone.
-    static SeededRandom OfStream(std::uint64_t seed, std::uint32_t stream);
+    // The generator of one block of messages of one stream of a run (a connection), drawn from
+    // the run's seed: every connection's messages differ, and each block can be made again alone,
+    // whichever thread makes it and whatever was made before it.
+    static SeededRandom OfBlock(std::uint64_t seed, std::uint32_t stream, std::uint64_t block);
 
     // Inline, as a load run draws several numbers for every message.
     std::uint64_t Next() {

@@ -64,10 +64,14 @@ WeightedPick::WeightedPick(const std::vector<std::uint64_t>& weights) {
         ends_.push_back(total);
         even_ = even_ && weight == weights.front();
     }
+    if (!even_ && total <= kLargestTable)
+        for (std::size_t i = 0; i < weights.size(); ++i)
+            byUnit_.insert(byUnit_.end(), weights[i], static_cast<std::uint32_t>(i));
 }
 
 std::size_t WeightedPick::DrawWeighted(SeededRandom& random) const {
     const std::uint64_t drawn = random.Below(ends_.back());
+    if (!byUnit_.empty()) return byUnit_[drawn];
     return static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), drawn) - ends_.begin());
 }
 

@@ -41,6 +41,9 @@ private:
     // Each weight added to those before it.
     std::vector<std::uint64_t> ends_;
     bool even_ = true;
+    // For weights that add up to little, the index of every unit of weight: a draw is one look.
+    static constexpr std::uint64_t kLargestTable = 4096;
+    std::vector<std::uint32_t> byUnit_;
 };
 
 }  // namespace pulsegram
