@@ -322,6 +322,42 @@ public:
     }
 };
 
+class KeepField : public Field {
+public:
+    KeepField(MessageTemplate inner, std::shared_ptr<std::vector<std::string>> kept, std::size_t index)
+        : inner_(std::move(inner)), kept_(std::move(kept)), index_(index) {}
+
+    void Append(const TemplateContext& context, SeededRandom& random, std::string& out) override {
+        std::string& value = (*kept_)[index_];
+        value.clear();
+        inner_.Expand(context, random, value);
+        out += value;
+    }
+
+private:
+    MessageTemplate inner_;
+    std::shared_ptr<std::vector<std::string>> kept_;
+    std::size_t index_;
+};
+
+class SameField : public Field {
+public:
+    SameField(std::shared_ptr<const std::vector<std::string>> kept, std::size_t index)
+        : kept_(std::move(kept)), index_(index) {}
+
+    void Append(const TemplateContext&, SeededRandom&, std::string& out) override { out += (*kept_)[index_]; }
+
+private:
+    std::shared_ptr<const std::vector<std::string>> kept_;
+    std::size_t index_;
+};
+
+bool IsKeptName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
 class FilteredField : public Field {
 public:
     FilteredField(std::unique_ptr<Field> inner, std::vector<ValueFilter> filters)
@@ -392,7 +428,14 @@ MessageTemplate::MessageTemplate(MessageTemplate&&) noexcept = default;
 MessageTemplate& MessageTemplate::operator=(MessageTemplate&&) noexcept = default;
 MessageTemplate::~MessageTemplate() = default;
 
-MessageTemplate::MessageTemplate(std::string_view text, LineFiles& files) : text_(text) { Parse(text, files); }
+MessageTemplate::MessageTemplate(std::string_view text, LineFiles& files)
+    : MessageTemplate(text, files, std::make_shared<KeptValues>(), {}) {}
+
+MessageTemplate::MessageTemplate(std::string_view text, LineFiles& files, std::shared_ptr<KeptValues> kept,
+                                 std::vector<KeptName> keptNames)
+    : text_(text), kept_(std::move(kept)), keptNames_(std::move(keptNames)) {
+    Parse(text, files);
+}
 
 void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
     const auto addLiteral = [this](std::string_view literal) {
@@ -418,11 +461,31 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
         const bool bare = nameEnd == field.size() || field[nameEnd] == '|';
         const std::string_view rest = field.substr(std::min(nameEnd + (bare ? 0 : 1), field.size()));
         std::unique_ptr<Field> made;
+        const auto keptIndex = [this](std::string_view kept) {
+            const auto found = std::find_if(keptNames_.begin(), keptNames_.end(),
+                                            [&](const KeptName& known) { return known.name == kept; });
+            return found == keptNames_.end() ? std::optional<std::size_t>() : found->index;
+        };
         if (name == "if-sequence") {
-            MessageTemplate inner(rest, files);
+            MessageTemplate inner(rest, files, kept_, keptNames_);
             hasMark_ = hasMark_ || inner.hasMark_;
             draws_ = draws_ || inner.draws_;
             made = std::make_unique<IfSequenceField>(std::move(inner));
+        } else if (name == "keep") {
+            const std::size_t colon = rest.find(':');
+            const std::string_view keptName = rest.substr(0, colon);
+            if (bare || colon == std::string_view::npos || !IsKeptName(keptName) || colon + 1 == rest.size())
+                Refuse(field,
+                       "give a name of letters, digits, - and _, and a field, such as ${keep:client:ipv4:10.0.0.0/8}.");
+            if (keptIndex(keptName)) Refuse(field, "a value is kept as \"" + std::string(keptName) + "\" already.");
+            MessageTemplate inner("${" + std::string(rest.substr(colon + 1)) + "}", files, kept_, keptNames_);
+            hasMark_ = hasMark_ || inner.hasMark_;
+            needsMark_ = needsMark_ || inner.needsMark_;
+            draws_ = draws_ || inner.draws_;
+            const std::size_t index = kept_->size();
+            kept_->emplace_back();
+            keptNames_.push_back({std::string(keptName), index});
+            made = std::make_unique<KeepField>(std::move(inner), kept_, index);
         } else {
             std::pair<std::string_view, std::vector<ValueFilter>> split;
             try {
@@ -473,13 +536,20 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
             } else if (name == "uuid") {
                 noArguments();
                 made = std::make_unique<UuidField>();
+            } else if (name == "same") {
+                const std::optional<std::size_t> index = keptIndex(arguments);
+                if (!index)
+                    Refuse(field, "nothing before it is kept as \"" + std::string(arguments) +
+                                      "\"; keep a value first, such as ${keep:" + std::string(arguments) +
+                                      ":ipv4:10.0.0.0/8}.");
+                made = std::make_unique<SameField>(kept_, *index);
             } else {
                 Refuse(field,
                        "there is no field \"" + std::string(name) +
                            "\"; there are seq, mark, if-sequence, time, utc, int, ipv4, ipv6, choice, line, word, "
-                           "uuid and hex.");
+                           "uuid, hex, keep and same.");
             }
-            const bool fixed = name == "seq" || name == "mark" || name == "time" || name == "utc";
+            const bool fixed = name == "seq" || name == "mark" || name == "time" || name == "utc" || name == "same";
             draws_ = draws_ || !fixed;
             if (!filters.empty()) made = std::make_unique<FilteredField>(std::move(made), filters);
         }

@@ -47,6 +47,10 @@ struct TemplateContext {
 //   line:FILE            a line of a file
 //   word, word:NAME      a word of a built-in dictionary (english by default)
 //   uuid, hex:N          a random UUID (version 4), N hexadecimal digits
+//   keep:NAME:FIELD      FIELD (any field above, with its filters), its value kept as NAME
+//   same:NAME            the value kept as NAME earlier in the same message, for a format that
+//                        writes one value twice (an address and its mapped form, a user in a
+//                        header and in the text)
 // A field or an argument it cannot use is an ETemplateError that quotes it.
 class MessageTemplate {
 public:
@@ -78,10 +82,22 @@ private:
         std::unique_ptr<Field> field;
     };
 
+    // The values that this message's ${keep} fields drew, shared with the templates nested in it.
+    using KeptValues = std::vector<std::string>;
+    struct KeptName {
+        std::string name;
+        std::size_t index;
+    };
+
+    MessageTemplate(std::string_view text, LineFiles& files, std::shared_ptr<KeptValues> kept,
+                    std::vector<KeptName> keptNames);
     void Parse(std::string_view text, LineFiles& files);
 
     std::string text_;
     std::vector<Piece> pieces_;
+    std::shared_ptr<KeptValues> kept_;
+    // The names a ${same} may use here: those kept before it, here or around this template.
+    std::vector<KeptName> keptNames_;
     bool hasMark_ = false;
     bool needsMark_ = false;
     bool draws_ = false;
