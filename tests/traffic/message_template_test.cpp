@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "syslog/traffic/dictionaries.h"
 #include "syslog/traffic/template_error.h"
@@ -80,6 +81,8 @@ TEST(MessageTemplate, FieldsThatDrawNothingAndTheTextAroundThem) {
          "ann lee (ANN LEE) \"ann lee\""},
         {"${keep:m:mark}/${same:m}", "pg:5f3a09c2:2:17:1765771234567890/pg:5f3a09c2:2:17:1765771234567890", "/"},
         {"${keep:n:seq}${if-sequence: again ${same:n}}", "17 again 17", "17"},
+        {"${let:in:int:40..40}${let:out:choice:2}total ${sum:in,out,in}: ${same:in} in, ${same:out} out",
+         "total 82: 40 in, 2 out", "total 82: 40 in, 2 out"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Expanded(c.text), c.expanded) << c.text;
@@ -212,6 +215,13 @@ TEST(MessageTemplate, AKeptValueIsTheOneDrawnInTheSameMessage) {
     EXPECT_TRUE(MessageTemplate("${keep:a:int:1..9}", files).Draws());
     EXPECT_FALSE(MessageTemplate("${keep:a:seq} ${same:a}", files).Draws());
     EXPECT_TRUE(MessageTemplate("${keep:a:mark}", files).NeedsMark());
+    for (const std::string& message :
+         Draws("${let:a:int:0..1000000000000}${let:b:int:0..99}${sum:a,b} ${same:a} ${same:b}", 1000)) {
+        std::istringstream numbers(message);
+        long long total = 0, a = 0, b = 0;
+        numbers >> total >> a >> b;
+        EXPECT_EQ(total, a + b) << message;
+    }
 }
 
 TEST(MessageTemplate, WeightsSayHowOftenEachComes) {
@@ -263,7 +273,7 @@ TEST(MessageTemplate, WhatItCannotUseIsRefusedWithWhereAndWhy) {
         {"a ${seq", "${ at byte 3 of the template has no } to close it."},
         {"${nope}",
          "${nope}: there is no field \"nope\"; there are seq, mark, if-sequence, time, utc, int, ipv4, ipv6, "
-         "choice, line, word, uuid, hex, keep and same."},
+         "choice, line, word, uuid, hex, keep, let, same and sum."},
         {"${seq:1}", "${seq:1}: this field takes no argument."},
         {"${int:5..1}", "${int:5..1}: the first bound is above the second."},
         {"${int:5}", "${int:5}: give a range, such as ${int:1..100} or ${int:001..500}."},
@@ -300,6 +310,12 @@ TEST(MessageTemplate, WhatItCannotUseIsRefusedWithWhereAndWhy) {
          "${keep:client:ipv4:10.0.0.0/8}."},
         {"${keep:a:seq}${keep:a:seq}", "${keep:a:seq}: a value is kept as \"a\" already."},
         {"${keep:a:int:5}", "${int:5}: give a range, such as ${int:1..100} or ${int:001..500}."},
+        {"${let:a}",
+         "${let:a}: give a name of letters, digits, - and _, and a field, such as "
+         "${let:client:ipv4:10.0.0.0/8}."},
+        {"${let:a:seq}${sum:a,b}",
+         "${sum:a,b}: nothing before it is kept as \"b\"; keep the numbers first, such as ${let:sent:int:0..9999}."},
+        {"${sum}", "${sum}: give the names of the numbers kept, such as ${sum:sent,received}."},
         {"${same:a} ${keep:a:seq}",
          "${same:a}: nothing before it is kept as \"a\"; keep a value first, such as ${keep:a:ipv4:10.0.0.0/8}."},
         {"${if-sequence:${keep:a:seq}} ${same:a}",

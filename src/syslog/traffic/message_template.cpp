@@ -324,20 +324,44 @@ public:
 
 class KeepField : public Field {
 public:
-    KeepField(MessageTemplate inner, std::shared_ptr<std::vector<std::string>> kept, std::size_t index)
-        : inner_(std::move(inner)), kept_(std::move(kept)), index_(index) {}
+    KeepField(MessageTemplate inner, std::shared_ptr<std::vector<std::string>> kept, std::size_t index, bool writes)
+        : inner_(std::move(inner)), kept_(std::move(kept)), index_(index), writes_(writes) {}
 
     void Append(const TemplateContext& context, SeededRandom& random, std::string& out) override {
         std::string& value = (*kept_)[index_];
         value.clear();
         inner_.Expand(context, random, value);
-        out += value;
+        if (writes_) out += value;
     }
 
 private:
     MessageTemplate inner_;
     std::shared_ptr<std::vector<std::string>> kept_;
     std::size_t index_;
+    bool writes_;
+};
+
+// A kept value that is no whole number counts as 0, as it can only be one of a field that draws
+// none, which the template's author sees in the first message.
+class SumField : public Field {
+public:
+    SumField(std::shared_ptr<const std::vector<std::string>> kept, std::vector<std::size_t> indexes)
+        : kept_(std::move(kept)), indexes_(std::move(indexes)) {}
+
+    void Append(const TemplateContext&, SeededRandom&, std::string& out) override {
+        std::int64_t total = 0;
+        for (const std::size_t index : indexes_) {
+            const std::string& value = (*kept_)[index];
+            std::int64_t number = 0;
+            std::from_chars(value.data(), value.data() + value.size(), number);
+            total += number;
+        }
+        AppendDecimal(out, total);
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::string>> kept_;
+    std::vector<std::size_t> indexes_;
 };
 
 class SameField : public Field {
@@ -471,12 +495,12 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
             hasMark_ = hasMark_ || inner.hasMark_;
             draws_ = draws_ || inner.draws_;
             made = std::make_unique<IfSequenceField>(std::move(inner));
-        } else if (name == "keep") {
+        } else if (name == "keep" || name == "let") {
             const std::size_t colon = rest.find(':');
             const std::string_view keptName = rest.substr(0, colon);
             if (bare || colon == std::string_view::npos || !IsKeptName(keptName) || colon + 1 == rest.size())
-                Refuse(field,
-                       "give a name of letters, digits, - and _, and a field, such as ${keep:client:ipv4:10.0.0.0/8}.");
+                Refuse(field, "give a name of letters, digits, - and _, and a field, such as ${" + std::string(name) +
+                                  ":client:ipv4:10.0.0.0/8}.");
             if (keptIndex(keptName)) Refuse(field, "a value is kept as \"" + std::string(keptName) + "\" already.");
             MessageTemplate inner("${" + std::string(rest.substr(colon + 1)) + "}", files, kept_, keptNames_);
             hasMark_ = hasMark_ || inner.hasMark_;
@@ -485,7 +509,7 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
             const std::size_t index = kept_->size();
             kept_->emplace_back();
             keptNames_.push_back({std::string(keptName), index});
-            made = std::make_unique<KeepField>(std::move(inner), kept_, index);
+            made = std::make_unique<KeepField>(std::move(inner), kept_, index, name == "keep");
         } else {
             std::pair<std::string_view, std::vector<ValueFilter>> split;
             try {
@@ -543,13 +567,29 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
                                       "\"; keep a value first, such as ${keep:" + std::string(arguments) +
                                       ":ipv4:10.0.0.0/8}.");
                 made = std::make_unique<SameField>(kept_, *index);
+            } else if (name == "sum") {
+                std::vector<std::size_t> indexes;
+                for (std::string_view names = arguments; !bare;) {
+                    const std::size_t comma = names.find(',');
+                    const std::string_view part = names.substr(0, comma);
+                    const std::optional<std::size_t> index = keptIndex(part);
+                    if (!index)
+                        Refuse(field, "nothing before it is kept as \"" + std::string(part) +
+                                          "\"; keep the numbers first, such as ${let:sent:int:0..9999}.");
+                    indexes.push_back(*index);
+                    if (comma == std::string_view::npos) break;
+                    names.remove_prefix(comma + 1);
+                }
+                if (indexes.empty()) Refuse(field, "give the names of the numbers kept, such as ${sum:sent,received}.");
+                made = std::make_unique<SumField>(kept_, std::move(indexes));
             } else {
                 Refuse(field,
                        "there is no field \"" + std::string(name) +
                            "\"; there are seq, mark, if-sequence, time, utc, int, ipv4, ipv6, choice, line, word, "
-                           "uuid, hex, keep and same.");
+                           "uuid, hex, keep, let, same and sum.");
             }
-            const bool fixed = name == "seq" || name == "mark" || name == "time" || name == "utc" || name == "same";
+            const bool fixed =
+                name == "seq" || name == "mark" || name == "time" || name == "utc" || name == "same" || name == "sum";
             draws_ = draws_ || !fixed;
             if (!filters.empty()) made = std::make_unique<FilteredField>(std::move(made), filters);
         }

@@ -48,9 +48,13 @@ struct TemplateContext {
 //   word, word:NAME      a word of a built-in dictionary (english by default)
 //   uuid, hex:N          a random UUID (version 4), N hexadecimal digits
 //   keep:NAME:FIELD      FIELD (any field above, with its filters), its value kept as NAME
+//   let:NAME:FIELD       the same, but nothing written: for a value the format writes later than
+//                        a sum of it
 //   same:NAME            the value kept as NAME earlier in the same message, for a format that
 //                        writes one value twice (an address and its mapped form, a user in a
 //                        header and in the text)
+//   sum:NAME,NAME...     the sum of whole numbers kept earlier in the same message (bytes sent
+//                        and received, and their total)
 // A field or an argument it cannot use is an ETemplateError that quotes it.
 class MessageTemplate {
 public:
