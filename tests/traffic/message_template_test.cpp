@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "syslog/traffic/dictionaries.h"
 #include "syslog/traffic/template_error.h"
@@ -75,6 +76,13 @@ TEST(MessageTemplate, FieldsThatDrawNothingAndTheTextAroundThem) {
         {"${choice:a\\tb|leef}", "a b", "a b"},
         {"${choice:Ab|upper}${choice:Ab|lower}${choice:a b|upper|kv}", "ABab\"A B\"", "ABab\"A B\""},
         {"${choice:x\\ny|json}", "x\\ny", "x\\ny"},
+        // A value kept and written again, with its own filters and those of where it is written again.
+        {"${keep:user:choice:Ann Lee|lower} (${same:user|upper}) ${same:user|kv}", "ann lee (ANN LEE) \"ann lee\"",
+         "ann lee (ANN LEE) \"ann lee\""},
+        {"${keep:m:mark}/${same:m}", "pg:5f3a09c2:2:17:1765771234567890/pg:5f3a09c2:2:17:1765771234567890", "/"},
+        {"${keep:n:seq}${if-sequence: again ${same:n}}", "17 again 17", "17"},
+        {"${let:in:int:40..40}${let:out:choice:2}total ${sum:in,out,in}: ${same:in} in, ${same:out} out",
+         "total 82: 40 in, 2 out", "total 82: 40 in, 2 out"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Expanded(c.text), c.expanded) << c.text;
@@ -193,6 +201,33 @@ TEST(MessageTemplate, AddressesAreHostsOfTheirNets) {
     EXPECT_GT(std::set<std::string>(wide.begin(), wide.end()).size(), 990u);
 }
 
+// A format that writes one value twice writes what was drawn for this message, not another draw
+// nor the last message's.
+TEST(MessageTemplate, AKeptValueIsTheOneDrawnInTheSameMessage) {
+    const std::vector<std::string> drawn =
+        Draws("${keep:real:ipv4:10.0.0.0/8}/${int:1..65535} (${same:real}) ${ipv4:10.0.0.0/8} ${same:real}", 2000);
+    std::set<std::string> kept;
+    for (const std::string& message : drawn) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(message, parts, std::regex(R"((\S+)/\d+ \((\S+)\) (\S+) (\S+))"))) << message;
+        EXPECT_EQ(parts[1], parts[2]) << message;
+        EXPECT_EQ(parts[1], parts[4]) << message;
+        kept.insert(parts[1]);
+    }
+    EXPECT_GT(kept.size(), 1900u);
+    LineFiles files;
+    EXPECT_TRUE(MessageTemplate("${keep:a:int:1..9}", files).Draws());
+    EXPECT_FALSE(MessageTemplate("${keep:a:seq} ${same:a}", files).Draws());
+    EXPECT_TRUE(MessageTemplate("${keep:a:mark}", files).NeedsMark());
+    for (const std::string& message :
+         Draws("${let:a:int:0..1000000000000}${let:b:int:0..99}${sum:a,b} ${same:a} ${same:b}", 1000)) {
+        std::istringstream numbers(message);
+        long long total = 0, a = 0, b = 0;
+        numbers >> total >> a >> b;
+        EXPECT_EQ(total, a + b) << message;
+    }
+}
+
 TEST(MessageTemplate, WeightsSayHowOftenEachComes) {
     std::map<std::string, int> counts;
     for (const std::string& value : Draws("${choice:GET*8,POST*2}", 20000)) ++counts[value];
@@ -242,7 +277,7 @@ TEST(MessageTemplate, WhatItCannotUseIsRefusedWithWhereAndWhy) {
         {"a ${seq", "${ at byte 3 of the template has no } to close it."},
         {"${nope}",
          "${nope}: there is no field \"nope\"; there are seq, mark, if-sequence, time, utc, int, ipv4, ipv6, "
-         "choice, line, word, uuid and hex."},
+         "choice, line, word, uuid, hex, keep, let, same and sum."},
         {"${seq:1}", "${seq:1}: this field takes no argument."},
         {"${int:5..1}", "${int:5..1}: the first bound is above the second."},
         {"${int:5}", "${int:5}: give a range, such as ${int:1..100} or ${int:001..500}."},
@@ -271,6 +306,24 @@ TEST(MessageTemplate, WhatItCannotUseIsRefusedWithWhereAndWhy) {
         {"${line:/nonexistent/users.txt}",
          "${line:/nonexistent/users.txt}: cannot open it: No such file or directory."},
         {"${line:/dev/null}", "${line:/dev/null}: it is not a regular file."},
+        {"${keep:a}",
+         "${keep:a}: give a name of letters, digits, - and _, and a field, such as "
+         "${keep:client:ipv4:10.0.0.0/8}."},
+        {"${keep:a b:seq}",
+         "${keep:a b:seq}: give a name of letters, digits, - and _, and a field, such as "
+         "${keep:client:ipv4:10.0.0.0/8}."},
+        {"${keep:a:seq}${keep:a:seq}", "${keep:a:seq}: a value is kept as \"a\" already."},
+        {"${keep:a:int:5}", "${int:5}: give a range, such as ${int:1..100} or ${int:001..500}."},
+        {"${let:a}",
+         "${let:a}: give a name of letters, digits, - and _, and a field, such as "
+         "${let:client:ipv4:10.0.0.0/8}."},
+        {"${let:a:seq}${sum:a,b}",
+         "${sum:a,b}: nothing before it is kept as \"b\"; keep the numbers first, such as ${let:sent:int:0..9999}."},
+        {"${sum}", "${sum}: give the names of the numbers kept, such as ${sum:sent,received}."},
+        {"${same:a} ${keep:a:seq}",
+         "${same:a}: nothing before it is kept as \"a\"; keep a value first, such as ${keep:a:ipv4:10.0.0.0/8}."},
+        {"${if-sequence:${keep:a:seq}} ${same:a}",
+         "${same:a}: nothing before it is kept as \"a\"; keep a value first, such as ${keep:a:ipv4:10.0.0.0/8}."},
         {"tab\\x", "The template's text: \\x is no escape; write \\\\ for a backslash."},
         {"end\\", "The template's text: it ends with a lone backslash; write \\\\ for one."},
     };

@@ -403,6 +403,70 @@ public:
     std::size_t MaxSize() const override { return 36; }
 };
 
+class KeepField : public Field {
+public:
+    KeepField(MessageTemplate inner, std::shared_ptr<std::vector<std::string>> kept, std::size_t index, bool writes)
+        : inner_(std::move(inner)), kept_(std::move(kept)), index_(index), writes_(writes) {}
+
+    char* Write(const TemplateContext& context, SeededRandom& random, char* out) override {
+        std::string& value = (*kept_)[index_];
+        value.resize(inner_.MaxSize());
+        value.resize(static_cast<std::size_t>(inner_.Write(context, random, value.data()) - value.data()));
+        return writes_ ? WriteText(out, value) : out;
+    }
+    std::size_t MaxSize() const override { return writes_ ? inner_.MaxSize() : 0; }
+
+private:
+    MessageTemplate inner_;
+    std::shared_ptr<std::vector<std::string>> kept_;
+    std::size_t index_;
+    bool writes_;
+};
+
+// A kept value that is no whole number counts as 0, as it can only be one of a field that draws
+// none, which the template's author sees in the first message.
+class SumField : public Field {
+public:
+    SumField(std::shared_ptr<const std::vector<std::string>> kept, std::vector<std::size_t> indexes)
+        : kept_(std::move(kept)), indexes_(std::move(indexes)) {}
+
+    char* Write(const TemplateContext&, SeededRandom&, char* out) override {
+        std::int64_t total = 0;
+        for (const std::size_t index : indexes_) {
+            const std::string& value = (*kept_)[index];
+            std::int64_t number = 0;
+            std::from_chars(value.data(), value.data() + value.size(), number);
+            total += number;
+        }
+        return std::to_chars(out, out + kLongestDecimal + 1, total).ptr;
+    }
+    std::size_t MaxSize() const override { return kLongestDecimal + 1; }
+
+private:
+    std::shared_ptr<const std::vector<std::string>> kept_;
+    std::vector<std::size_t> indexes_;
+};
+
+class SameField : public Field {
+public:
+    SameField(std::shared_ptr<const std::vector<std::string>> kept, std::size_t index, std::size_t maxSize)
+        : kept_(std::move(kept)), index_(index), maxSize_(maxSize) {}
+
+    char* Write(const TemplateContext&, SeededRandom&, char* out) override { return WriteText(out, (*kept_)[index_]); }
+    std::size_t MaxSize() const override { return maxSize_; }
+
+private:
+    std::shared_ptr<const std::vector<std::string>> kept_;
+    std::size_t index_;
+    std::size_t maxSize_;
+};
+
+bool IsKeptName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
 class FilteredField : public Field {
 public:
     FilteredField(std::unique_ptr<Field> inner, std::vector<ValueFilter> filters)
@@ -483,7 +547,14 @@ MessageTemplate::MessageTemplate(MessageTemplate&&) noexcept = default;
 MessageTemplate& MessageTemplate::operator=(MessageTemplate&&) noexcept = default;
 MessageTemplate::~MessageTemplate() = default;
 
-MessageTemplate::MessageTemplate(std::string_view text, LineFiles& files) : text_(text) { Parse(text, files); }
+MessageTemplate::MessageTemplate(std::string_view text, LineFiles& files)
+    : MessageTemplate(text, files, std::make_shared<KeptValues>(), {}) {}
+
+MessageTemplate::MessageTemplate(std::string_view text, LineFiles& files, std::shared_ptr<KeptValues> kept,
+                                 std::vector<KeptName> keptNames)
+    : text_(text), kept_(std::move(kept)), keptNames_(std::move(keptNames)) {
+    Parse(text, files);
+}
 
 void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
     const auto addLiteral = [this](std::string_view literal) {
@@ -509,11 +580,31 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
         const bool bare = nameEnd == field.size() || field[nameEnd] == '|';
         const std::string_view rest = field.substr(std::min(nameEnd + (bare ? 0 : 1), field.size()));
         std::unique_ptr<Field> made;
+        const auto keptAs = [this](std::string_view kept) {
+            const auto found = std::find_if(keptNames_.begin(), keptNames_.end(),
+                                            [&](const KeptName& known) { return known.name == kept; });
+            return found == keptNames_.end() ? nullptr : &*found;
+        };
         if (name == "if-sequence") {
-            MessageTemplate inner(rest, files);
+            MessageTemplate inner(rest, files, kept_, keptNames_);
             hasMark_ = hasMark_ || inner.hasMark_;
             draws_ = draws_ || inner.draws_;
             made = std::make_unique<IfSequenceField>(std::move(inner));
+        } else if (name == "keep" || name == "let") {
+            const std::size_t colon = rest.find(':');
+            const std::string_view keptName = rest.substr(0, colon);
+            if (bare || colon == std::string_view::npos || !IsKeptName(keptName) || colon + 1 == rest.size())
+                Refuse(field, "give a name of letters, digits, - and _, and a field, such as ${" + std::string(name) +
+                                  ":client:ipv4:10.0.0.0/8}.");
+            if (keptAs(keptName)) Refuse(field, "a value is kept as \"" + std::string(keptName) + "\" already.");
+            MessageTemplate inner("${" + std::string(rest.substr(colon + 1)) + "}", files, kept_, keptNames_);
+            hasMark_ = hasMark_ || inner.hasMark_;
+            needsMark_ = needsMark_ || inner.needsMark_;
+            draws_ = draws_ || inner.draws_;
+            const std::size_t index = kept_->size();
+            kept_->emplace_back();
+            keptNames_.push_back({std::string(keptName), index, inner.MaxSize()});
+            made = std::make_unique<KeepField>(std::move(inner), kept_, index, name == "keep");
         } else {
             std::pair<std::string_view, std::vector<ValueFilter>> split;
             try {
@@ -564,13 +655,36 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
             } else if (name == "uuid") {
                 noArguments();
                 made = std::make_unique<UuidField>();
+            } else if (name == "same") {
+                const KeptName* kept = keptAs(arguments);
+                if (kept == nullptr)
+                    Refuse(field, "nothing before it is kept as \"" + std::string(arguments) +
+                                      "\"; keep a value first, such as ${keep:" + std::string(arguments) +
+                                      ":ipv4:10.0.0.0/8}.");
+                made = std::make_unique<SameField>(kept_, kept->index, kept->maxSize);
+            } else if (name == "sum") {
+                std::vector<std::size_t> indexes;
+                for (std::string_view names = arguments; !bare;) {
+                    const std::size_t comma = names.find(',');
+                    const std::string_view part = names.substr(0, comma);
+                    const KeptName* kept = keptAs(part);
+                    if (kept == nullptr)
+                        Refuse(field, "nothing before it is kept as \"" + std::string(part) +
+                                          "\"; keep the numbers first, such as ${let:sent:int:0..9999}.");
+                    indexes.push_back(kept->index);
+                    if (comma == std::string_view::npos) break;
+                    names.remove_prefix(comma + 1);
+                }
+                if (indexes.empty()) Refuse(field, "give the names of the numbers kept, such as ${sum:sent,received}.");
+                made = std::make_unique<SumField>(kept_, std::move(indexes));
             } else {
                 Refuse(field,
                        "there is no field \"" + std::string(name) +
                            "\"; there are seq, mark, if-sequence, time, utc, int, ipv4, ipv6, choice, line, word, "
-                           "uuid and hex.");
+                           "uuid, hex, keep, let, same and sum.");
             }
-            const bool fixed = name == "seq" || name == "mark" || name == "time" || name == "utc";
+            const bool fixed =
+                name == "seq" || name == "mark" || name == "time" || name == "utc" || name == "same" || name == "sum";
             draws_ = draws_ || !fixed;
             if (!filters.empty()) made = std::make_unique<FilteredField>(std::move(made), filters);
         }

@@ -47,6 +47,14 @@ struct TemplateContext {
 //   line:FILE            a line of a file
 //   word, word:NAME      a word of a built-in dictionary (english by default)
 //   uuid, hex:N          a random UUID (version 4), N hexadecimal digits
+//   keep:NAME:FIELD      FIELD (any field above, with its filters), its value kept as NAME
+//   let:NAME:FIELD       the same, but nothing written: for a value the format writes later than
+//                        a sum of it
+//   same:NAME            the value kept as NAME earlier in the same message, for a format that
+//                        writes one value twice (an address and its mapped form, a user in a
+//                        header and in the text)
+//   sum:NAME,NAME...     the sum of whole numbers kept earlier in the same message (bytes sent
+//                        and received, and their total)
 // A field or an argument it cannot use is an ETemplateError that quotes it.
 class MessageTemplate {
 public:
@@ -84,11 +92,24 @@ private:
         std::unique_ptr<Field> field;
     };
 
+    // The values that this message's ${keep} fields drew, shared with the templates nested in it.
+    using KeptValues = std::vector<std::string>;
+    struct KeptName {
+        std::string name;
+        std::size_t index;
+        std::size_t maxSize;
+    };
+
+    MessageTemplate(std::string_view text, LineFiles& files, std::shared_ptr<KeptValues> kept,
+                    std::vector<KeptName> keptNames);
     void Parse(std::string_view text, LineFiles& files);
 
     std::string text_;
     std::vector<Piece> pieces_;
     std::size_t maxSize_ = 0;
+    std::shared_ptr<KeptValues> kept_;
+    // The names a ${same} may use here: those kept before it, here or around this template.
+    std::vector<KeptName> keptNames_;
     bool hasMark_ = false;
     bool needsMark_ = false;
     bool draws_ = false;
