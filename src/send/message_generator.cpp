@@ -4,6 +4,7 @@
 
 #include "send/rfc3164_fields.h"
 #include "syslog/id_exception.h"
+#include "syslog/message/rfc5424_message.h"
 
 namespace pulsegram {
 
@@ -21,7 +22,12 @@ namespace {
 
 MessageGenerator::MessageGenerator(const TrafficPlan& traffic, std::uint64_t seed, std::uint32_t stream,
                                    const MarkStream* mark, Rfc3164Header rfc3164)
-    : rfc3164_(rfc3164), seed_(seed), stream_(stream), random_(SeededRandom::OfBlock(seed, stream, 0)), mark_(mark) {
+    : rfc3164_(rfc3164),
+      seed_(seed),
+      stream_(stream),
+      localHostname_(Rfc5424Message().Hostname()),
+      random_(SeededRandom::OfBlock(seed, stream, 0)),
+      mark_(mark) {
     std::vector<std::uint64_t> weights;
     const auto header = [&](const std::optional<HeaderText>& text) {
         Header made;
@@ -105,10 +111,11 @@ const GeneratedMessage& MessageGenerator::MakeInto(std::uint64_t number, const M
                                                    char* out) {
     if ((number - 1) % kDrawBlock == 0) random_ = SeededRandom::OfBlock(seed_, stream_, (number - 1) / kDrawBlock);
     Variant& variant = variants_[pick_.Draw(random_)];
-    const TemplateContext context{number, time, madeMicroseconds, mark_};
+    TemplateContext context{number, time, madeMicroseconds, mark_, {}};
     message.facility = variant.facilities[variant.facility.Draw(random_)];
     message.severity = variant.severities[variant.severity.Draw(random_)];
     out = Fill(variant.hostname, context, out, message.hostname);
+    context.hostname = message.hostname.value_or(localHostname_);
     out = Fill(variant.appName, context, out, message.appName);
     out = Fill(variant.procId, context, out, message.procId);
     out = Fill(variant.msgId, context, out, message.msgId);

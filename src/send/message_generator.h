@@ -87,6 +87,8 @@ private:
     Rfc3164Header rfc3164_;
     std::uint64_t seed_;
     std::uint32_t stream_;
+    // What ${hostname} writes when no host name is given: the one RFC 5424's layout sends.
+    std::string localHostname_;
     // Room for the longest message any variant makes, its header fields and its body.
     std::vector<char> texts_;
     WeightedPick pick_{{1}};

@@ -240,7 +240,8 @@ def fortigate(body, fields):
     require(FORTIOS_LEVELS.get(strip["logid"]) == strip["level"], "logid %s at level %s" % (strip["logid"], strip["level"]))
     if strip.get("action") == "deny":
         require(strip.get("sentbyte", "0") == "0" and strip.get("rcvdbyte", "0") == "0", "a deny with bytes")
-    require(strip["devid"][-4:-2] == strip["devname"][-2:], "devid %s of another device than %s" % (strip["devid"], strip["devname"]))
+    require(re.fullmatch(r"FG200FT922\d{6}", strip["devid"]), "devid " + strip["devid"])
+    fields["names_host"] = strip["devname"]
     fields.update({"fgt." + key: value for key, value in strip.items()})
     return {"information": "info"}.get(strip["level"], strip["level"]), strip.get("pgmark")
 
@@ -368,7 +369,8 @@ def pan_traffic(body, fields):
     require(numbers[3] == numbers[4] + numbers[5], "Packets is not Packets Sent + Packets Received")
     if row[30] != "allow":
         require(numbers[2] == 0, "a %s with bytes received" % row[30])
-    require(row[2][-2:] == row[52][-2:], "serial %s of another device than %s" % (row[2], row[52]))
+    require(re.fullmatch(r"0128010\d{5}", row[2]), "serial " + row[2])
+    fields["names_host"] = row[52]
     names = ["receive", "serial", "type", "subtype", "config", "generated", "src", "dst", "natsrc", "natdst", "rule",
              "srcuser", "dstuser", "app", "vsys", "from", "to", "inif", "outif", "logaction", "time22", "session",
              "repeat", "sport", "dport", "natsport", "natdport", "flags", "proto", "action", "bytes", "sent", "received",
@@ -408,6 +410,7 @@ def windows_security(body, fields):
     if len(parts) == 16:
         key, _, mark = parts[15].partition("=")
         require(key == "PulsegramMark", "optional field " + parts[15])
+    fields["names_host"] = computer.split(".")[0]
     fields.update(event=event_id, user=user, computer=computer, counter=counter, record=record, audit=audit,
                   logon_id=(re.search(r"Logon ID: (0x[0-9A-F]+)", text) or [None, None])[1])
     severity = "warning" if audit == "Failure Audit" else "notice" if event_id == "4740" else "info"
@@ -498,6 +501,9 @@ def main():
                 facility, severity, host, tag, body = split_rsyslog(preset, line)
             expected_severity, mark = check(body, fields)
             require(re.fullmatch(host_pattern, host), "host " + host)
+            # A device that names itself in its text names the host of its header.
+            if "names_host" in fields:
+                require(fields.pop("names_host") == host, "the text names another device than the header's " + host)
             if tag_pattern and tag is not None:
                 require(re.fullmatch(tag_pattern, tag), "tag %r" % tag)
             require(severity == expected_severity, "severity %s where the body says %s" % (severity, expected_severity))

@@ -186,8 +186,8 @@ TEST(SendTemplates, WhatCannotBeMadeIsACommandLineThatCannotBeRun) {
          "longer (${hex:N} adds N characters)."},
         {{"--template", "${int:9..1}"}, "--template, body: ${int:9..1}: the first bound is above the second."},
         {{"--hostname", "h-${nope}", "x"},
-         "The header, hostname: ${nope}: there is no field \"nope\"; there are seq, mark, if-sequence, time, utc, int, "
-         "ipv4, ipv6, choice, line, word, uuid, hex, keep, let, same and sum."},
+         "The header, hostname: ${nope}: there is no field \"nope\"; there are seq, hostname, mark, if-sequence, time, "
+         "utc, int, ipv4, ipv6, choice, line, word, uuid, hex, keep, let, same and sum."},
         {{"-s", "info*9,loud", "x"}, "Unknown severity \"loud\": give a number from 0 to 7"},
         {{"-s", "info*0", "x"},
          "The header, severity: the weight after * in \"info*0\" must be a whole number from 1 to 1000000 (write \\* "

@@ -26,7 +26,7 @@ std::string Expanded(std::string_view text, std::uint64_t number = 17, const Mar
     MessageTemplate made(text, files);
     SeededRandom random(seed);
     std::string out;
-    made.Expand({number, kMoment, 1765771234567890, mark}, random, out);
+    made.Expand({number, kMoment, 1765771234567890, mark, "fw-07"}, random, out);
     return out;
 }
 
@@ -50,6 +50,10 @@ TEST(MessageTemplate, FieldsThatDrawNothingAndTheTextAroundThem) {
         {"plain text", "plain text", "plain text"},
         {"", "", ""},
         {"n=${seq}", "n=17", "n=17"},
+        {"devname=\"${hostname}\"", "devname=\"fw-07\"", "devname=\"fw-07\""},
+        // A value's digits are the same for the same value, and another value's others.
+        {"${hostname|digits:6} ${choice:fw-07|digits:6} ${choice:fw-08|digits:6} ${seq|digits:3}",
+         "767624 767624 139413 185", "767624 767624 139413 185"},
         {"${mark}", "pg:5f3a09c2:2:17:1765771234567890", ""},
         {"{\"a\":1${if-sequence:,\"pg_mark\":\"${mark}\"}}",
          "{\"a\":1,\"pg_mark\":\"pg:5f3a09c2:2:17:1765771234567890\"}", "{\"a\":1}"},
@@ -276,8 +280,8 @@ TEST(MessageTemplate, WhatItCannotUseIsRefusedWithWhereAndWhy) {
     } cases[] = {
         {"a ${seq", "${ at byte 3 of the template has no } to close it."},
         {"${nope}",
-         "${nope}: there is no field \"nope\"; there are seq, mark, if-sequence, time, utc, int, ipv4, ipv6, "
-         "choice, line, word, uuid, hex, keep, let, same and sum."},
+         "${nope}: there is no field \"nope\"; there are seq, hostname, mark, if-sequence, time, utc, int, ipv4, "
+         "ipv6, choice, line, word, uuid, hex, keep, let, same and sum."},
         {"${seq:1}", "${seq:1}: this field takes no argument."},
         {"${int:5..1}", "${int:5..1}: the first bound is above the second."},
         {"${int:5}", "${int:5}: give a range, such as ${int:1..100} or ${int:001..500}."},
@@ -302,7 +306,9 @@ TEST(MessageTemplate, WhatItCannotUseIsRefusedWithWhereAndWhy) {
          "epoch, epoch-ms, epoch-us, epoch-ns, or a pattern such as %Y/%m/%d %H:%M:%S."},
         {"${seq|rot13}",
          "${seq|rot13}: unknown filter \"rot13\": give one of json, cef-header, cef-value, leef, csv, kv, quoted, "
-         "upper, lower."},
+         "upper, lower, digits:N."},
+        {"${seq|digits:20}", "${seq|digits:20}: the filter \"digits:20\" takes how many digits, from 1 to 19."},
+        {"${seq|digits:}", "${seq|digits:}: the filter \"digits:\" takes how many digits, from 1 to 19."},
         {"${line:/nonexistent/users.txt}",
          "${line:/nonexistent/users.txt}: cannot open it: No such file or directory."},
         {"${line:/dev/null}", "${line:/dev/null}: it is not a regular file."},

@@ -10,6 +10,7 @@
 #include <span>
 #include <utility>
 
+#include "syslog/message/rfc5424_message.h"
 #include "syslog/message/sequence_mark.h"
 #include "syslog/traffic/dictionaries.h"
 #include "syslog/traffic/template_error.h"
@@ -94,6 +95,14 @@ public:
         return WriteDecimal(out, context.number);
     }
     std::size_t MaxSize() const override { return kLongestDecimal; }
+};
+
+class HostnameField : public Field {
+public:
+    char* Write(const TemplateContext& context, SeededRandom&, char* out) override {
+        return WriteText(out, context.hostname.substr(0, kRfc5424HostnameMax));
+    }
+    std::size_t MaxSize() const override { return kRfc5424HostnameMax; }
 };
 
 class MarkField : public Field {
@@ -619,6 +628,9 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
             if (name == "seq") {
                 noArguments();
                 made = std::make_unique<NumberField>();
+            } else if (name == "hostname") {
+                noArguments();
+                made = std::make_unique<HostnameField>();
             } else if (name == "mark") {
                 noArguments();
                 hasMark_ = needsMark_ = true;
@@ -680,11 +692,11 @@ void MessageTemplate::Parse(std::string_view text, LineFiles& files) {
             } else {
                 Refuse(field,
                        "there is no field \"" + std::string(name) +
-                           "\"; there are seq, mark, if-sequence, time, utc, int, ipv4, ipv6, choice, line, word, "
-                           "uuid, hex, keep, let, same and sum.");
+                           "\"; there are seq, hostname, mark, if-sequence, time, utc, int, ipv4, ipv6, choice, line, "
+                           "word, uuid, hex, keep, let, same and sum.");
             }
-            const bool fixed =
-                name == "seq" || name == "mark" || name == "time" || name == "utc" || name == "same" || name == "sum";
+            const bool fixed = name == "seq" || name == "hostname" || name == "mark" || name == "time" ||
+                               name == "utc" || name == "same" || name == "sum";
             draws_ = draws_ || !fixed;
             if (!filters.empty()) made = std::make_unique<FilteredField>(std::move(made), filters);
         }

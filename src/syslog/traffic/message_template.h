@@ -29,6 +29,9 @@ struct TemplateContext {
     std::int64_t madeMicroseconds = 0;
     // The run's stream when the run is numbered (--sequence); null when it is not.
     const MarkStream* mark = nullptr;
+    // The message's host name, as its header has it: drawn for it or fixed; empty before the
+    // header's own is drawn, and where a layout has none.
+    std::string_view hostname = {};
 };
 
 // A message template: text with fields drawn anew for every message, such as
@@ -37,6 +40,8 @@ struct TemplateContext {
 // text, \\ \t \n \r stand for a backslash, a tab, a line feed and a carriage return, and \$ for
 // a $ that would start a field; a $ that no { follows is itself. The fields:
 //   seq                  the message's number
+//   hostname             the message's host name, as its header has it, for a format that names
+//                        its device in its text too
 //   mark                 the kit's mark as one token, pg:RUN:STREAM:NUMBER:TIME (numbered runs)
 //   if-sequence:TEXT     TEXT, itself a template, in numbered runs only
 //   time, time:LAYOUT    the time stamp in local time, utc, utc:LAYOUT the same in UTC

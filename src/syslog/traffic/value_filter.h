@@ -17,10 +17,19 @@ namespace pulsegram {
 //               a control character
 //   quoted      the inside of "...": " and \ escaped with a backslash
 //   upper, lower  ASCII letters in that case
-enum class ValueFilter { Json, CefHeader, CefValue, Leef, Csv, Kv, Quoted, Upper, Lower };
+//   digits:N    N decimal digits that stand for the value, the same for the same value (a hash):
+//               a device's serial number from its name, a user's id from the user
+enum class FilterKind { Json, CefHeader, CefValue, Leef, Csv, Kv, Quoted, Upper, Lower, Digits };
 
-// The filter of that name; ETemplateError naming the ones there are when it is none.
-ValueFilter ParseValueFilter(std::string_view name);
+struct ValueFilter {
+    FilterKind kind = FilterKind::Json;
+    // digits: how many.
+    std::size_t width = 0;
+};
+
+// The filter of that text ("json", "digits:6"); ETemplateError naming the ones there are when it
+// is none.
+ValueFilter ParseValueFilter(std::string_view text);
 const std::vector<std::string_view>& ValueFilterNames();
 
 // The most bytes the filter writes for a value of size bytes.
