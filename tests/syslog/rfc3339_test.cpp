@@ -91,5 +91,35 @@ TEST(Rfc3339, RefusesWhatRfc5424DoesNotAllow) {
     for (const std::string& text : texts) EXPECT_EQ(ParseRfc3339(text), std::nullopt) << text;
 }
 
+// A moment as UTC's date and time, before 1970 as after it, and as the local date and time: the
+// UTC date and time of the moment moved by the local offset, which reads back to the moment.
+TEST(DateTime, MomentsAsUtcAndLocalDatesAndTimes) {
+    const struct {
+        std::int64_t microseconds;
+        PreciseDateTime utc;
+    } cases[] = {
+        {0, {1970, 1, 1, 0, 0, 0, 0, 0}},
+        {1797235387123456, {2026, 12, 14, 8, 3, 7, 123456, 0}},
+        {-500000, {1969, 12, 31, 23, 59, 59, 500000, 0}},
+        {-62135596800000000, {1, 1, 1, 0, 0, 0, 0, 0}},
+        {1835481599999999, {2028, 2, 29, 23, 59, 59, 999999, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.microseconds);
+        EXPECT_EQ(PreciseUtcDateTimeAt(c.microseconds), c.utc);
+        // Before time zones, local mean time was offset by seconds, which no RFC 3339 stamp says.
+        if (c.utc.year < 1900) continue;
+        const PreciseDateTime local = PreciseLocalDateTimeAt(c.microseconds);
+        PreciseDateTime movedByTheOffset =
+            PreciseUtcDateTimeAt(c.microseconds + std::int64_t{local.utcOffsetMinutes} * 60 * 1000000);
+        movedByTheOffset.utcOffsetMinutes = local.utcOffsetMinutes;
+        EXPECT_EQ(local, movedByTheOffset);
+        EXPECT_EQ(MicrosecondsSince1970OfLocal(local), c.microseconds);
+    }
+    // The 30th of February is the 2nd of March.
+    EXPECT_EQ(MicrosecondsSince1970OfLocal({2026, 2, 30, 12, 0, 0, 0, 0}),
+              MicrosecondsSince1970OfLocal({2026, 3, 2, 12, 0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace pulsegram
