@@ -23,8 +23,9 @@ namespace {
 
 constexpr const char* kDescription =
     "Sends syslog messages over UDP, TCP or TLS, in the RFC 3164 layout of the Pulsegram window or in that of "
-    "RFC 5424: one message given on the command line, or one per line of a file or of standard input; once, "
-    "N times, at a steady rate or as fast as the receiver takes them.";
+    "RFC 5424: one message given on the command line, or one per line of a file or of standard input, or the lines "
+    "of a captured log as they are; once, N times, at a steady rate, at the log's own pace or as fast as the "
+    "receiver takes them.";
 
 constexpr const char* kFooter =
     "Exit status: 0 when every message was sent (and every stream's close confirmed), 1 when any was not, 2 for a "
@@ -117,6 +118,26 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("FILE")
         ->check(kInputFile)
         ->excludes(words);
+    app->add_option("--replay", options.replay,
+                    "Replay a captured log: each line of FILE (- for standard input) is one message. A syslog line "
+                    "(RFC 5424, RFC 3164) goes as it is, with no header added; a line with a time stamp and a host "
+                    "name but no PRI, as /var/log/syslog has them, gets the PRI of -f and -s; any other line gets a "
+                    "header as --input's lines do.")
+        ->type_name("FILE")
+        ->check(kInputFile);
+    app->add_option("--replay-time", options.replayTime,
+                    "What --replay does with the lines' time stamps: keep them; make each one its send time (now); "
+                    "or move them all by the run's start minus the first one's time, so that the gaps stay, and "
+                    "each round of --count on by the round before (shift). Each is written in its own layout "
+                    "(default keep).")
+        ->type_name("HOW")
+        ->transform(CLI::IsMember({"keep", "now", "shift"}, CLI::ignore_case));
+    app->add_option("--replay-speed", options.replaySpeed,
+                    "Send --replay's lines with the gaps between their time stamps divided by F (1: as they were "
+                    "captured, 10: ten times faster), on a fixed schedule from the start; a line without a stamp "
+                    "goes right after the line before.")
+        ->type_name("F")
+        ->check(RealNumber(0, false));
     app->add_option("-H,--host", options.host,
                     "Destination: a host name, an IPv4 or an IPv6 address (default 127.0.0.1).")
         ->type_name("HOST");
@@ -367,10 +388,40 @@ void PlanRun(const SendOptions& options, SendPlan& plan) {
     plan.skipEmpty = options.skipEmpty;
     plan.statsIntervalSeconds = options.statsInterval.value_or(0);
     plan.connections = options.connections;
-    if (plan.connections > 1 && !plan.text && (options.input.empty() || options.input == "-"))
-        Refuse("--connections with input lines needs --input FILE, which each connection reads for itself.");
+    if (plan.connections > 1 && !plan.text && (plan.input.empty() || plan.input == "-"))
+        Refuse(plan.replay ? "--connections with --replay needs a FILE, which each connection reads for itself."
+                           : "--connections with input lines needs --input FILE, which each connection reads for "
+                             "itself.");
     if (plan.connections > 1 && options.dryRun) Refuse("--dry-run prints one run; --connections applies to sending.");
     plan.dryRun = options.dryRun;
+}
+
+// A captured log's lines in place of a message or input lines: what becomes of their stamps, and
+// whether their gaps pace the run.
+void PlanReplay(const SendOptions& options, SendPlan& plan) {
+    if (!options.replay) {
+        if (options.replayTime) Refuse("--replay-time applies to --replay, whose lines' time stamps it rewrites.");
+        if (options.replaySpeed) Refuse("--replay-speed applies to --replay, whose lines' time stamps pace it.");
+        return;
+    }
+    if (!options.words.empty()) Refuse("--replay sends the lines of its file: give no MESSAGE with it.");
+    if (!options.input.empty()) Refuse("--replay and --input both name the lines to send: give one of them.");
+    if (options.rfc5424.sequenceId)
+        Refuse(
+            "--sequence-id numbers the header that pulsegram-send writes, and replayed syslog lines keep "
+            "their own: number them with --sequence.");
+    if (options.replaySpeed && options.rate > 0)
+        Refuse(
+            "--replay-speed paces the lines by the gaps between their time stamps, and --rate at a fixed "
+            "rate: give one of them.");
+    if (options.replaySpeed && !std::isfinite(*options.replaySpeed))
+        Refuse("--replay-speed: must be a number, such as 1 for the log's own pace or 10 for ten times faster.");
+    const std::string time = options.replayTime.value_or("keep");
+    plan.input = *options.replay;
+    plan.replay = ReplayPlan{time == "now"     ? ReplayTime::Now
+                             : time == "shift" ? ReplayTime::Shift
+                                               : ReplayTime::Keep,
+                             options.replaySpeed.value_or(0)};
 }
 
 void PlanTls(const SendOptions& options, SendPlan& plan) {
@@ -394,6 +445,7 @@ SendPlan MakePlan(const SendOptions& options) {
     SendPlan plan;
     plan.text = JoinedWords(options.words);
     plan.input = options.input;
+    PlanReplay(options, plan);
     PlanDestination(options, plan);
     PlanFraming(options, plan);
     PlanWaits(options, plan);

@@ -15,6 +15,7 @@ PacketLayout ChosenLayout(const SendPlan& plan) {
 
 PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream) : size_(plan.size), layout_(ChosenLayout(plan)) {
     if (plan.sequence) stream_ = std::move(stream);
+    if (plan.replay) replay_.emplace(plan.replay->time, plan.replay->speed > 0, PriOf(plan.facility, plan.severity));
     if (plan.format == MessageFormat::Rfc3164 && !plan.rfc5424.appName.empty())
         tag_ = plan.rfc5424.appName + (plan.rfc5424.procId.empty() ? "" : "[" + plan.rfc5424.procId + "]") + ": ";
 }
@@ -58,6 +59,15 @@ void PacketMaker::MakeIn(Layout& layout, const std::string& text, std::string& p
     overhead_ = packet.size() - padded_.size();
     pad();
     layout.Build(padded_, packet);
+}
+
+// A syslog line of a replayed log has its header already: the layout's is not added, nor padding to
+// --size; only the mark goes in, where a relay keeps it.
+void PacketMaker::MakeReplayed(const std::string& line, const ReplayedLine& read, std::uint64_t number,
+                               std::string& packet) {
+    if (read.kind == ReplayedLine::Kind::Text) return Make(line, number, packet);
+    static const std::string kNoText;
+    replay_->Build(line, read, Marked(kNoText, number), packet);
 }
 
 }  // namespace pulsegram

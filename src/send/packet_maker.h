@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "send/log_replay.h"
 #include "send/options.h"
 #include "send/packet_layout.h"
 #include "syslog/message/sequence_mark.h"
@@ -31,6 +32,12 @@ public:
     // layout refuses (not UTF-8 after --bom) is an EInvalidSyslogMessage.
     void Make(const std::string& text, std::uint64_t number, std::string& packet);
 
+    // With --replay, each line of the log is read once, as the round of --count (from 0) brings it,
+    // and MakeReplayed makes its packet: a syslog line as it is, other lines as Make makes them.
+    bool Replays() const { return replay_.has_value(); }
+    ReplayedLine ReadReplayed(std::string_view line, std::uint64_t round) { return replay_->Read(line, round); }
+    void MakeReplayed(const std::string& line, const ReplayedLine& read, std::uint64_t number, std::string& packet);
+
 private:
     template <class Layout>
     void MakeIn(Layout& layout, const std::string& text, std::string& packet);
@@ -47,6 +54,7 @@ private:
     std::optional<RunStream> stream_;
     std::string marked_;
     PacketLayout layout_;
+    std::optional<LogReplay> replay_;
 };
 
 }  // namespace pulsegram

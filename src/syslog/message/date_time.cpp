@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 namespace pulsegram {
@@ -91,6 +92,14 @@ PreciseDateTime PreciseUtcDateTimeAt(std::int64_t microsecondsSince1970) {
 }
 
 std::int64_t MicrosecondsSince1970OfLocal(const PreciseDateTime& local) {
+    // A log's lines come many to a second, and the zone's rules cost more than the rest of a line.
+    thread_local std::optional<PreciseDateTime> convertedSecond;
+    thread_local std::int64_t convertedMicroseconds = 0;
+    PreciseDateTime second = local;
+    second.microsecond = 0;
+    second.utcOffsetMinutes = 0;
+    second.offsetUnknown = false;
+    if (second == convertedSecond) return convertedMicroseconds + local.microsecond;
     std::tm parts{};
     parts.tm_year = local.year - 1900;
     parts.tm_mon = local.month - 1;
@@ -100,7 +109,9 @@ std::int64_t MicrosecondsSince1970OfLocal(const PreciseDateTime& local) {
     parts.tm_sec = local.second;
     // Whether daylight saving time was in force then is the zone's to say.
     parts.tm_isdst = -1;
-    return static_cast<std::int64_t>(mktime(&parts)) * kMicrosecondsPerSecond + local.microsecond;
+    convertedSecond = second;
+    convertedMicroseconds = static_cast<std::int64_t>(mktime(&parts)) * kMicrosecondsPerSecond;
+    return convertedMicroseconds + local.microsecond;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }

@@ -1,0 +1,185 @@
+#include "send/log_replay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "syslog/digits.h"
+#include "syslog/message/syslog_parser.h"
+
+namespace pulsegram {
+namespace {
+
+std::int64_t NowMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The smallest step that a stamp with this many digits of fraction can tell.
+std::int64_t StepOf(int fractionDigits) {
+    std::int64_t step = 1000000;
+    for (int digit = 0; digit < fractionDigits; ++digit) step /= 10;
+    return step;
+}
+
+void AppendFraction(std::string& out, int microsecond, int digits) {
+    if (digits == 0) return;
+    char fraction[7];
+    PutDigits(fraction, microsecond, 6);
+    out += '.';
+    out.append(fraction, static_cast<std::size_t>(digits));
+}
+
+void AppendTime(std::string& out, const PreciseDateTime& t) {
+    char time[8];
+    PutDigits(time, t.hour, 2);
+    time[2] = ':';
+    PutDigits(time + 3, t.minute, 2);
+    time[5] = ':';
+    PutDigits(time + 6, t.second, 2);
+    out.append(time, sizeof time);
+}
+
+StampLayout LayoutOf(std::string_view written, const SyslogTimeStamp& stamp) {
+    StampLayout layout;
+    layout.rfc3339 = written.front() >= '0' && written.front() <= '9';
+    layout.year = stamp.hasYear;
+    layout.fractionDigits = stamp.fractionDigits;
+    if (stamp.hasOffset)
+        layout.offset = written.back() == 'Z' ? StampLayout::Offset::Utc : StampLayout::Offset::Numeric;
+    return layout;
+}
+
+}  // namespace
+
+void AppendStamp(std::string& out, const StampLayout& layout, std::int64_t microsecondsSince1970) {
+    const bool utc = layout.offset == StampLayout::Offset::Utc;
+    const PreciseDateTime t =
+        utc ? PreciseUtcDateTimeAt(microsecondsSince1970) : PreciseLocalDateTimeAt(microsecondsSince1970);
+    char date[11];
+    if (!layout.rfc3339) {
+        std::memcpy(date, SyslogMonthNames[t.month - 1], 3);
+        date[3] = ' ';
+        PutDigits(date + 4, t.day, 2);
+        if (t.day < 10) date[4] = ' ';
+        date[6] = ' ';
+        out.append(date, 7);
+        if (layout.year) {
+            PutDigits(date, t.year, 4);
+            date[4] = ' ';
+            out.append(date, 5);
+        }
+        AppendTime(out, t);
+        AppendFraction(out, t.microsecond, layout.fractionDigits);
+        return;
+    }
+    PutDigits(date, t.year, 4);
+    date[4] = '-';
+    PutDigits(date + 5, t.month, 2);
+    date[7] = '-';
+    PutDigits(date + 8, t.day, 2);
+    date[10] = 'T';
+    out.append(date, sizeof date);
+    AppendTime(out, t);
+    AppendFraction(out, t.microsecond, layout.fractionDigits);
+    if (utc) out += 'Z';
+    if (layout.offset != StampLayout::Offset::Numeric) return;
+    const int offset = std::abs(t.utcOffsetMinutes);
+    char zone[6];
+    zone[0] = t.utcOffsetMinutes < 0 ? '-' : '+';
+    PutDigits(zone + 1, offset / 60, 2);
+    zone[3] = ':';
+    PutDigits(zone + 4, offset % 60, 2);
+    out.append(zone, sizeof zone);
+}
+
+ReplayedLine ReadReplayedLine(std::string_view line) {
+    ReplayedLine read;
+    SyslogRecord record = ParseSyslog(line);
+    if (record.format != SyslogFormat::Raw) {
+        read.kind = ReplayedLine::Kind::Syslog;
+    } else if (std::optional<SyslogRecord> withoutPri = ParseSyslogWithoutPri(line);
+               withoutPri && !withoutPri->hostname.empty()) {
+        read.kind = ReplayedLine::Kind::SyslogWithoutPri;
+        record = *withoutPri;
+    } else {
+        return read;
+    }
+    read.msgAt = static_cast<std::size_t>(record.msg.data() - line.data());
+    if (record.timeStamp) {
+        read.stampAt = static_cast<std::size_t>(record.timeStampText.data() - line.data());
+        read.stampLength = record.timeStampText.size();
+        read.layout = LayoutOf(record.timeStampText, *record.timeStamp);
+        read.written = record.timeStamp->moment;
+    }
+    return read;
+}
+
+LogReplay::LogReplay(ReplayTime time, bool capturedTimes, TIdSyslogPRI pri)
+    : time_(time), capturedTimes_(capturedTimes || time == ReplayTime::Shift), pri_("<" + std::to_string(pri) + ">") {}
+
+ReplayedLine LogReplay::Read(std::string_view line, std::uint64_t round) {
+    if (!start_) {
+        start_ = NowMicroseconds();
+        startYear_ = yearlessYear_ = PreciseLocalDateTimeAt(*start_).year;
+    }
+    if (round != round_) BeginRound(round);
+    ReplayedLine read = ReadReplayedLine(line);
+    if (read.stampLength == 0 || !capturedTimes_) return read;
+    const std::int64_t captured = Captured(read);
+    read.captured = captured;
+    if (round == 0) {
+        if (!earliest_) latest_ = captured;
+        earliest_ = std::min(earliest_.value_or(captured), captured);
+        latest_ = std::max(latest_, captured);
+        finestDigits_ = std::max(finestDigits_, read.layout.fractionDigits);
+    }
+    if (time_ == ReplayTime::Shift) {
+        if (!shift_) shift_ = *start_ - captured;
+        read.shiftedTo = captured + *shift_ + static_cast<std::int64_t>(round) * roundLength_;
+    }
+    return read;
+}
+
+std::int64_t LogReplay::Captured(const ReplayedLine& read) {
+    PreciseDateTime moment = read.written;
+    if (read.layout.offset != StampLayout::Offset::None)
+        return UtcMicroseconds(SyslogTimeStamp{moment, true, true, read.layout.fractionDigits}).value();
+    if (!read.layout.year) {
+        if (yearlessMonth_ && moment.month < *yearlessMonth_) ++yearlessYear_;
+        yearlessMonth_ = moment.month;
+        moment.year = yearlessYear_;
+    }
+    return MicrosecondsSince1970OfLocal(moment);
+}
+
+// A round is the same lines again: their stamps read to the same times, and with shift the round
+// comes after the one before by all that round's time and one step of its finest stamp more, so
+// that no time of it comes again.
+void LogReplay::BeginRound(std::uint64_t round) {
+    if (round_ == 0 && earliest_) roundLength_ = latest_ - *earliest_ + StepOf(finestDigits_);
+    round_ = round;
+    yearlessYear_ = startYear_;
+    yearlessMonth_.reset();
+}
+
+void LogReplay::Build(std::string_view line, const ReplayedLine& read, std::string_view mark,
+                      std::string& packet) const {
+    packet.clear();
+    if (read.kind == ReplayedLine::Kind::SyslogWithoutPri) packet += pri_;
+    std::size_t copied = 0;
+    const bool restamped = read.stampLength > 0 && (time_ == ReplayTime::Now || read.shiftedTo);
+    if (restamped) {
+        packet.append(line.substr(0, read.stampAt));
+        AppendStamp(packet, read.layout, time_ == ReplayTime::Now ? NowMicroseconds() : *read.shiftedTo);
+        copied = read.stampAt + read.stampLength;
+    }
+    packet.append(line.substr(copied, read.msgAt - copied));
+    // A message that ends before its MSG needs the space that goes before one.
+    if (!mark.empty() && read.msgAt == line.size() && !line.empty() && line.back() != ' ') packet += ' ';
+    packet.append(mark);
+    packet.append(line.substr(read.msgAt));
+}
+
+}  // namespace pulsegram
