@@ -16,11 +16,12 @@ std::int64_t NowMicroseconds() {
         .count();
 }
 
-// The smallest step that a stamp with this many digits of fraction can tell.
-std::int64_t StepOf(int fractionDigits) {
-    std::int64_t step = 1000000;
-    for (int digit = 0; digit < fractionDigits; ++digit) step /= 10;
-    return step;
+constexpr std::int64_t kSecond = 1000000;
+
+// Microseconds rounded down to whole seconds.
+std::int64_t WholeSeconds(std::int64_t micro) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(std::chrono::microseconds(micro));
+    return std::chrono::duration_cast<std::chrono::microseconds>(seconds).count();
 }
 
 void AppendFraction(std::string& out, int microsecond, int digits) {
@@ -133,10 +134,11 @@ ReplayedLine LogReplay::Read(std::string_view line, std::uint64_t round) {
         if (!earliest_) latest_ = captured;
         earliest_ = std::min(earliest_.value_or(captured), captured);
         latest_ = std::max(latest_, captured);
-        finestDigits_ = std::max(finestDigits_, read.layout.fractionDigits);
     }
     if (time_ == ReplayTime::Shift) {
-        if (!shift_) shift_ = *start_ - captured;
+        // By whole seconds, so that every stamp keeps its fraction, whatever its digits: the gaps
+        // stay exact, and the first stamp says a time within the second before the start.
+        if (!shift_) shift_ = WholeSeconds(*start_ - captured);
         read.shiftedTo = captured + *shift_ + static_cast<std::int64_t>(round) * roundLength_;
     }
     return read;
@@ -155,10 +157,10 @@ std::int64_t LogReplay::Captured(const ReplayedLine& read) {
 }
 
 // A round is the same lines again: their stamps read to the same times, and with shift the round
-// comes after the one before by all that round's time and one step of its finest stamp more, so
-// that no time of it comes again.
+// comes after the one before by the whole seconds its stamps span and one more, so that its
+// earliest comes after the latest of the round before, and each stamp keeps its fraction.
 void LogReplay::BeginRound(std::uint64_t round) {
-    if (round_ == 0 && earliest_) roundLength_ = latest_ - *earliest_ + StepOf(finestDigits_);
+    if (round_ == 0 && earliest_) roundLength_ = WholeSeconds(latest_ - *earliest_) + kSecond;
     round_ = round;
     yearlessYear_ = startYear_;
     yearlessMonth_.reset();

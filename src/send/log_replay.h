@@ -89,12 +89,10 @@ private:
     // The year of RFC 3164's stamps that name none, moved on when their month goes back.
     int yearlessYear_ = 0;
     std::optional<int> yearlessMonth_;
-    // Of the first round: the earliest and the latest time captured, and the finest fraction
-    // written, which tell how long a round is.
+    // Of the first round: the earliest and the latest time captured, which tell how long a round is.
     std::optional<std::int64_t> earliest_;
     std::int64_t latest_ = 0;
-    int finestDigits_ = 0;
-    // With shift: how far every stamp moves, and how much further each round moves.
+    // With shift: how far every stamp moves, and how much further each round moves; whole seconds.
     std::optional<std::int64_t> shift_;
     std::int64_t roundLength_ = 0;
 };
