@@ -379,6 +379,13 @@ TEST(ReadSequenceNumber, OnlyFromMarksASenderPutThere) {
          "3 pg 0123abcd:1 sent 1765771234567890"},
         {"<13>1 - - - - - [meta sequenceId=\"9\"] 3 pg:0123abcd:1:5 x", "3 pg 0123abcd:1 sent 5",
          "3 pg 0123abcd:1 sent 5"},
+        // After RFC 5424's BOM, which a relay that forwards the MSG as RFC 3164 keeps in the text.
+        {"<13>Dec 14 09:03:07 ws01 app[77]: \xEF\xBB\xBF"
+         "4 pg:0123abcd:1:5 x",
+         "4 pg 0123abcd:1 sent 5", "4 pg 0123abcd:1 sent 5"},
+        {"<13>Dec 14 09:03:07 router app[77] \xEF\xBB\xBF"
+         "4 pg:0123abcd:1:5 x",
+         "4 pg 0123abcd:1 sent 5", "4 pg 0123abcd:1 sent 5"},
         // After a tag without its colon, as rsyslog forwards RFC 5424's APP-NAME in RFC 3164.
         {"<13>Dec 14 09:03:07 origin pipeline[7] 3 pg:0123abcd:1:5 x", "3 pg 0123abcd:1 sent 5",
          "3 pg 0123abcd:1 sent 5"},
