@@ -135,7 +135,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     app->add_option("--replay-speed", options.replaySpeed,
                     "Send --replay's lines with the gaps between their time stamps divided by F (1: as they were "
                     "captured, 10: ten times faster), on a fixed schedule from the start; a line without a stamp "
-                    "goes right after the line before.")
+                    "goes right after the line before. A gap is waited however long: only --duration bounds it.")
         ->type_name("F")
         ->check(RealNumber(0, false));
     app->add_option("-H,--host", options.host,
@@ -274,7 +274,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     app->add_flag("--json", options.json,
                   "At the end, print one JSON object on standard output: sent (printed in a dry run), failed, "
                   "unconfirmed, seconds, messages_per_second, bytes, bytes_per_second, asked_rate and rate_held "
-                  "(null without --rate).");
+                  "(null without --rate or --replay-speed), and replay_speed with --replay-speed.");
     app->add_option("--stats-interval", options.statsInterval,
                     "Every SECONDS, print the summary line so far on standard error, even when it is not a "
                     "terminal (with --json, one JSON object a line on standard output instead).")

@@ -15,6 +15,7 @@
 #include "send/message_source.h"
 #include "send/pacer.h"
 #include "send/packet_maker.h"
+#include "send/report.h"
 #include "send/send_run.h"
 #include "syslog/id_exception.h"
 #include "syslog/message/syslog_parser.h"
@@ -310,6 +311,26 @@ TEST(RunSend, AReplayThatGivesUpCountsTheLineWaitingForItsTime) {
     EXPECT_EQ(result.summary.sent, 1u);
     EXPECT_EQ(result.summary.failed, 2u);
     EXPECT_EQ(result.summary.rateHeld, false);
+}
+
+// A replay at a speed tells the speed and whether its schedule was held, in the summary line, its
+// own line when it was not, and the JSON summary, whose other fields stay as they are.
+TEST(Report, AReplayTellsItsSpeedAndWhetherItsScheduleWasHeld) {
+    RunSummary replay;
+    replay.sent = 10;
+    replay.seconds = 1;
+    replay.replaySpeed = 0.5;
+    replay.rateHeld = true;
+    EXPECT_EQ(SummaryText(replay), "sent 10  failed 0  1.00 s  10/s at 0.5x the log's pace, held  0 bytes  0.00 MB/s");
+    RunSummary combined;
+    combined += replay;
+    replay.rateHeld = false;
+    combined += replay;
+    EXPECT_EQ(JsonSummary(combined),
+              "{\"sent\":20,\"failed\":0,\"unconfirmed\":0,\"seconds\":1.000000,\"messages_per_second\":20.0,"
+              "\"bytes\":0,\"bytes_per_second\":0.0,\"asked_rate\":null,\"rate_held\":false,\"replay_speed\":0.5}");
+    EXPECT_EQ(RateNotHeldText(combined),
+              "The log's pace at 0.5x was not held: the replay fell behind and went on from where it was.");
 }
 
 TEST(CommandLine, ReplayTakesTheFileAsInputLinesWithHowTheirStampsGo) {
