@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 #include "syslog/digits.h"
 #include "syslog/message/syslog_parser.h"
@@ -24,75 +22,35 @@ std::int64_t WholeSeconds(std::int64_t micro) {
     return std::chrono::duration_cast<std::chrono::microseconds>(seconds).count();
 }
 
-void AppendFraction(std::string& out, int microsecond, int digits) {
-    if (digits == 0) return;
-    char fraction[7];
-    PutDigits(fraction, microsecond, 6);
-    out += '.';
-    out.append(fraction, static_cast<std::size_t>(digits));
-}
-
-void AppendTime(std::string& out, const PreciseDateTime& t) {
-    char time[8];
-    PutDigits(time, t.hour, 2);
-    time[2] = ':';
-    PutDigits(time + 3, t.minute, 2);
-    time[5] = ':';
-    PutDigits(time + 6, t.second, 2);
-    out.append(time, sizeof time);
-}
-
 StampLayout LayoutOf(std::string_view written, const SyslogTimeStamp& stamp) {
     StampLayout layout;
     layout.rfc3339 = written.front() >= '0' && written.front() <= '9';
     layout.year = stamp.hasYear;
     layout.fractionDigits = stamp.fractionDigits;
-    if (stamp.hasOffset)
-        layout.offset = written.back() == 'Z' ? StampLayout::Offset::Utc : StampLayout::Offset::Numeric;
+    if (stamp.hasOffset) layout.offset = written.back() == 'Z' ? Rfc3339Offset::Utc : Rfc3339Offset::Numeric;
     return layout;
 }
 
 }  // namespace
 
 void AppendStamp(std::string& out, const StampLayout& layout, std::int64_t microsecondsSince1970) {
-    const bool utc = layout.offset == StampLayout::Offset::Utc;
-    const PreciseDateTime t =
-        utc ? PreciseUtcDateTimeAt(microsecondsSince1970) : PreciseLocalDateTimeAt(microsecondsSince1970);
-    char date[11];
-    if (!layout.rfc3339) {
-        std::memcpy(date, SyslogMonthNames[t.month - 1], 3);
-        date[3] = ' ';
-        PutDigits(date + 4, t.day, 2);
-        if (t.day < 10) date[4] = ' ';
-        date[6] = ' ';
-        out.append(date, 7);
-        if (layout.year) {
-            PutDigits(date, t.year, 4);
-            date[4] = ' ';
-            out.append(date, 5);
-        }
-        AppendTime(out, t);
-        AppendFraction(out, t.microsecond, layout.fractionDigits);
-        return;
+    const PreciseDateTime t = layout.offset == Rfc3339Offset::Utc ? PreciseUtcDateTimeAt(microsecondsSince1970)
+                                                                  : PreciseLocalDateTimeAt(microsecondsSince1970);
+    if (layout.rfc3339) return AppendRfc3339(out, t, layout.fractionDigits, layout.offset);
+    const std::size_t start = out.size();
+    AppendRfc3164Stamp(out, {t.year, t.month, t.day, t.hour, t.minute, t.second, 0});
+    if (layout.year) {
+        // Cisco's "Mmm dd yyyy hh:mm:ss".
+        char year[5];
+        PutDigits(year, t.year, 4);
+        year[4] = ' ';
+        out.insert(start + 7, year, sizeof year);
     }
-    PutDigits(date, t.year, 4);
-    date[4] = '-';
-    PutDigits(date + 5, t.month, 2);
-    date[7] = '-';
-    PutDigits(date + 8, t.day, 2);
-    date[10] = 'T';
-    out.append(date, sizeof date);
-    AppendTime(out, t);
-    AppendFraction(out, t.microsecond, layout.fractionDigits);
-    if (utc) out += 'Z';
-    if (layout.offset != StampLayout::Offset::Numeric) return;
-    const int offset = std::abs(t.utcOffsetMinutes);
-    char zone[6];
-    zone[0] = t.utcOffsetMinutes < 0 ? '-' : '+';
-    PutDigits(zone + 1, offset / 60, 2);
-    zone[3] = ':';
-    PutDigits(zone + 4, offset % 60, 2);
-    out.append(zone, sizeof zone);
+    if (layout.fractionDigits == 0) return;
+    char fraction[6];
+    PutDigits(fraction, t.microsecond, 6);
+    out += '.';
+    out.append(fraction, static_cast<std::size_t>(layout.fractionDigits));
 }
 
 ReplayedLine ReadReplayedLine(std::string_view line) {
@@ -146,7 +104,7 @@ ReplayedLine LogReplay::Read(std::string_view line, std::uint64_t round) {
 
 std::int64_t LogReplay::Captured(const ReplayedLine& read) {
     PreciseDateTime moment = read.written;
-    if (read.layout.offset != StampLayout::Offset::None)
+    if (read.layout.offset != Rfc3339Offset::None)
         return UtcMicroseconds(SyslogTimeStamp{moment, true, true, read.layout.fractionDigits}).value();
     if (!read.layout.year) {
         if (yearlessMonth_ && moment.month < *yearlessMonth_) ++yearlessYear_;

@@ -7,6 +7,7 @@
 
 #include "send/options.h"
 #include "syslog/message/date_time.h"
+#include "syslog/message/rfc3339.h"
 #include "syslog/message/syslog_message.h"
 
 namespace pulsegram {
@@ -15,13 +16,11 @@ namespace pulsegram {
 // RFC 3164's "Mmm dd hh:mm:ss", with a year after the day and a fraction when it had them, or
 // RFC 3339's, with its digits of fraction and its offset.
 struct StampLayout {
-    enum class Offset { None, Utc, Numeric };
-
     bool rfc3339 = false;
     bool year = false;
     int fractionDigits = 0;
-    // RFC 3339's: none (local time, as syslog-ng's loggen writes it), "Z", or "+hh:mm".
-    Offset offset = Offset::None;
+    // RFC 3339's; RFC 3164's has none.
+    Rfc3339Offset offset = Rfc3339Offset::None;
 };
 
 // Appends a moment (microseconds since 1970 UTC) in the layout: as local time, with the local

@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Plan;
 using Kind = ReplayedLine::Kind;
-using Offset = StampLayout::Offset;
+using Offset = Rfc3339Offset;
 
 // The local time of the process is that of zone while it lives.
 class ScopedTimeZone {
@@ -62,7 +62,7 @@ std::string Describe(std::string_view line, const ReplayedLine& read) {
     if (read.kind == Kind::Text) return out;
     if (read.stampLength > 0) {
         const StampLayout& layout = read.layout;
-        static constexpr const char* kOffsets[] = {"local", "Z", "numeric"};
+        static constexpr const char* kOffsets[] = {"numeric", "Z", "local"};
         out += " stamp=<" + std::string(line.substr(read.stampAt, read.stampLength)) + "> " +
                (layout.rfc3339 ? "rfc3339" : "rfc3164") + (layout.year ? "/year" : "") + "/" +
                std::to_string(layout.fractionDigits) + "/" + kOffsets[static_cast<int>(layout.offset)];

@@ -91,6 +91,29 @@ TEST(Rfc3339, RefusesWhatRfc5424DoesNotAllow) {
     for (const std::string& text : texts) EXPECT_EQ(ParseRfc3339(text), std::nullopt) << text;
 }
 
+// The layouts of RFC 3339 that other writers use: fewer digits of fraction, or none, "Z" for UTC,
+// no offset for a local time of an unknown one.
+TEST(Rfc3339, WrittenWithTheDigitsAndTheOffsetAsked) {
+    const PreciseDateTime winter{2026, 12, 5, 9, 4, 56, 789012, -210};
+    const struct {
+        int digits;
+        Rfc3339Offset offset;
+        const char* written;
+    } cases[] = {
+        {6, Rfc3339Offset::Numeric, "2026-12-05T09:04:56.789012-03:30"},
+        {3, Rfc3339Offset::Numeric, "2026-12-05T09:04:56.789-03:30"},
+        {0, Rfc3339Offset::Numeric, "2026-12-05T09:04:56-03:30"},
+        {1, Rfc3339Offset::Utc, "2026-12-05T09:04:56.7Z"},
+        {0, Rfc3339Offset::None, "2026-12-05T09:04:56"},
+        {2, Rfc3339Offset::None, "2026-12-05T09:04:56.78"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "<13>1 ";
+        AppendRfc3339(text, winter, c.digits, c.offset);
+        EXPECT_EQ(text, "<13>1 " + std::string(c.written));
+    }
+}
+
 // A moment as UTC's date and time, before 1970 as after it, and as the local date and time: the
 // UTC date and time of the moment moved by the local offset, which reads back to the moment.
 TEST(DateTime, MomentsAsUtcAndLocalDatesAndTimes) {
