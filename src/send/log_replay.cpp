@@ -9,11 +9,6 @@
 namespace pulsegram {
 namespace {
 
-std::int64_t NowMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 constexpr std::int64_t kSecond = 1000000;
 
 // Microseconds rounded down to whole seconds.
@@ -80,7 +75,7 @@ LogReplay::LogReplay(ReplayTime time, bool capturedTimes, TIdSyslogPRI pri)
 
 ReplayedLine LogReplay::Read(std::string_view line, std::uint64_t round) {
     if (!start_) {
-        start_ = NowMicroseconds();
+        start_ = CurrentMicrosecondsSince1970();
         startYear_ = yearlessYear_ = PreciseLocalDateTimeAt(*start_).year;
     }
     if (round != round_) BeginRound(round);
@@ -132,7 +127,7 @@ void LogReplay::Build(std::string_view line, const ReplayedLine& read, std::stri
     const bool restamped = read.stampLength > 0 && (time_ == ReplayTime::Now || read.shiftedTo);
     if (restamped) {
         packet.append(line.substr(0, read.stampAt));
-        AppendStamp(packet, read.layout, time_ == ReplayTime::Now ? NowMicroseconds() : *read.shiftedTo);
+        AppendStamp(packet, read.layout, time_ == ReplayTime::Now ? CurrentMicrosecondsSince1970() : *read.shiftedTo);
         copied = read.stampAt + read.stampLength;
     }
     packet.append(line.substr(copied, read.msgAt - copied));

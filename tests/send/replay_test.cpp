@@ -50,11 +50,6 @@ private:
     std::optional<std::string> before_;
 };
 
-std::int64_t NowMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // A read line as one line of text, so that a table states all it expects.
 std::string Describe(std::string_view line, const ReplayedLine& read) {
     static constexpr const char* kKinds[] = {"text", "syslog", "without-pri"};
@@ -163,20 +158,20 @@ TEST(LogReplay, SyslogLinesKeepTheirBytesAndTakeTheMarkAtTheirMsg) {
 // second before the start, every gap stays, and the next round comes after this one's last.
 TEST(LogReplay, ShiftKeepsTheGapsAndEachRoundMovesOn) {
     const ScopedTimeZone zone("UTC");
-    const std::string year = std::to_string(PreciseUtcDateTimeAt(NowMicroseconds()).year);
+    const std::string year = std::to_string(PreciseUtcDateTimeAt(CurrentMicrosecondsSince1970()).year);
     // RFC 3164's December, then January, is the turn of a year.
     const std::vector<std::string> lines = {
         "<13>Dec 31 23:59:58 h a: x", "no stamp", "<13>Jan  1 00:00:01 h a: y",
         "<13>1 " + std::to_string(std::stoi(year) + 1) + "-01-01T00:00:02.5Z h - - - - z",
         year + "-12-31T23:59:57Z h a: a second before the first"};
     LogReplay replay(ReplayTime::Shift, false, 13);
-    const std::int64_t before = NowMicroseconds();
+    const std::int64_t before = CurrentMicrosecondsSince1970();
     std::vector<ReplayedLine> first;
     for (const std::string& line : lines) first.push_back(replay.Read(line, 0));
     ASSERT_TRUE(first[0].captured && first[0].shiftedTo);
     EXPECT_FALSE(first[1].captured || first[1].shiftedTo);
     EXPECT_GT(*first[0].shiftedTo, before - 1000000);
-    EXPECT_LE(*first[0].shiftedTo, NowMicroseconds());
+    EXPECT_LE(*first[0].shiftedTo, CurrentMicrosecondsSince1970());
     const std::int64_t captured[] = {*first[0].captured, *first[2].captured, *first[3].captured, *first[4].captured};
     EXPECT_EQ(captured[1] - captured[0], 3000000);
     EXPECT_EQ(captured[2] - captured[0], 4500000);
@@ -216,9 +211,9 @@ TEST(LogReplay, NowStampsEachLineWithItsSendTime) {
     const ReplayedLine read = replay.Read(line, 0);
     EXPECT_FALSE(read.captured) << "keeping no captured time that nothing needs";
     std::string packet;
-    const std::int64_t before = NowMicroseconds();
+    const std::int64_t before = CurrentMicrosecondsSince1970();
     replay.Build(line, read, "", packet);
-    const std::int64_t after = NowMicroseconds();
+    const std::int64_t after = CurrentMicrosecondsSince1970();
     const SyslogRecord record = ParseSyslog(packet);
     ASSERT_EQ(record.format, SyslogFormat::Rfc5424) << packet;
     EXPECT_EQ(record.timeStampText.size(), 27u) << packet;

@@ -32,12 +32,7 @@ using testing::WithoutRunAndTime;
 
 const char* const kStamp = "2026-12-14T09:03:07.123456+01:00";
 
-std::int64_t NowMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-int ThisYear() { return PreciseUtcDateTimeAt(NowMicroseconds()).year; }
+int ThisYear() { return PreciseUtcDateTimeAt(CurrentMicrosecondsSince1970()).year; }
 
 // A captured log of each kind of line, its RFC 3339 stamps of year: RFC 3164 with its PRI and
 // without (as /var/log/syslog has it), a daemon's line with an RFC 3339 stamp, RFC 5424 with
@@ -199,9 +194,9 @@ std::vector<std::string> Replayed(const std::vector<std::string>& log, const std
 TEST(SendReplay, NowStampsEachLineWithItsSendTimeInItsOwnLayout) {
     const int year = ThisYear();
     const std::vector<std::string> log = MixedLog(year);
-    const std::int64_t before = NowMicroseconds();
+    const std::int64_t before = CurrentMicrosecondsSince1970();
     const std::vector<std::string> messages = Replayed(log, {"--replay-time", "now"}, log.size());
-    const std::int64_t after = NowMicroseconds();
+    const std::int64_t after = CurrentMicrosecondsSince1970();
     ASSERT_EQ(messages.size(), log.size());
     // Digits as #, a month's name as MMM.
     const std::string layouts[] = {
@@ -236,9 +231,9 @@ TEST(SendReplay, NowStampsEachLineWithItsSendTimeInItsOwnLayout) {
 TEST(SendReplay, ShiftKeepsTheGapsAndEachRoundMovesOn) {
     const int year = ThisYear();
     const std::vector<std::string> log = MixedLog(year);
-    const std::int64_t before = NowMicroseconds();
+    const std::int64_t before = CurrentMicrosecondsSince1970();
     const std::vector<std::string> messages = Replayed(log, {"--replay-time", "shift", "-n", "2"}, 2 * log.size());
-    const std::int64_t after = NowMicroseconds();
+    const std::int64_t after = CurrentMicrosecondsSince1970();
     ASSERT_EQ(messages.size(), 2 * log.size());
     std::vector<std::int64_t> captured, shifted;
     for (std::size_t i = 0; i < messages.size(); ++i) {

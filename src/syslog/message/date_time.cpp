@@ -67,6 +67,11 @@ PreciseDateTime CurrentPreciseLocalDateTime() {
                            static_cast<int>(now.local.tm_gmtoff / 60)};
 }
 
+std::int64_t CurrentMicrosecondsSince1970() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 PreciseDateTime PreciseLocalDateTimeAt(std::int64_t microsecondsSince1970) {
     const auto [seconds, microsecond] = SplitSeconds(microsecondsSince1970);
     const std::tm& local = LocalTimeOf(static_cast<std::time_t>(seconds));

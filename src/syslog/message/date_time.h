@@ -44,6 +44,8 @@ using PreciseClock = std::function<PreciseDateTime()>;
 
 PreciseDateTime CurrentPreciseLocalDateTime();
 
+// The system clock's time in microseconds since 1970 UTC.
+std::int64_t CurrentMicrosecondsSince1970();
 // A moment, in microseconds since 1970 UTC, as the local date and time with its offset, or as UTC.
 PreciseDateTime PreciseLocalDateTimeAt(std::int64_t microsecondsSince1970);
 PreciseDateTime PreciseUtcDateTimeAt(std::int64_t microsecondsSince1970);
