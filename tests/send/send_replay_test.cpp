@@ -2,6 +2,7 @@
 // their PRI, RFC 5424 lines and plain text, replayed by the built binary to receivers on
 // 127.0.0.1, to rsyslog, and through rsyslog to the built pulsegram-receive.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -293,6 +294,34 @@ TEST(SendReplay, ReplaySpeedKeepsTheLogsGaps) {
     EXPECT_GE(gap(0, 9), 3600ms);
     EXPECT_TRUE(result.summary.find("/s at 10x the log's pace, ") != std::string::npos) << result.summary;
     EXPECT_NE(result.out.find("\"replay_speed\":10}"), std::string::npos) << result.out;
+}
+
+// A gap of the log is waited however long, and only --duration, or Ctrl-C, ends the wait: the lines
+// not yet due are not sent, and none of them is failed.
+TEST(SendReplay, AnHourLongGapIsWaitedUntilTheDurationOrCtrlC) {
+    const LogFile file({"Dec 15 02:41:00 vm a: first", "Dec 15 03:41:00 vm a: an hour later"});
+    testing::UdpReceiver receiver;
+    const std::vector<std::string> arguments = {"--replay",       file.Path(), "-p",    receiver.PortText(),
+                                                "--replay-speed", "1",         "--json"};
+    const auto started = std::chrono::steady_clock::now();
+    const SendResult ended = RunSend(With(arguments, {"--duration", "1"}));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 10s);
+    EXPECT_EQ(JsonField(ended.out, "sent"), 1u) << ended.out;
+    EXPECT_EQ(JsonField(ended.out, "failed"), 0u) << ended.out;
+    ASSERT_TRUE(receiver.Receive().has_value());
+
+    testing::SendProcess waiting(arguments);
+    ASSERT_TRUE(receiver.Receive().has_value());
+    waiting.Signal(SIGINT);
+    const auto interrupted = std::chrono::steady_clock::now();
+    const SendResult stopped = waiting.Wait(30s);
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 2500ms);
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_EQ(JsonField(stopped.out, "sent"), 1u) << stopped.out;
+    EXPECT_FALSE(receiver.Receive(100ms).has_value());
 }
 
 // rsyslog reads each replayed line's own header, and the plain line's from the plan: every line's
