@@ -37,7 +37,8 @@ int ThisYear() { return PreciseUtcDateTimeAt(CurrentMicrosecondsSince1970()).yea
 
 // A captured log of each kind of line, its RFC 3339 stamps of year: RFC 3164 with its PRI and
 // without (as /var/log/syslog has it), a daemon's line with an RFC 3339 stamp, RFC 5424 with
-// structured data and a BOM, plain text, and RFC 5424 with a numeric offset, an hour east.
+// structured data and a BOM, plain text, RFC 5424 with a numeric offset, an hour east, and a PRI
+// without a header before a tag, as Python's SysLogHandler sends it.
 std::vector<std::string> MixedLog(int year) {
     const std::string y = std::to_string(year);
     return {"<34>Dec 15 02:41:00 vm sshd[42]: Accepted publickey for root",
@@ -45,7 +46,8 @@ std::vector<std::string> MixedLog(int year) {
             y + "-12-15T02:41:02.250+00:00 vm kernel: eth0 link up",
             "<165>1 " + y + "-12-15T02:41:03.123456Z router app 77 ID1 [x@1 a=\"b\"] \xEF\xBB\xBFwith a BOM",
             "a plain line, no syslog at all",
-            "<13>1 " + y + "-12-15T03:41:04+01:00 host app - - - last line"};
+            "<13>1 " + y + "-12-15T03:41:04+01:00 host app - - - last line",
+            "<14>backup: disk full"};
 }
 
 // A file of the lines that lives as long as it does.
@@ -108,7 +110,8 @@ TEST(SendReplay, EachLineArrivesOnceWithOneHeaderAndTheDryRunPrintsTheSameBytes)
           "<165>2026-12-15T02:41:02.250+00:00 vm kernel: 3 " + mark + "eth0 link up",
           "<165>1 2026-12-15T02:41:03.123456Z router app 77 ID1 [x@1 a=\"b\"] " + bom + "4 " + mark + "with a BOM",
           "<165>Dec 14 09:03:07 ws01 replay: 5 " + mark + "a plain line, no syslog at all",
-          "<13>1 2026-12-15T03:41:04+01:00 host app - - - 6 " + mark + "last line"},
+          "<13>1 2026-12-15T03:41:04+01:00 host app - - - 6 " + mark + "last line",
+          "<14>backup: 7 " + mark + "disk full"},
          false},
         {"tcp octet-counting, rfc5424",
          With(common, {"-t", "tcp", "--framing", "octet-counting", "--format", "rfc5424", "-s", "err"}),
@@ -117,7 +120,7 @@ TEST(SendReplay, EachLineArrivesOnceWithOneHeaderAndTheDryRunPrintsTheSameBytes)
                   "<163>2026-12-15T02:41:02.250+00:00 vm kernel: eth0 link up",
                   "<165>1 2026-12-15T02:41:03.123456Z router app 77 ID1 [x@1 a=\"b\"] " + bom + "with a BOM",
                   "<163>1 2026-12-14T09:03:07.123456+01:00 ws01 replay - - - a plain line, no syslog at all",
-                  "<13>1 2026-12-15T03:41:04+01:00 host app - - - last line"}),
+                  "<13>1 2026-12-15T03:41:04+01:00 host app - - - last line", "<14>backup: disk full"}),
          true},
     };
     for (const auto& c : cases) {
@@ -205,6 +208,11 @@ TEST(SendReplay, NowStampsEachLineWithItsSendTimeInItsOwnLayout) {
         "MMM dd ##:##:##", "####-##-##T##:##:##+00:00"};
     for (std::size_t i = 0; i < log.size(); ++i) {
         SCOPED_TRACE(messages[i]);
+        // The PRI without a header has no stamp, and is not given one.
+        if (i == 6) {
+            EXPECT_EQ(messages[i], log[i]);
+            continue;
+        }
         const Restamped sent = Split(messages[i]);
         ASSERT_TRUE(sent.moment);
         std::string layout = sent.stamp;
@@ -240,6 +248,10 @@ TEST(SendReplay, ShiftKeepsTheGapsAndEachRoundMovesOn) {
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const std::size_t line = i % log.size();
         if (line == 4) continue;  // the plain line, stamped with its send time
+        if (line == 6) {
+            EXPECT_EQ(messages[i], log[line]) << "a line without a stamp goes as it is";
+            continue;
+        }
         const Restamped original = Split(log[line][0] == '<' ? log[line] : "<13>" + log[line]);
         const Restamped sent = Split(messages[i]);
         ASSERT_TRUE(original.moment && sent.moment) << messages[i];
@@ -344,6 +356,8 @@ TEST(SendReplay, RsyslogReadsEachLinesOwnHeader) {
         "20|5|router|app|77|ID1|[x@1 a=\"b\"]|\xEF\xBB\xBFwith a BOM",
         "20|5|ws01|replay|-|-|-|a plain line, no syslog at all",
         "1|5|host|app|-|-|-|last line",
+        // No header: rsyslog names the host it came from.
+        "1|6|localhost|backup|-|-|-|disk full",
     };
     const std::vector<std::string> lines = peer.WaitForLines(expected.size());
     ASSERT_EQ(lines.size(), expected.size()) << peer.Diagnostics();
@@ -354,7 +368,7 @@ TEST(SendReplay, RsyslogReadsEachLinesOwnHeader) {
         std::string read;
         for (std::string& field : fields) read += (read.empty() ? "" : "|") + field;
         // rsyslog keeps the space after an RFC 3164 tag in the text.
-        EXPECT_EQ(read.substr(0, read.rfind('|') + 1) + read.substr(read.rfind('|') + 1 + (i < 3 || i == 4)),
+        EXPECT_EQ(read.substr(0, read.rfind('|') + 1) + read.substr(read.rfind('|') + 1 + (i < 3 || i == 4 || i == 6)),
                   expected[i]);
     }
 }
