@@ -1,7 +1,7 @@
-// ParseSyslog over any bytes: a message is never lost (a raw one keeps its whole text), every field
-// is a piece of the message within its layout's characters and lengths, and a number read from the
-// text is the text's first word. And over messages that Rfc5424Message built from any fields it
-// accepts: every field reads back as it was set.
+// ParseSyslog and ParseSyslogWithoutPri over any bytes: a message is never lost (a raw one keeps its whole text), every
+// field is a piece of the message within its layout's characters and lengths, and a number read from the text is the
+// text's first word. And over messages that Rfc5424Message built from any fields it accepts: every field reads back as
+// it was set.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -37,8 +37,10 @@ bool PrintableAscii(std::string_view text, std::size_t maxLength) {
 
 void CheckAnyBytes(const std::string& text) {
     const SyslogRecord record = pulsegram::ParseSyslog(text);
-    for (const std::string_view field : {record.hostname, record.appName, record.procId, record.msgId, record.msg})
+    for (const std::string_view field :
+         {record.timeStampText, record.hostname, record.appName, record.procId, record.msgId, record.msg})
         Check(Within(field, text));
+    Check(record.timeStamp.has_value() == !record.timeStampText.empty());
     Check(PrintableAscii(record.hostname, 255) && PrintableAscii(record.appName, 48) &&
           PrintableAscii(record.procId, 128) && PrintableAscii(record.msgId, 32));
     if (record.format == SyslogFormat::Raw) {
@@ -67,6 +69,13 @@ void CheckAnyBytes(const std::string& text) {
         Check(words.substr(0, digits.size()) == digits &&
               (words.size() == digits.size() || words[digits.size()] == ' '));
         Check(!pulsegram::ReadSequenceNumber(record));
+    }
+    // A daemon's file line is the same header without the PRI: what it reads is of the line.
+    if (const std::optional<SyslogRecord> line = pulsegram::ParseSyslogWithoutPri(text)) {
+        Check(line->format == SyslogFormat::Rfc3164 && line->timeStamp && line->timeStampText.data() == text.data());
+        for (const std::string_view field : {line->timeStampText, line->hostname, line->appName, line->msg})
+            Check(Within(field, text));
+        Check(line->msg.data() + line->msg.size() == text.data() + text.size());
     }
 }
 

@@ -3,16 +3,12 @@
 #include <chrono>
 
 #include "receive/message_lines.h"
+#include "syslog/message/date_time.h"
 #include "syslog/message/syslog_parser.h"
 #include "syslog/verify/sequence_number.h"
 
 namespace pulsegram {
 namespace {
-
-std::int64_t NowMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 StreamCounts CountsOf(const std::string& key, const SequenceTracker& tracker) {
     return {key,
@@ -56,10 +52,10 @@ void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
     // The mark's send time is the sender's own, whatever a relay made of the header; a header's
     // stamp to the second says little of a latency of milliseconds.
     if (number && number->sentMicroseconds)
-        latency_.Add(NowMicroseconds() - *number->sentMicroseconds);
+        latency_.Add(CurrentMicrosecondsSince1970() - *number->sentMicroseconds);
     else if (record.timeStamp && record.timeStamp->fractionDigits > 0)
         if (const std::optional<std::int64_t> sent = UtcMicroseconds(*record.timeStamp))
-            latency_.Add(NowMicroseconds() - *sent);
+            latency_.Add(CurrentMicrosecondsSince1970() - *sent);
     if (!number) {
         ++unnumbered_;
         return;

@@ -87,6 +87,7 @@ bool MessageSource::Next(std::string& text) {
         return true;
     }
     if (kept_.empty() || round_ >= count_) return false;
+    givenRound_ = round_;
     Give(text, kept_[nextKept_]);
     if (++nextKept_ == kept_.size()) {
         nextKept_ = 0;

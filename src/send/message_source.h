@@ -58,6 +58,8 @@ public:
     bool WouldWait() const;
     // The number of the text that Next gave last, from 1.
     std::uint64_t Number() const { return produced_; }
+    // The round of --count (from 0) of the text that Next gave last.
+    std::uint64_t Round() const { return givenRound_; }
     // How many texts are still to come, when that is known: always for a text, for lines once
     // the input has been read to its end.
     std::optional<std::uint64_t> Remaining() const;
@@ -70,6 +72,7 @@ private:
     std::uint64_t count_;
     bool skipEmpty_ = false;
     std::uint64_t produced_ = 0;
+    std::uint64_t givenRound_ = 0;
     // Lines: the round now read (from 0), the lines kept, and the next of them to give.
     std::uint64_t round_ = 0;
     bool inputEnded_ = false;

@@ -24,8 +24,9 @@ namespace {
 
 constexpr const char* kDescription =
     "Sends syslog messages over UDP, TCP or TLS, in the RFC 3164 layout of the Pulsegram window or in that of "
-    "RFC 5424: one message given on the command line, or one per line of a file or of standard input; once, "
-    "N times, at a steady rate or as fast as the receiver takes them.";
+    "RFC 5424: one message given on the command line, or one per line of a file or of standard input, or the lines "
+    "of a captured log as they are; once, N times, at a steady rate, at the log's own pace or as fast as the "
+    "receiver takes them.";
 
 constexpr const char* kFooter =
     "Exit status: 0 when every message was sent (and every stream's close confirmed), 1 when any was not, 2 for a "
@@ -95,6 +96,28 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
             ->type_name("FILE")
             ->check(kInputFile)
             ->excludes(words);
+    auto* replay =
+        app->add_option(
+               "--replay", options.replay,
+               "Replay a captured log: each line of FILE (- for standard input) is one message. A syslog line "
+               "(RFC 5424, RFC 3164) goes as it is, with no header added; a line with a time stamp and a host "
+               "name but no PRI, as /var/log/syslog has them, gets the PRI of -f and -s; any other line gets a "
+               "header as --input's lines do.")
+            ->type_name("FILE")
+            ->check(kInputFile);
+    app->add_option("--replay-time", options.replayTime,
+                    "What --replay does with the lines' time stamps: keep them; make each one its send time (now); "
+                    "or move them all by the run's start minus the first one's time, so that the gaps stay, and "
+                    "each round of --count on by the round before (shift). Each is written in its own layout "
+                    "(default keep).")
+        ->type_name("HOW")
+        ->transform(CLI::IsMember({"keep", "now", "shift"}, CLI::ignore_case));
+    app->add_option("--replay-speed", options.replaySpeed,
+                    "Send --replay's lines with the gaps between their time stamps divided by F (1: as they were "
+                    "captured, 10: ten times faster), on a fixed schedule from the start; a line without a stamp "
+                    "goes right after the line before. A gap is waited however long: only --duration bounds it.")
+        ->type_name("F")
+        ->check(RealNumber(0, false));
     auto* templateText =
         app->add_option("--template", options.templateText,
                         "Make each message from this template: text with fields drawn anew for every message, such "
@@ -102,7 +125,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                         "the manual page, TEMPLATES).")
             ->type_name("TEXT")
             ->excludes(words)
-            ->excludes(input);
+            ->excludes(input)
+            ->excludes(replay);
     auto* templateFile = app->add_option("--template-file", options.templateFile,
                                          "Make the messages from a template file: header fields, then variants of "
                                          "messages with their weights, as --print-preset prints them.")
@@ -110,6 +134,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
                              ->check(kExistingFile)
                              ->excludes(words)
                              ->excludes(input)
+                             ->excludes(replay)
                              ->excludes(templateText);
     app->add_option("--preset", options.preset,
                     "Make the messages in a format that pipelines parse: cef, leef, json, kv, apache, sshd, cisco-asa, "
@@ -117,6 +142,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
         ->type_name("NAME")
         ->excludes(words)
         ->excludes(input)
+        ->excludes(replay)
         ->excludes(templateText)
         ->excludes(templateFile);
     app->add_option("--seed", options.seed,
@@ -267,7 +293,7 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     app->add_flag("--json", options.json,
                   "At the end, print one JSON object on standard output: sent (printed in a dry run), failed, "
                   "unconfirmed, seconds, messages_per_second, bytes, bytes_per_second, asked_rate and rate_held "
-                  "(null without --rate).");
+                  "(null without --rate or --replay-speed), and replay_speed with --replay-speed.");
     app->add_option("--stats-interval", options.statsInterval,
                     "Every SECONDS, print the summary line so far on standard error, even when it is not a "
                     "terminal (with --json, one JSON object a line on standard output instead).")
@@ -396,8 +422,10 @@ void PlanRun(const SendOptions& options, SendPlan& plan) {
     plan.skipEmpty = options.skipEmpty;
     plan.statsIntervalSeconds = options.statsInterval.value_or(0);
     plan.connections = options.connections;
-    if (plan.connections > 1 && !plan.text && (options.input.empty() || options.input == "-"))
-        Refuse("--connections with input lines needs --input FILE, which each connection reads for itself.");
+    if (plan.connections > 1 && !plan.text && (plan.input.empty() || plan.input == "-"))
+        Refuse(plan.replay ? "--connections with --replay needs a FILE, which each connection reads for itself."
+                           : "--connections with input lines needs --input FILE, which each connection reads for "
+                             "itself.");
     if (plan.connections > 1 && options.dryRun) Refuse("--dry-run prints one run; --connections applies to sending.");
     plan.dryRun = options.dryRun;
 }
@@ -414,6 +442,34 @@ void PlanGeneratedTraffic(const SendOptions& options, SendPlan& plan) {
         Refuse(
             "--size pads a message's text with x, which would break the format of its template; make the "
             "template longer (${hex:N} adds N characters).");
+}
+
+// A captured log's lines in place of a message or input lines: what becomes of their stamps, and
+// whether their gaps pace the run.
+void PlanReplay(const SendOptions& options, SendPlan& plan) {
+    if (!options.replay) {
+        if (options.replayTime) Refuse("--replay-time applies to --replay, whose lines' time stamps it rewrites.");
+        if (options.replaySpeed) Refuse("--replay-speed applies to --replay, whose lines' time stamps pace it.");
+        return;
+    }
+    if (!options.words.empty()) Refuse("--replay sends the lines of its file: give no MESSAGE with it.");
+    if (!options.input.empty()) Refuse("--replay and --input both name the lines to send: give one of them.");
+    if (options.rfc5424.sequenceId)
+        Refuse(
+            "--sequence-id numbers the header that pulsegram-send writes, and replayed syslog lines keep "
+            "their own: number them with --sequence.");
+    if (options.replaySpeed && options.rate > 0)
+        Refuse(
+            "--replay-speed paces the lines by the gaps between their time stamps, and --rate at a fixed "
+            "rate: give one of them.");
+    if (options.replaySpeed && !std::isfinite(*options.replaySpeed))
+        Refuse("--replay-speed: must be a number, such as 1 for the log's own pace or 10 for ten times faster.");
+    const std::string time = options.replayTime.value_or("keep");
+    plan.input = *options.replay;
+    plan.replay = ReplayPlan{time == "now"     ? ReplayTime::Now
+                             : time == "shift" ? ReplayTime::Shift
+                                               : ReplayTime::Keep,
+                             options.replaySpeed.value_or(0)};
 }
 
 void PlanTls(const SendOptions& options, SendPlan& plan) {
@@ -437,6 +493,7 @@ SendPlan MakePlan(const SendOptions& options) {
     SendPlan plan;
     plan.text = JoinedWords(options.words);
     plan.input = options.input;
+    PlanReplay(options, plan);
     PlanDestination(options, plan);
     PlanFraming(options, plan);
     PlanWaits(options, plan);

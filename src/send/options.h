@@ -24,6 +24,17 @@ namespace pulsegram {
 
 enum class MessageFormat { Rfc3164, Rfc5424 };
 
+// What --replay-time does with the time stamps of a replayed log's lines.
+enum class ReplayTime { Keep, Now, Shift };
+
+// A captured log's lines, replayed (--replay): syslog lines go as they are, with their own header.
+struct ReplayPlan {
+    ReplayTime time = ReplayTime::Keep;
+    // The gaps between the lines' time stamps are kept, divided by this; 0 when they do not pace
+    // the run.
+    double speed = 0;
+};
+
 // RFC 5424's own fields, which the plan takes as they are given; the message checks them.
 struct Rfc5424Fields {
     std::string appName;
@@ -39,6 +50,9 @@ struct Rfc5424Fields {
 struct SendOptions {
     std::vector<std::string> words;
     std::string input;
+    std::optional<std::string> replay;
+    std::optional<std::string> replayTime;
+    std::optional<double> replaySpeed;
     std::optional<std::string> host;
     std::optional<std::int32_t> port;
     std::optional<std::string> socketPath;
@@ -82,6 +96,8 @@ struct SendPlan {
     // The message text, or none to read one message per line from input (empty: standard input).
     std::optional<std::string> text;
     std::string input;
+    // With --replay, the input is a captured log, whose lines are replayed.
+    std::optional<ReplayPlan> replay;
     std::string host;
     std::int32_t port = 0;
     // The local datagram socket of --transport unix.

@@ -37,4 +37,26 @@ bool Pacer::Held(std::uint64_t count, Clock::time_point sentBy) const {
     return behind <= 0.001 || scheduled / (scheduled + behind) >= 0.99;
 }
 
+Pacer::Clock::time_point ReplayPacer::DueTime(std::optional<std::int64_t> captured, std::uint64_t round,
+                                              Clock::time_point now) {
+    if (round != round_) {
+        round_ = round;
+        origin_.reset();
+        previousCaptured_.reset();
+    }
+    if (!captured) return previousDue_;
+    const bool later = previousCaptured_ && *captured > *previousCaptured_;
+    previousCaptured_ = captured;
+    if (!origin_) origin_.emplace(previousDue_, *captured);
+    if (!later) return previousDue_;
+    const std::chrono::duration<double, std::micro> gap(static_cast<double>(*captured - origin_->second) / speed_);
+    const Clock::time_point due = std::max(DeadlineAfter(gap, origin_->first), previousDue_);
+    if (now - due > Pacer::kMostBehind) {
+        origin_->first += now - due;
+        held_ = false;
+        return previousDue_ = now;
+    }
+    return previousDue_ = due;
+}
+
 }  // namespace pulsegram

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace pulsegram {
 
@@ -36,6 +38,37 @@ private:
     Clock::time_point start_;
     // The start of the schedule as it stands now: later than start_ by what the sender lost.
     Clock::time_point origin_;
+};
+
+// The schedule of a replayed log (--replay-speed): each line is due after the one that started
+// its round's schedule by the gap between their time stamps divided by the speed, reckoned from
+// that line and not from the one before, so that waits that end late do not add up. A line
+// without a stamp, or with one no later than the line before's, is due with the line before; so
+// is the first stamped line of a round, which starts the round's schedule right after the last
+// line of the round before. As with Pacer, a sender more than kMostBehind late with a line goes
+// on from where it is, the rest of the schedule moved on by what it lost, rather than catch up in
+// a burst.
+class ReplayPacer {
+public:
+    using Clock = Pacer::Clock;
+
+    // speed: the log's gaps are divided by it (1: as they were captured).
+    ReplayPacer(double speed, Clock::time_point start) : speed_(speed), previousDue_(start) {}
+
+    // When the next line is due: captured, when it was captured (microseconds since 1970 UTC), if
+    // it has a stamp; round, the log's round it is of (from 0); now, the time it was read at.
+    Clock::time_point DueTime(std::optional<std::int64_t> captured, std::uint64_t round, Clock::time_point now);
+    // Whether every line went within kMostBehind of its due time, as the schedule stood at the start.
+    bool Held() const { return held_; }
+
+private:
+    double speed_;
+    Clock::time_point previousDue_;
+    std::optional<std::int64_t> previousCaptured_;
+    std::uint64_t round_ = 0;
+    // The line the round's schedule is reckoned from: when it was due and when it was captured.
+    std::optional<std::pair<Clock::time_point, std::int64_t>> origin_;
+    bool held_ = true;
 };
 
 }  // namespace pulsegram

@@ -15,11 +15,6 @@ PacketLayout ChosenLayout(const SendPlan& plan) {
     return PacketLayout(std::in_place_type<WindowLayout>, plan);
 }
 
-std::int64_t ClockMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
 PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream, std::uint64_t seed)
@@ -29,6 +24,7 @@ PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream, std::uint64_t s
         stream_ = std::move(stream);
         mark_ = MarkStream{stream_->run, stream_->stream};
     }
+    if (plan.replay) replay_.emplace(plan.replay->time, plan.replay->speed > 0, PriOf(plan.facility, plan.severity));
     if (rfc3164_) tag_ = Rfc3164TagPrefix(plan.rfc5424.appName, plan.rfc5424.procId);
     if (plan.timestamp) fixedTime_ = MessageTimeOf(*plan.timestamp);
     if (!plan.traffic) return;
@@ -48,7 +44,9 @@ PacketMaker::PacketMaker(const SendPlan& plan, RunStream stream, std::uint64_t s
 }
 
 std::size_t PacketMaker::DrawersFor(const SendPlan& plan) {
-    if (!plan.traffic || plan.rate > 0 || plan.connections > 1 || plan.dryRun) return 0;
+    // A replayed log's syslog lines are no generated messages: the numbers of those that are come
+    // with gaps.
+    if (!plan.traffic || plan.rate > 0 || plan.connections > 1 || plan.dryRun || plan.replay) return 0;
     const std::size_t cores = std::thread::hardware_concurrency();
     return std::min(kMostDrawers, cores > 2 ? cores - 2 : 0);
 }
@@ -56,7 +54,7 @@ std::size_t PacketMaker::DrawersFor(const SendPlan& plan) {
 std::int64_t PacketMaker::MadeMicroseconds(const MessageTime& time) const {
     // The send time is the clock's even with --timestamp: it is what latency is measured from.
     // Only a numbered run's mark carries it.
-    return !stream_ ? 0 : fixedTime_ ? ClockMicroseconds() : time.epochMicroseconds;
+    return !stream_ ? 0 : fixedTime_ ? CurrentMicrosecondsSince1970() : time.epochMicroseconds;
 }
 
 std::string_view PacketMaker::Marked(std::string_view text, std::uint64_t number, std::int64_t madeMicroseconds) {
@@ -104,6 +102,14 @@ void PacketMaker::MakeIn(Layout& layout, std::string_view text, std::string& pac
     overhead_ = packet.size() - padded_.size();
     pad();
     layout.Build(padded_, packet);
+}
+
+// A syslog line of a replayed log has its header already: the layout's is not added, nor padding to
+// --size; only the mark goes in, where a relay keeps it.
+void PacketMaker::MakeReplayed(const std::string& line, const ReplayedLine& read, std::uint64_t number,
+                               std::string& packet) {
+    if (read.kind == ReplayedLine::Kind::Text) return Make(line, number, packet);
+    replay_->Build(line, read, Marked({}, number, CurrentMicrosecondsSince1970()), packet);
 }
 
 }  // namespace pulsegram

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "send/generated_ahead.h"
+#include "send/log_replay.h"
 #include "send/message_generator.h"
 #include "send/options.h"
 #include "send/packet_layout.h"
@@ -39,6 +40,12 @@ public:
     // EInvalidSyslogMessage.
     void Make(const std::string& text, std::uint64_t number, std::string& packet);
 
+    // With --replay, each line of the log is read once, as the round of --count (from 0) brings it,
+    // and MakeReplayed makes its packet: a syslog line as it is, other lines as Make makes them.
+    bool Replays() const { return replay_.has_value(); }
+    ReplayedLine ReadReplayed(std::string_view line, std::uint64_t round) { return replay_->Read(line, round); }
+    void MakeReplayed(const std::string& line, const ReplayedLine& read, std::uint64_t number, std::string& packet);
+
     // How many threads draw a run's messages' parts ahead of it (send/generated_ahead): for a
     // run as fast as the receiver takes it, on one connection, those of the machine's cores that
     // it can spare beside the sender's and a receiver's, up to kMostDrawers; 0 for none.
@@ -67,6 +74,7 @@ private:
     // The generator of the messages made here, and with drawing ahead one for each drawer.
     std::vector<MessageGenerator> generators_;
     PacketLayout layout_;
+    std::optional<LogReplay> replay_;
     // Last, so that its thread ends before the generator it draws from goes.
     std::unique_ptr<GeneratedAhead> ahead_;
 };

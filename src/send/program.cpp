@@ -62,7 +62,8 @@ void CheckHostCanBeFound(const SendPlan& plan) {
 // size asked for, or on a stream a bound that keeps a run's memory in check.
 std::size_t LongestLine(const SendPlan& plan) {
     constexpr std::size_t kLongestStreamLine = 16 << 20;
-    if (plan.maxSize > 0) return plan.maxSize;
+    // A replayed syslog line goes as it is, and so is not cut to the maximum size.
+    if (plan.maxSize > 0 && !plan.replay) return plan.maxSize;
     return IsDatagram(plan) ? kLargestDatagramSent : kLongestStreamLine;
 }
 
@@ -175,6 +176,7 @@ int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTermina
         if (!plan.dryRun) {
             settings.destination = DestinationText(plan);
             settings.rate = plan.rate;
+            if (plan.replay) settings.replaySpeed = plan.replay->speed;
         }
         settings.dryRun = plan.dryRun;
         settings.giveUp = std::chrono::duration<double>(plan.giveUpSeconds);

@@ -15,6 +15,7 @@ RunSummary& operator+=(RunSummary& sum, const RunSummary& part) {
     sum.bytes += part.bytes;
     sum.seconds = std::max(sum.seconds, part.seconds);
     sum.askedRate += part.askedRate;
+    sum.replaySpeed = std::max(sum.replaySpeed, part.replaySpeed);
     if (part.rateHeld) sum.rateHeld = sum.rateHeld.value_or(true) && *part.rateHeld;
     sum.printed = sum.printed || part.printed;
     if (part.seed) sum.seed = part.seed;
@@ -37,23 +38,30 @@ double PerSecond(std::uint64_t count, double seconds) { return seconds > 0 ? sta
 
 const char* SentWord(const RunSummary& summary) { return summary.printed ? "printed" : "sent"; }
 
+const char* HeldWords(const RunSummary& summary) {
+    return !summary.rateHeld ? "" : *summary.rateHeld ? ", held" : ", not held";
+}
+
 }  // namespace
 
 std::string JsonSummary(const RunSummary& summary) {
     char asked[32] = "null";
     if (summary.askedRate > 0) std::snprintf(asked, sizeof asked, "%.1f", summary.askedRate);
-    const char* held = summary.askedRate > 0 && summary.rateHeld ? (*summary.rateHeld ? "true" : "false") : "null";
+    const bool scheduled = summary.askedRate > 0 || summary.replaySpeed > 0;
+    const char* held = scheduled && summary.rateHeld ? (*summary.rateHeld ? "true" : "false") : "null";
     char seed[24] = "null";
     if (summary.seed) std::snprintf(seed, sizeof seed, "%llu", static_cast<unsigned long long>(*summary.seed));
-    char text[440];
+    char speed[48] = "";
+    if (summary.replaySpeed > 0) std::snprintf(speed, sizeof speed, ",\"replay_speed\":%g", summary.replaySpeed);
+    char text[480];
     std::snprintf(text, sizeof text,
                   "{\"%s\":%llu,\"failed\":%llu,\"unconfirmed\":%llu,\"seconds\":%.6f,\"messages_per_second\":%.1f,"
-                  "\"bytes\":%llu,\"bytes_per_second\":%.1f,\"asked_rate\":%s,\"rate_held\":%s,\"seed\":%s}",
+                  "\"bytes\":%llu,\"bytes_per_second\":%.1f,\"asked_rate\":%s,\"rate_held\":%s,\"seed\":%s%s}",
                   SentWord(summary), static_cast<unsigned long long>(summary.sent),
                   static_cast<unsigned long long>(summary.failed), static_cast<unsigned long long>(summary.unconfirmed),
                   summary.seconds, PerSecond(summary.sent, summary.seconds),
                   static_cast<unsigned long long>(summary.bytes), PerSecond(summary.bytes, summary.seconds), asked,
-                  held, seed);
+                  held, seed, speed);
     return text;
 }
 
@@ -64,10 +72,9 @@ std::string SummaryText(const RunSummary& summary) {
                       static_cast<unsigned long long>(summary.unconfirmed));
     char asked[64] = "";
     if (summary.askedRate > 0)
-        std::snprintf(asked, sizeof asked, " of %.0f/s asked%s", summary.askedRate,
-                      !summary.rateHeld   ? ""
-                      : *summary.rateHeld ? ", held"
-                                          : ", not held");
+        std::snprintf(asked, sizeof asked, " of %.0f/s asked%s", summary.askedRate, HeldWords(summary));
+    else if (summary.replaySpeed > 0)
+        std::snprintf(asked, sizeof asked, " at %gx the log's pace%s", summary.replaySpeed, HeldWords(summary));
     char seed[32] = "";
     if (summary.seed) std::snprintf(seed, sizeof seed, "  seed %llu", static_cast<unsigned long long>(*summary.seed));
     char text[440];
@@ -80,7 +87,13 @@ std::string SummaryText(const RunSummary& summary) {
 }
 
 std::string RateNotHeldText(const RunSummary& summary) {
-    char text[120];
+    char text[160];
+    if (summary.askedRate == 0) {
+        std::snprintf(text, sizeof text,
+                      "The log's pace at %gx was not held: the replay fell behind and went on from where it was.",
+                      summary.replaySpeed);
+        return text;
+    }
     std::snprintf(text, sizeof text, "The rate asked, %.0f/s, was not held: %.0f/s.", summary.askedRate,
                   PerSecond(summary.sent, summary.seconds));
     return text;

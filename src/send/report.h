@@ -21,8 +21,10 @@ struct RunSummary {
     std::uint64_t bytes = 0;
     // The messages a second asked for (--rate, added up over the connections); 0 for none.
     double askedRate = 0;
-    // Whether the asked rate was held, once the run has ended; runs that went at once held it
-    // only if each did.
+    // The speed a replayed log's gaps were asked to go at (--replay-speed); 0 for none.
+    double replaySpeed = 0;
+    // Whether the asked rate, or the replayed log's schedule, was held, once the run has ended;
+    // runs that went at once held it only if each did.
     std::optional<bool> rateHeld;
     // Nothing went on the wire: the "sent" were printed (a dry run).
     bool printed = false;
@@ -40,16 +42,18 @@ std::string SystemWords(const std::exception_ptr& failure);
 // {"sent":N,"failed":N,"unconfirmed":N,"seconds":S,"messages_per_second":R,"bytes":B,
 //  "bytes_per_second":R,"asked_rate":R,"rate_held":H,"seed":N}, "printed" for "sent" in a dry run;
 // asked_rate and rate_held are null when no rate was asked, and rate_held also while the run
-// goes on; seed is null when nothing was drawn.
+// goes on; seed is null when nothing was drawn. A replay at a speed adds "replay_speed":F at the
+// end, and rate_held tells whether its schedule was held.
 std::string JsonSummary(const RunSummary& summary);
 
 // "sent 1000  failed 0  0.52 s  1923/s  256000 bytes  0.49 MB/s", with "unconfirmed N" after
 // failed when there are some, " of 2000/s asked, not held" after the rate when a rate was asked
-// ("held" once the run held it), "  seed N" at the end when fields were drawn, and "printed"
-// for "sent" in a dry run.
+// ("held" once the run held it), or " at 10x the log's pace, held" for a replay at a speed,
+// "  seed N" at the end when fields were drawn, and "printed" for "sent" in a dry run.
 std::string SummaryText(const RunSummary& summary);
 
-// "The rate asked, 2000/s, was not held: 1500/s."
+// "The rate asked, 2000/s, was not held: 1500/s.", or for a replay at a speed, that its schedule
+// was not.
 std::string RateNotHeldText(const RunSummary& summary);
 
 // "sent 120000  failed 0  98765/s  left 0:03": the time left only when the messages still to

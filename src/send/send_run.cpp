@@ -30,7 +30,9 @@ public:
           endAt_(settings.duration ? DeadlineAfter(*settings.duration, start_) : Deadline::max()),
           packets_(kBatch) {
         Summary().askedRate = settings.rate;
+        Summary().replaySpeed = settings.replaySpeed;
         Summary().printed = settings.dryRun;
+        if (settings.replaySpeed > 0 && maker.Replays()) replayPacer_.emplace(settings.replaySpeed, start_);
     }
 
     // Does the next piece of the run: takes a batch, sends what is pending, or gives up. Returns
@@ -56,7 +58,8 @@ public:
     void Close(Deadline deadline) {
         // A paced run that gave up did not hold its rate, however punctual the few it sent: the rest
         // never went.
-        Summary().rateHeld = !(givenUp_ && settings_.rate > 0) && pacer_.Held(taken_, caughtUpAt_);
+        Summary().rateHeld = replayPacer_ ? !givenUp_ && replayPacer_->Held()
+                                          : !(givenUp_ && settings_.rate > 0) && pacer_.Held(taken_, caughtUpAt_);
         const BatchOutcome outcome = transport_.Finish(deadline);
         Unconfirmed(outcome);
         TellProgress();
@@ -66,7 +69,7 @@ public:
         const Deadline now = SteadyClock::now();
         Summary().seconds = std::chrono::duration<double>(now - start_).count();
         std::optional<std::uint64_t> remaining = source_.Remaining();
-        if (remaining) *remaining += made_ - firstUnsent_;
+        if (remaining) *remaining += made_ - firstUnsent_ + (textWaiting_ ? 1 : 0);
         // A run that ends at its duration has no more left than go by then at the pace so far.
         if (remaining && settings_.duration) {
             const double secondsLeft = std::max(0.0, std::chrono::duration<double>(endAt_ - now).count());
@@ -87,7 +90,9 @@ private:
     Deadline MakeDueBatch() {
         firstUnsent_ = made_ = 0;
         if (SteadyClock::now() >= endAt_) {
+            // A replayed line still waiting for its time is, as the lines after it, not sent.
             inputEnded_ = true;
+            textWaiting_ = false;
             return SteadyClock::now();
         }
         std::size_t limit = kBatch;
@@ -104,15 +109,25 @@ private:
             limit = static_cast<std::size_t>(std::min<std::uint64_t>(limit, due));
         }
         while (made_ < limit) {
-            // A pipe that has nothing more for now does not hold back what is ready.
-            if (made_ > 0 && source_.WouldWait()) break;
-            if (!NextText()) {
-                inputEnded_ = true;
+            if (!textWaiting_) {
+                // A pipe that has nothing more for now does not hold back what is ready.
+                if (made_ > 0 && source_.WouldWait()) break;
+                if (!TakeText()) {
+                    inputEnded_ = true;
+                    break;
+                }
+            }
+            // A replayed line that is not due yet waits, taken, for its time; what is made before it goes now.
+            if (replayPacer_ && SteadyClock::now() < textDue_) {
+                if (made_ == 0) return std::min(textDue_, endAt_);
                 break;
             }
-            ++taken_;
+            textWaiting_ = false;
             try {
-                maker_.Make(text_, source_.Number(), packets_[made_]);
+                if (maker_.Replays())
+                    maker_.MakeReplayed(text_, replayed_, source_.Number(), packets_[made_]);
+                else
+                    maker_.Make(text_, source_.Number(), packets_[made_]);
                 ++made_;
             } catch (const EIdException& refusal) {
                 Fail(refusal.what());
@@ -120,6 +135,17 @@ private:
         }
         views_.assign(packets_.begin(), packets_.begin() + static_cast<std::ptrdiff_t>(made_));
         return SteadyClock::now();
+    }
+
+    // The next text into text_, counted as taken, with a replayed line read and its due time set;
+    // false after the last.
+    bool TakeText() {
+        if (!NextText()) return false;
+        ++taken_;
+        textWaiting_ = true;
+        if (maker_.Replays()) replayed_ = maker_.ReadReplayed(text_, source_.Round());
+        if (replayPacer_) textDue_ = replayPacer_->DueTime(replayed_.captured, source_.Round(), SteadyClock::now());
+        return true;
     }
 
     bool NextText() {
@@ -198,8 +224,10 @@ private:
     // What is pending and what the source knows is still to come fail untried.
     void GiveUp() {
         givenUp_ = true;
-        Summary().failed += made_ - firstUnsent_ + (inputEnded_ ? 0 : source_.Remaining().value_or(0));
+        Summary().failed +=
+            made_ - firstUnsent_ + (textWaiting_ ? 1 : 0) + (inputEnded_ ? 0 : source_.Remaining().value_or(0));
         firstUnsent_ = made_;
+        textWaiting_ = false;
     }
 
     RunSummary& Summary() { return result_.summary; }
@@ -211,6 +239,7 @@ private:
     RunObserver& observer_;
     const Deadline start_ = SteadyClock::now();
     Pacer pacer_;
+    std::optional<ReplayPacer> replayPacer_;
     const Deadline endAt_;
     RunResult result_;
     // The batch: packets made from the source, and views of them; those from firstUnsent_ on are
@@ -220,6 +249,10 @@ private:
     std::size_t made_ = 0;
     std::size_t firstUnsent_ = 0;
     std::string text_;
+    // text_ was taken from the source and is still to be made: a replayed line waits for its due time.
+    bool textWaiting_ = false;
+    ReplayedLine replayed_;
+    Deadline textDue_{};
     std::uint64_t taken_ = 0;
     // When the last batch had gone whole: the end of the sending that the schedule asked for.
     Deadline caughtUpAt_ = start_;

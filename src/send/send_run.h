@@ -32,6 +32,8 @@ struct RunSettings {
     // for none (a dry run).
     std::string destination;
     double rate = 0;
+    // A replayed log's lines go at the gaps between their time stamps divided by this; 0 for none.
+    double replaySpeed = 0;
     std::chrono::duration<double> giveUp{10};
     // How long the receiver has at the end to confirm the close.
     std::chrono::duration<double> closeTimeout{5};

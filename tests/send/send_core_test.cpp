@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "command_line/names.h"
+#include "command_line_plan.h"
 #include "send/message_source.h"
 #include "send/options.h"
 #include "send/pacer.h"
@@ -22,7 +23,6 @@
 #include "send/print_transport.h"
 #include "send/report.h"
 #include "send/send_run.h"
-#include "support/failure_of.h"
 #include "support/stream_receiver.h"
 #include "support/udp_receiver.h"
 #include "syslog/message/syslog_parser.h"
@@ -39,18 +39,8 @@ using S = TIdSyslogSeverity;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-SendPlan Plan(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "pulsegram-send");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    const CommandLine commandLine = ReadCommandLine(static_cast<int>(argv.size()), argv.data());
-    if (!commandLine.plan) throw std::logic_error("no plan: " + commandLine.output);
-    return *commandLine.plan;
-}
-
-std::string UsageError(const std::vector<std::string>& arguments) {
-    return testing::FailureOf<EUsageError>([&] { Plan(arguments); });
-}
+using testing::Plan;
+using testing::UsageError;
 
 TEST(Names, NumbersShortNamesAndTheWindowsNamesGiveTheirCodes) {
     const struct {
@@ -282,7 +272,7 @@ TEST(CommandLine, TheManualPagesExamplesAreTaken) {
             SCOPED_TRACE(page + (": " + ::testing::PrintToString(example)));
             for (std::size_t i = 0; i + 1 < example.size(); ++i)
                 if (example[i] == "--ca-file" || example[i] == "--cert" || example[i] == "--key" ||
-                    example[i] == "--input")
+                    example[i] == "--input" || example[i] == "--replay")
                     std::ofstream(example[i + 1]).put('\n');
             EXPECT_NO_THROW(Plan(example));
         }

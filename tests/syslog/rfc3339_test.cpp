@@ -91,5 +91,58 @@ TEST(Rfc3339, RefusesWhatRfc5424DoesNotAllow) {
     for (const std::string& text : texts) EXPECT_EQ(ParseRfc3339(text), std::nullopt) << text;
 }
 
+// The layouts of RFC 3339 that other writers use: fewer digits of fraction, or none, "Z" for UTC,
+// no offset for a local time of an unknown one.
+TEST(Rfc3339, WrittenWithTheDigitsAndTheOffsetAsked) {
+    const PreciseDateTime winter{2026, 12, 5, 9, 4, 56, 789012, -210};
+    const struct {
+        int digits;
+        Rfc3339Offset offset;
+        const char* written;
+    } cases[] = {
+        {6, Rfc3339Offset::Numeric, "2026-12-05T09:04:56.789012-03:30"},
+        {3, Rfc3339Offset::Numeric, "2026-12-05T09:04:56.789-03:30"},
+        {0, Rfc3339Offset::Numeric, "2026-12-05T09:04:56-03:30"},
+        {1, Rfc3339Offset::Utc, "2026-12-05T09:04:56.7Z"},
+        {0, Rfc3339Offset::None, "2026-12-05T09:04:56"},
+        {2, Rfc3339Offset::None, "2026-12-05T09:04:56.78"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "<13>1 ";
+        AppendRfc3339(text, winter, c.digits, c.offset);
+        EXPECT_EQ(text, "<13>1 " + std::string(c.written));
+    }
+}
+
+// A moment as UTC's date and time, before 1970 as after it, and as the local date and time: the
+// UTC date and time of the moment moved by the local offset, which reads back to the moment.
+TEST(DateTime, MomentsAsUtcAndLocalDatesAndTimes) {
+    const struct {
+        std::int64_t microseconds;
+        PreciseDateTime utc;
+    } cases[] = {
+        {0, {1970, 1, 1, 0, 0, 0, 0, 0}},
+        {1797235387123456, {2026, 12, 14, 8, 3, 7, 123456, 0}},
+        {-500000, {1969, 12, 31, 23, 59, 59, 500000, 0}},
+        {-62135596800000000, {1, 1, 1, 0, 0, 0, 0, 0}},
+        {1835481599999999, {2028, 2, 29, 23, 59, 59, 999999, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.microseconds);
+        EXPECT_EQ(PreciseUtcDateTimeAt(c.microseconds), c.utc);
+        // Before time zones, local mean time was offset by seconds, which no RFC 3339 stamp says.
+        if (c.utc.year < 1900) continue;
+        const PreciseDateTime local = PreciseLocalDateTimeAt(c.microseconds);
+        PreciseDateTime movedByTheOffset =
+            PreciseUtcDateTimeAt(c.microseconds + std::int64_t{local.utcOffsetMinutes} * 60 * 1000000);
+        movedByTheOffset.utcOffsetMinutes = local.utcOffsetMinutes;
+        EXPECT_EQ(local, movedByTheOffset);
+        EXPECT_EQ(MicrosecondsSince1970OfLocal(local), c.microseconds);
+    }
+    // The 30th of February is the 2nd of March.
+    EXPECT_EQ(MicrosecondsSince1970OfLocal({2026, 2, 30, 12, 0, 0, 0, 0}),
+              MicrosecondsSince1970OfLocal({2026, 3, 2, 12, 0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace pulsegram

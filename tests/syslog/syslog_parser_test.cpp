@@ -270,6 +270,64 @@ TEST(ParseSyslog, ReadsBackWhatTheWindowsRecordWrote) {
         }
 }
 
+// The stamp as written is a view of the message's own bytes, whatever its form; a PRI whose
+// header did not read has none.
+TEST(ParseSyslog, TheTimeStampAsWritten) {
+    const struct {
+        std::string text;
+        std::string stamp;
+    } cases[] = {
+        {"<13>1 2026-12-14T09:03:07.123456+01:00 ws01 - - - - x", "2026-12-14T09:03:07.123456+01:00"},
+        {"<13>1 2026-12-14T09:03:07Z - - - - -", "2026-12-14T09:03:07Z"},
+        {"<13>1 - ws01 - - - - x", ""},
+        {"<13>Dec 14 09:03:07 ws01 x", "Dec 14 09:03:07"},
+        {"<13>Dec  4 09:03:07 ws01 x", "Dec  4 09:03:07"},
+        {"<13>Dec 04 09:03:07 ws01 x", "Dec 04 09:03:07"},
+        {"<187>Dec 14 2026 09:03:07.123 sw1 %LINK-3-UPDOWN: down", "Dec 14 2026 09:03:07.123"},
+        {"<13>Dec 14 09:03:07", "Dec 14 09:03:07"},
+        {"<38>2026-12-14T09:03:07.250 h x", "2026-12-14T09:03:07.250"},
+        {"<13>2026-12-14T09:03:07.5+01:00 ws01 app[1]: x", "2026-12-14T09:03:07.5+01:00"},
+        {"<13>Dec 14 09:03:07  x", ""},
+        {"<13>hello", ""},
+        {"Dec 14 09:03:07 h x", ""},
+    };
+    for (const auto& c : cases) {
+        const SyslogRecord record = ParseSyslog(c.text);
+        EXPECT_EQ(record.timeStampText, c.stamp) << c.text;
+        EXPECT_EQ(record.timeStamp.has_value(), !c.stamp.empty()) << c.text;
+        if (!c.stamp.empty()) {
+            EXPECT_EQ(record.timeStampText.data(), c.text.data() + c.text.find(c.stamp)) << c.text;
+        }
+    }
+}
+
+// The lines of a daemon's file: an RFC 3164 header without its PRI, read as ParseSyslog reads it
+// after one; a line that does not start with a time stamp is none.
+TEST(ParseSyslogWithoutPri, TheLinesOfADaemonsFile) {
+    const Case cases[] = {
+        {"Dec 15 02:41:00 vm sshd[42]: Accepted key",
+         "3164 pri=0 time=0000-12-15T02:41:00.000000+00:00/0/no-year/no-offset host=vm app=sshd proc=42 "
+         "msg=<Accepted key>"},
+        {"Dec  5 02:41:00 vm kernel: x",
+         "3164 pri=0 time=0000-12-05T02:41:00.000000+00:00/0/no-year/no-offset host=vm app=kernel msg=<x>"},
+        {"2026-12-15T02:41:00.123456+00:00 vm sshd[42]: x",
+         "3164 pri=0 time=2026-12-15T02:41:00.123456+00:00/6 host=vm app=sshd proc=42 msg=<x>"},
+        {"2026-12-15T02:41:00 vm x", "3164 pri=0 time=2026-12-15T02:41:00.000000+00:00/0/no-offset host=vm msg=<x>"},
+        // A tag first: no host name.
+        {"Dec 15 02:41:00 sshd[42]: x",
+         "3164 pri=0 time=0000-12-15T02:41:00.000000+00:00/0/no-year/no-offset app=sshd proc=42 msg=<x>"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<SyslogRecord> record = ParseSyslogWithoutPri(c.text);
+        ASSERT_TRUE(record) << c.text;
+        EXPECT_EQ(Describe(*record), c.expected) << c.text;
+        EXPECT_EQ(record->timeStampText, std::string_view(c.text).substr(0, record->timeStampText.size()));
+    }
+    for (const std::string text : {"", "hello world", "<13>Dec 15 02:41:00 vm x", "Dec 15 02:41 vm x",
+                                   "Dec 15 02:41:00  x", "2026-12-15 02:41:00 vm x", "Dek 15 02:41:00 vm x"})
+        EXPECT_FALSE(ParseSyslogWithoutPri(text)) << text;
+}
+
 TEST(UtcMicroseconds, OfTheStampsThatNameTheirYearAndOffset) {
     const struct {
         std::string text;
@@ -321,6 +379,13 @@ TEST(ReadSequenceNumber, OnlyFromMarksASenderPutThere) {
          "3 pg 0123abcd:1 sent 1765771234567890"},
         {"<13>1 - - - - - [meta sequenceId=\"9\"] 3 pg:0123abcd:1:5 x", "3 pg 0123abcd:1 sent 5",
          "3 pg 0123abcd:1 sent 5"},
+        // After RFC 5424's BOM, which a relay that forwards the MSG as RFC 3164 keeps in the text.
+        {"<13>Dec 14 09:03:07 ws01 app[77]: \xEF\xBB\xBF"
+         "4 pg:0123abcd:1:5 x",
+         "4 pg 0123abcd:1 sent 5", "4 pg 0123abcd:1 sent 5"},
+        {"<13>Dec 14 09:03:07 router app[77] \xEF\xBB\xBF"
+         "4 pg:0123abcd:1:5 x",
+         "4 pg 0123abcd:1 sent 5", "4 pg 0123abcd:1 sent 5"},
         // After a tag without its colon, as rsyslog forwards RFC 5424's APP-NAME in RFC 3164.
         {"<13>Dec 14 09:03:07 origin pipeline[7] 3 pg:0123abcd:1:5 x", "3 pg 0123abcd:1 sent 5",
          "3 pg 0123abcd:1 sent 5"},

@@ -46,6 +46,14 @@ PreciseDateTime CurrentPreciseLocalDateTime();
 
 // The moment as microseconds since 1970 UTC, by its offset.
 std::int64_t EpochMicroseconds(const PreciseDateTime& moment);
+// The system clock's time in microseconds since 1970 UTC.
+std::int64_t CurrentMicrosecondsSince1970();
+// A moment, in microseconds since 1970 UTC, as the local date and time with its offset, or as UTC.
+PreciseDateTime PreciseLocalDateTimeAt(std::int64_t microsecondsSince1970);
+PreciseDateTime PreciseUtcDateTimeAt(std::int64_t microsecondsSince1970);
+// A local date and time (its offset left aside) as microseconds since 1970 UTC, by the system's
+// time zone as it stood then; a day past its month's end counts on into the next month.
+std::int64_t MicrosecondsSince1970OfLocal(const PreciseDateTime& local);
 
 bool IsLeapYear(int year);
 // month: 1..12.

@@ -1,5 +1,7 @@
 #include "syslog/message/rfc3339.h"
 
+#include <algorithm>
+
 #include "syslog/digits.h"
 
 namespace pulsegram {
@@ -77,8 +79,10 @@ std::optional<PreciseDateTime> ParseRfc3339(std::string_view text) {
     return t;
 }
 
-void AppendRfc3339(std::string& out, const PreciseDateTime& t) {
-    char stamp[32];
+void AppendRfc3339(std::string& out, const PreciseDateTime& t) { AppendRfc3339(out, t, 6, Rfc3339Offset::Numeric); }
+
+void AppendRfc3339(std::string& out, const PreciseDateTime& t, int fractionDigits, Rfc3339Offset offset) {
+    char stamp[33];
     PutDigits(stamp, t.year, 4);
     stamp[4] = '-';
     PutDigits(stamp + 5, t.month, 2);
@@ -90,14 +94,23 @@ void AppendRfc3339(std::string& out, const PreciseDateTime& t) {
     PutDigits(stamp + 14, t.minute, 2);
     stamp[16] = ':';
     PutDigits(stamp + 17, t.second, 2);
-    stamp[19] = '.';
-    PutDigits(stamp + 20, t.microsecond, 6);
-    stamp[26] = t.utcOffsetMinutes < 0 || t.offsetUnknown ? '-' : '+';
-    const int offset = t.utcOffsetMinutes < 0 ? -t.utcOffsetMinutes : t.utcOffsetMinutes;
-    PutDigits(stamp + 27, offset / 60, 2);
-    stamp[29] = ':';
-    PutDigits(stamp + 30, offset % 60, 2);
-    out.append(stamp, sizeof stamp);
+    char* end = stamp + 19;
+    if (fractionDigits > 0) {
+        char fraction[6];
+        PutDigits(fraction, t.microsecond, 6);
+        *end++ = '.';
+        end = std::copy(fraction, fraction + fractionDigits, end);
+    }
+    if (offset == Rfc3339Offset::Utc) *end++ = 'Z';
+    if (offset == Rfc3339Offset::Numeric) {
+        const int minutes = t.utcOffsetMinutes < 0 ? -t.utcOffsetMinutes : t.utcOffsetMinutes;
+        end[0] = t.utcOffsetMinutes < 0 || t.offsetUnknown ? '-' : '+';
+        PutDigits(end + 1, minutes / 60, 2);
+        end[3] = ':';
+        PutDigits(end + 4, minutes % 60, 2);
+        end += 6;
+    }
+    out.append(stamp, end);
 }
 
 }  // namespace pulsegram

@@ -19,4 +19,12 @@ std::optional<PreciseDateTime> ParseRfc3339(std::string_view text);
 // as ParseRfc3339 and Rfc5424Message::SetTimeStamp leave them.
 void AppendRfc3339(std::string& out, const PreciseDateTime& value);
 
+// How a stamp of RFC 3339's layout ends: a numeric offset, "Z" for UTC, or nothing, a local time of
+// an unknown offset, as syslog-ng's loggen writes it.
+enum class Rfc3339Offset { Numeric, Utc, None };
+
+// Appends value as AppendRfc3339 does, with 0 to 6 digits of fraction (no point for 0) and the
+// offset written as asked.
+void AppendRfc3339(std::string& out, const PreciseDateTime& value, int fractionDigits, Rfc3339Offset offset);
+
 }  // namespace pulsegram

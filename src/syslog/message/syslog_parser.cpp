@@ -130,6 +130,7 @@ bool ReadRfc5424(Cursor in, SyslogRecord& record) {
     if (!ReadPri(in, record) || !in.Take("1 ")) return false;
     const std::string_view stamp = in.Word();
     if (stamp != "-" && !(record.timeStamp = ReadRfc3339Stamp(stamp))) return false;
+    if (record.timeStamp) record.timeStampText = stamp;
     if (!in.Take(' ') || !ReadField(in, kRfc5424HostnameMax, record.hostname) ||
         !ReadField(in, kRfc5424AppNameMax, record.appName) || !ReadField(in, kRfc5424ProcIdMax, record.procId) ||
         !ReadField(in, kRfc5424MsgIdMax, record.msgId))
@@ -212,10 +213,12 @@ bool ReadStamp(Cursor& in, SyslogRecord& record) {
     const std::string_view word = stampAsRfc3339.Word();
     if ((record.timeStamp = ReadRfc3339Stamp(word)) || (record.timeStamp = ReadLocalRfc3339Stamp(word))) {
         in = stampAsRfc3339;
+        record.timeStampText = word;
         return true;
     }
     Cursor stampAsRfc3164 = in;
     if (!(record.timeStamp = ReadRfc3164Stamp(stampAsRfc3164))) return false;
+    record.timeStampText = in.Rest().substr(0, in.Rest().size() - stampAsRfc3164.Rest().size());
     in = stampAsRfc3164;
     return true;
 }
@@ -255,6 +258,7 @@ bool ReadRfc3164(Cursor in, SyslogRecord& record) {
     record.format = SyslogFormat::Rfc3164;
     if (ReadRfc3164Header(in, record)) return true;
     record.timeStamp.reset();
+    record.timeStampText = {};
     record.hostname = record.appName = record.procId = {};
     ReadTagAndText(in, record);
     return true;
@@ -274,6 +278,13 @@ SyslogRecord ParseSyslog(std::string_view text) {
     if (ReadRfc3164(Cursor(text), record)) return record;
     record = SyslogRecord();
     record.msg = text;
+    return record;
+}
+
+std::optional<SyslogRecord> ParseSyslogWithoutPri(std::string_view text) {
+    SyslogRecord record;
+    record.format = SyslogFormat::Rfc3164;
+    if (!ReadRfc3164Header(Cursor(text), record)) return std::nullopt;
     return record;
 }
 

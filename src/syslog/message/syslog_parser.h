@@ -52,6 +52,9 @@ struct SyslogRecord {
     TIdSyslogFacility facility = TIdSyslogFacility::sfKernel;
     TIdSyslogSeverity severity = TIdSyslogSeverity::slEmergency;
     std::optional<SyslogTimeStamp> timeStamp;
+    // The time stamp as the message writes it, from its first byte to its last (RFC 3164's month to
+    // its seconds or fraction, a year between them included); empty without one.
+    std::string_view timeStampText;
     std::string_view hostname;
     // RFC 3164: the TAG of "TAG:" or "TAG[PID]:", and the PID as procId.
     std::string_view appName;
@@ -75,5 +78,11 @@ struct SyslogRecord {
 // a header, as 4.3.3 has it: no host name, a tag if the text starts with one. Failing that
 // too (no PRI), the message is raw.
 SyslogRecord ParseSyslog(std::string_view text);
+
+// Reads a line as syslog daemons write messages to their files, the RFC 3164 header without its
+// PRI: a time stamp in one of the forms ParseSyslog takes, then the host name unless the first
+// word is a tag, then "TAG:" or "TAG[PID]:" if there is one, and the text. The record's facility
+// and severity are not read; nullopt when the line does not start with such a header.
+std::optional<SyslogRecord> ParseSyslogWithoutPri(std::string_view text);
 
 }  // namespace pulsegram

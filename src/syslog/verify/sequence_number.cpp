@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "syslog/message/rfc5424_message.h"
 #include "syslog/message/sequence_mark.h"
 
 namespace pulsegram {
@@ -70,6 +71,11 @@ std::string_view AfterFirstWord(std::string_view text) {
     return space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
 }
 
+// A relay that forwards RFC 5424's MSG as RFC 3164 keeps its BOM in the text, after the tag.
+std::string_view AfterBom(std::string_view text) {
+    return text.starts_with(kUtf8Bom) ? text.substr(kUtf8Bom.size()) : text;
+}
+
 // "msgnum:00000000:".
 std::optional<SequenceNumber> ReadTcpflood(std::string_view text) {
     constexpr std::string_view kMsgnum = "msgnum:";
@@ -86,8 +92,8 @@ std::optional<SequenceNumber> ReadSequenceNumber(const SyslogRecord& record, boo
     if (record.format == SyslogFormat::Raw) return std::nullopt;
     std::string_view text = record.msg;
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-    std::optional<SequenceMark> mark = ReadSequenceMark(text);
-    if (!mark) mark = ReadSequenceMark(AfterFirstWord(text));
+    std::optional<SequenceMark> mark = ReadSequenceMark(AfterBom(text));
+    if (!mark) mark = ReadSequenceMark(AfterBom(AfterFirstWord(text)));
     if (const std::optional<std::uint64_t> tagNumber = Decimal(record.appName); !mark && tagNumber)
         mark = ReadSequenceMarkAfter(*tagNumber, text);
     // A template puts the mark where its format keeps it: a JSON value, a CEF extension.
