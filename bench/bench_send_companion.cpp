@@ -7,6 +7,7 @@
 //        -S or -i beside it)
 //   TCP  100 connections at once against one, the same messages in all
 //   RELP our own TCP: what the receiver's answer to every message costs (no target)
+//   generated traffic: a template and every preset, each against plain messages of its own size
 // Each pair runs in alternating rounds, so load that comes and goes on the shared cores hits
 // both; every figure is the median over the rounds. pulsegram-send's figure is its own --json
 // rate, like loggen's own report; raw loops and logger are timed from outside.
@@ -76,8 +77,8 @@ Outcome Run(const std::vector<std::string>& arguments, const std::vector<std::st
     return outcome;
 }
 
-// pulsegram-send's own rate from its --json summary.
-double SendRate(const std::vector<std::string>& arguments) {
+// pulsegram-send's own --json summary of a run.
+std::string SendSummary(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {PULSEGRAM_SEND_BINARY, "--json", "-q"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const Outcome outcome = Run(command);
@@ -85,7 +86,12 @@ double SendRate(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "pulsegram-send failed: %s\n", outcome.err.c_str());
         std::exit(1);
     }
-    return NumberIn(outcome.out, "\"messages_per_second\":([0-9.]+)");
+    return outcome.out;
+}
+
+// pulsegram-send's own rate from its --json summary.
+double SendRate(const std::vector<std::string>& arguments) {
+    return NumberIn(SendSummary(arguments), "\"messages_per_second\":([0-9.]+)");
 }
 
 struct Loggen {
@@ -269,6 +275,45 @@ int main() {
         Row("pulsegram-send --connections 100, in all", Median(many));
         Row("pulsegram-send, one connection", Median(one));
         Ratio("100 connections / one", Median(many), Median(one), 0.8);
+    }
+    {
+        // Messages made from templates against plain messages of the same size, so that the bytes
+        // on the wire weigh alike and what is measured is the making: a template of seven fields
+        // and every preset, with a fixed time stamp in both.
+        StreamReceiver drain;
+        drain.Discard();
+        const std::string port = std::to_string(drain.Port());
+        const std::vector<std::string> common = {"-t", "tcp", "-p", port, "--timestamp", "2026-12-14T09:03:07Z"};
+        std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+            {"template of 7 fields",
+             {"--hostname", "fw-${int:001..500}", "--template",
+              "user=${word:users} src=${ipv4:10.0.0.0/8} dst=${ipv4:192.168.0.0/16} port=${int:1024..65535} "
+              "act=${choice:allow*9,deny} id=${hex:16} t=${time:rfc3339}"}}};
+        for (const char* preset : {"cef", "leef", "json", "kv", "apache", "sshd", "cisco-asa", "pan-traffic",
+                                   "fortigate", "windows-security"})
+            cases.push_back({std::string("preset ") + preset, {"--preset", preset}});
+        std::printf("\nGenerated traffic over TCP, each against plain messages of its own mean size\n");
+        for (const auto& [name, generated] : cases) {
+            std::vector<std::string> made = common;
+            made.insert(made.end(), generated.begin(), generated.end());
+            made.insert(made.end(), {"-n", std::to_string(kMessages)});
+            const std::string summary = SendSummary(made);
+            const double meanBytes = NumberIn(summary, "\"bytes\":([0-9.]+)") / NumberIn(summary, "\"sent\":([0-9.]+)");
+            // The plain message of that size: the header of the layout and text to the mean.
+            const std::size_t plainText =
+                static_cast<std::size_t>(meanBytes) > header ? static_cast<std::size_t>(meanBytes) - header : 1;
+            std::vector<std::string> plain = common;
+            plain.insert(plain.end(),
+                         {"--hostname", "localhost", "-n", std::to_string(kMessages), std::string(plainText, 'x')});
+            std::vector<double> ours, plainRates;
+            for (int round = 0; round < kRounds; ++round) {
+                ours.push_back(SendRate(made));
+                plainRates.push_back(SendRate(plain));
+            }
+            std::printf("  %-26s %4.0f bytes  %10.0f/s  plain %10.0f/s  ratio %5.2f  (target at least 0.8)%s\n",
+                        name.c_str(), meanBytes, Median(ours), Median(plainRates), Median(ours) / Median(plainRates),
+                        Median(ours) / Median(plainRates) >= 0.8 ? "" : "  BELOW TARGET");
+        }
     }
     {
         // Both receivers are in this process and take what comes at once, so the difference is the

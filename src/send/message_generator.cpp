@@ -31,10 +31,20 @@ MessageGenerator::MessageGenerator(const TrafficPlan& traffic, std::uint64_t see
     std::vector<std::uint64_t> weights;
     const auto header = [&](const std::optional<HeaderText>& text) {
         Header made;
-        if (text && text->isTemplate)
-            made.drawn.emplace(text->text, *traffic.files);
-        else if (text)
-            made.fixed = text->text;
+        if (!text) return made;
+        if (text->isTemplate) {
+            MessageTemplate compiled(text->text, *traffic.files);
+            // A template without a field is fixed text, checked once rather than with every message.
+            if (!compiled.Fixed()) {
+                made.drawn.emplace(std::move(compiled));
+                return made;
+            }
+            SeededRandom unused(0);
+            made.fixed.emplace();
+            compiled.Expand({}, unused, *made.fixed);
+            return made;
+        }
+        made.fixed = text->text;
         return made;
     };
     for (const VariantPlan& plan : traffic.variants) {
@@ -106,9 +116,10 @@ void MessageGenerator::CheckRfc3164(const Variant& variant, GeneratedMessage& me
     message.tag = std::string_view(start, static_cast<std::size_t>(out - start));
 }
 
-const GeneratedMessage& MessageGenerator::MakeInto(std::uint64_t number, const MessageTime& time,
-                                                   std::int64_t madeMicroseconds, GeneratedMessage& message,
-                                                   char* out) {
+const GeneratedMessage& MessageGenerator::Make(std::uint64_t number, const MessageTime& time,
+                                               std::int64_t madeMicroseconds) {
+    GeneratedMessage& message = message_;
+    char* out = texts_.data();
     if ((number - 1) % kDrawBlock == 0) random_ = SeededRandom::OfBlock(seed_, stream_, (number - 1) / kDrawBlock);
     Variant& variant = variants_[pick_.Draw(random_)];
     TemplateContext context{number, time, madeMicroseconds, mark_, {}};

@@ -52,13 +52,7 @@ public:
 
     // The parts of message number (from 1), valid until the next call. Messages are made in the
     // order of their numbers, each block from its start.
-    const GeneratedMessage& Make(std::uint64_t number, const MessageTime& time, std::int64_t madeMicroseconds) {
-        return MakeInto(number, time, madeMicroseconds, message_, texts_.data());
-    }
-    // The same into message, its texts written at texts, which has Room() bytes.
-    const GeneratedMessage& MakeInto(std::uint64_t number, const MessageTime& time, std::int64_t madeMicroseconds,
-                                     GeneratedMessage& message, char* texts);
-    std::size_t Room() const { return texts_.size(); }
+    const GeneratedMessage& Make(std::uint64_t number, const MessageTime& time, std::int64_t madeMicroseconds);
 
 private:
     struct Header {

@@ -249,9 +249,28 @@ std::vector<std::vector<std::string>> SenderExamples(const std::string& page) {
         const bool continued = line.ends_with(" \\e");
         command += continued ? line.substr(0, line.size() - 2) : line;
         if (continued) continue;
+        // Words as a shell splits them, in single or double quotes, up to a redirection.
         std::vector<std::string> words;
-        std::istringstream split(command);
-        for (std::string word; split >> std::quoted(word);) words.push_back(word);
+        std::string word;
+        bool inWord = false;
+        for (std::size_t at = 0; at < command.size(); ++at) {
+            const char c = command[at];
+            if (c == '\'' || c == '"') {
+                const std::size_t close = command.find(c, at + 1);
+                word += command.substr(at + 1, close - at - 1);
+                at = close;
+                inWord = true;
+            } else if (c == ' ') {
+                if (inWord) words.push_back(std::exchange(word, {}));
+                inWord = false;
+            } else if (c == '>' && !inWord) {
+                break;
+            } else {
+                word += c;
+                inWord = true;
+            }
+        }
+        if (inWord) words.push_back(word);
         examples.push_back(std::vector<std::string>(words.begin() + 1, words.end()));
         command.clear();
     }
@@ -274,7 +293,12 @@ TEST(CommandLine, TheManualPagesExamplesAreTaken) {
                 if (example[i] == "--ca-file" || example[i] == "--cert" || example[i] == "--key" ||
                     example[i] == "--input" || example[i] == "--replay")
                     std::ofstream(example[i + 1]).put('\n');
-            EXPECT_NO_THROW(Plan(example));
+                else if (example[i] == "--template-file")
+                    std::ofstream(example[i + 1]) << "body = x ${seq}\n";
+            // A line that prints (--list-presets, --print-preset) is taken too.
+            std::vector<const char*> argv = {"pulsegram-send"};
+            for (const std::string& argument : example) argv.push_back(argument.c_str());
+            EXPECT_NO_THROW(ReadCommandLine(static_cast<int>(argv.size()), argv.data()));
         }
     }
     std::filesystem::current_path(before);
