@@ -129,12 +129,6 @@ TEST(Presets, TheReceiverCountsEveryNumberedMessageOfEach) {
     }
 }
 
-// The text with the run and send time of each embedded mark, which differ from run to run, left out.
-std::string WithoutMarkRunAndTime(const std::string& text) {
-    static const std::regex mark("pg:[0-9a-f]{8}:([0-9]+:[0-9]+):[0-9]{16}");
-    return std::regex_replace(text, mark, "pg:RUN:$1:TIME");
-}
-
 // --print-preset prints a template file that --template-file takes back: the same bytes as the
 // preset for the same seed and time stamp, numbered or not (the mark's run and send time aside).
 TEST(Presets, APrintedPresetMakesTheSameBytesAsThePreset) {
@@ -153,13 +147,26 @@ TEST(Presets, APrintedPresetMakesTheSameBytesAsThePreset) {
             const SendResult a = RunSend(fromPreset), b = RunSend(fromFile);
             ASSERT_EQ(a.status, 0) << preset << ": " << a.err;
             ASSERT_EQ(b.status, 0) << preset << ": " << b.err;
-            const std::vector<std::string> linesA = Split(WithoutMarkRunAndTime(a.out), '\n'),
-                                           linesB = Split(WithoutMarkRunAndTime(b.out), '\n');
+            const std::vector<std::string> linesA = Split(WithoutRunAndTime(a.out), '\n'),
+                                           linesB = Split(WithoutRunAndTime(b.out), '\n');
             ASSERT_EQ(linesA.size(), 201u) << preset;
             for (std::size_t i = 0; i < linesA.size(); ++i)
                 ASSERT_EQ(linesA[i], i < linesB.size() ? linesB[i] : "") << preset << ", message " << i + 1;
         }
     }
+}
+
+// The presets the README shows in full are the presets, as --print-preset prints them.
+TEST(Presets, TheReadmeShowsThemAsTheyAre) {
+    std::ifstream in(PULSEGRAM_README, std::ios::binary);
+    const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::regex shown("pulsegram-send --print-preset ([a-z-]+)\n```\n```text\n([^`]*)```");
+    int found = 0;
+    for (std::sregex_iterator at(readme.begin(), readme.end(), shown), end; at != end; ++at, ++found) {
+        const SendResult printed = RunSend({"--print-preset", (*at)[1].str()});
+        EXPECT_EQ((*at)[2].str(), printed.out) << (*at)[1].str();
+    }
+    EXPECT_GE(found, 3);
 }
 
 // Each preset is listed with its one-line summary.

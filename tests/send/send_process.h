@@ -106,10 +106,11 @@ inline std::uint64_t JsonField(const std::string& json, const std::string& name)
 }
 
 // The text with the run and send time of each --sequence mark, which differ from run to run, as
-// R and T of the same length, so that octet counts stay true; the stream stays.
+// R and T of the same length, so that octet counts stay true; the stream, and the number of a
+// mark inside a template's body, stay.
 inline std::string WithoutRunAndTime(const std::string& text) {
-    static const std::regex mark("pg:[0-9a-f]{8}:([0-9]+):[0-9]{16}");
-    return std::regex_replace(text, mark, "pg:RRRRRRRR:$1:TTTTTTTTTTTTTTTT");
+    static const std::regex mark("pg:[0-9a-f]{8}:([0-9]+):([0-9]+:)?[0-9]{16}");
+    return std::regex_replace(text, mark, "pg:RRRRRRRR:$1:$2TTTTTTTTTTTTTTTT");
 }
 
 inline SendResult RunSend(const std::vector<std::string>& arguments, const std::string& input = "",
