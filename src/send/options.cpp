@@ -293,7 +293,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(SendOptions& options) {
     app->add_flag("--json", options.json,
                   "At the end, print one JSON object on standard output: sent (printed in a dry run), failed, "
                   "unconfirmed, seconds, messages_per_second, bytes, bytes_per_second, asked_rate and rate_held "
-                  "(null without --rate or --replay-speed), and replay_speed with --replay-speed.");
+                  "(null without --rate or --replay-speed), seed (null when nothing is drawn), and replay_speed "
+                  "with --replay-speed.");
     app->add_option("--stats-interval", options.statsInterval,
                     "Every SECONDS, print the summary line so far on standard error, even when it is not a "
                     "terminal (with --json, one JSON object a line on standard output instead).")
