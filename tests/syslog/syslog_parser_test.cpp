@@ -358,6 +358,7 @@ std::string DescribeNumber(const std::optional<SequenceNumber>& read) {
     std::string out = std::to_string(read->number) + " " + kMarkNames[static_cast<int>(read->mark)];
     if (!read->stream.empty()) out += " " + std::string(read->stream);
     if (read->sentMicroseconds) out += " sent " + std::to_string(*read->sentMicroseconds);
+    if (read->offer) out += " offer " + std::to_string(read->offer->rate) + "/s of " + std::to_string(read->offer->count);
     return out;
 }
 
@@ -421,6 +422,20 @@ TEST(ReadSequenceNumber, OnlyFromMarksASenderPutThere) {
         {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:0:5:7", "none", "none"},
         {"<14>Jan  4 08:18:58 fw-01 app: 3 pg:0123abcd:1:9 y=pg:0123abcd:1:5:7", "3 pg 0123abcd:1 sent 9",
          "3 pg 0123abcd:1 sent 9"},
+        // A ramp step's offer after the send time, in either layout; one cut short is no mark.
+        {"<13>1 - h - - - - 17 pg:5f3a09c2:3:1765771234567890/5000/25000 x",
+         "17 pg 5f3a09c2:3 sent 1765771234567890 offer 5000/s of 25000",
+         "17 pg 5f3a09c2:3 sent 1765771234567890 offer 5000/s of 25000"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:2:5:7/100/500", "5 pg 0123abcd:2 sent 7 offer 100/s of 500",
+         "5 pg 0123abcd:2 sent 7 offer 100/s of 500"},
+        {"<14>Jan  4 08:18:58 fw-01 {\"m\":\"pg:0123abcd:2:5:7/100/500\"}", "5 pg 0123abcd:2 sent 7 offer 100/s of 500",
+         "5 pg 0123abcd:2 sent 7 offer 100/s of 500"},
+        {"<13>1 - h - - - - 17 pg:5f3a09c2:3:1765771234567890/5000 x", "none", "17 first-word"},
+        {"<13>1 - h - - - - 17 pg:5f3a09c2:3:1765771234567890/5000/ x", "none", "17 first-word"},
+        {"<13>1 - h - - - - 17 pg:5f3a09c2:3:1765771234567890/5000/2x x", "none", "17 first-word"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:2:5:7/100", "none", "none"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:2:5:7/100/", "none", "none"},
+        {"<14>Jan  4 08:18:58 fw-01 x=1 y=pg:0123abcd:2:5:7/100/5z", "none", "none"},
         // RFC 5424's meta sequenceId, only in its range; out of it the text is not asked.
         {"<13>1 - - - - - [meta sequenceId=\"7\"] 42 hello", "7 meta", "7 meta"},
         {"<13>1 - - - - - [meta sysUpTime=\"1\" sequenceId=\"2147483647\"]", "2147483647 meta", "2147483647 meta"},
@@ -482,7 +497,22 @@ TEST(SequenceMark, ReadsBackWhatItWrote) {
         EXPECT_EQ(found->number, number);
         EXPECT_EQ(found->stream, run + ":10000");
         EXPECT_EQ(found->sentMicroseconds, 1765771234567890);
+        EXPECT_FALSE(found->offer);
     }
+    // The longest mark a ramp writes fits the room the writer is given.
+    const StepOffer largest{UINT64_MAX, UINT64_MAX};
+    std::string text;
+    AppendSequenceMark(text, UINT64_MAX, run, kMostMarkedStreams, INT64_MAX, &largest);
+    const std::optional<SequenceMark> mark = ReadSequenceMark(text);
+    ASSERT_TRUE(mark && mark->offer) << text;
+    EXPECT_EQ(*mark->offer, largest);
+    char room[kLongestEmbeddedMark];
+    const char* end = WriteEmbeddedSequenceMark(room, UINT64_MAX, run, kMostMarkedStreams, INT64_MAX, &largest);
+    EXPECT_LE(end - room, static_cast<std::ptrdiff_t>(kLongestEmbeddedMark));
+    const std::optional<SequenceMark> found =
+        FindEmbeddedSequenceMark(std::string_view(room, static_cast<std::size_t>(end - room)));
+    ASSERT_TRUE(found && found->offer);
+    EXPECT_EQ(*found->offer, largest);
 }
 
 }  // namespace

@@ -40,8 +40,20 @@ std::string NewRunId() {
     return run;
 }
 
+namespace {
+
+char* WriteOffer(char* out, char* end, const StepOffer* offer) {
+    if (offer == nullptr) return out;
+    *out++ = '/';
+    out = std::to_chars(out, end, offer->rate).ptr;
+    *out++ = '/';
+    return std::to_chars(out, end, offer->count).ptr;
+}
+
+}  // namespace
+
 void AppendSequenceMark(std::string& out, std::uint64_t number, std::string_view run, std::uint32_t stream,
-                        std::int64_t sentMicroseconds) {
+                        std::int64_t sentMicroseconds, const StepOffer* offer) {
     AppendDecimal(out, number);
     out += ' ';
     out += kMarkTag;
@@ -50,11 +62,13 @@ void AppendSequenceMark(std::string& out, std::uint64_t number, std::string_view
     AppendDecimal(out, stream);
     out += ':';
     AppendDecimal(out, sentMicroseconds);
+    char suffix[48];
+    out.append(suffix, WriteOffer(suffix, suffix + sizeof suffix, offer));
     out += ' ';
 }
 
 char* WriteEmbeddedSequenceMark(char* out, std::uint64_t number, std::string_view run, std::uint32_t stream,
-                                std::int64_t sentMicroseconds) {
+                                std::int64_t sentMicroseconds, const StepOffer* offer) {
     char* const end = out + kLongestEmbeddedMark;
     out = std::copy(kMarkTag.begin(), kMarkTag.end(), out);
     out = std::copy(run.begin(), run.begin() + std::min(run.size(), kRunIdLength), out);
@@ -63,13 +77,14 @@ char* WriteEmbeddedSequenceMark(char* out, std::uint64_t number, std::string_vie
     *out++ = ':';
     out = std::to_chars(out, end, number).ptr;
     *out++ = ':';
-    return std::to_chars(out, end, sentMicroseconds).ptr;
+    out = std::to_chars(out, end, sentMicroseconds).ptr;
+    return WriteOffer(out, end, offer);
 }
 
 void AppendEmbeddedSequenceMark(std::string& out, std::uint64_t number, std::string_view run, std::uint32_t stream,
-                                std::int64_t sentMicroseconds) {
+                                std::int64_t sentMicroseconds, const StepOffer* offer) {
     char mark[kLongestEmbeddedMark];
-    out.append(mark, WriteEmbeddedSequenceMark(mark, number, run, stream, sentMicroseconds));
+    out.append(mark, WriteEmbeddedSequenceMark(mark, number, run, stream, sentMicroseconds, offer));
 }
 
 namespace {
@@ -90,6 +105,18 @@ std::size_t ReadRunAndStream(std::string_view text) {
     return kRunIdLength + 1 + digits + 1;
 }
 
+// "/RATE/COUNT" at the start of text, as a step's offer; how many bytes it took, 0 for none.
+std::size_t ReadOffer(std::string_view text, std::optional<StepOffer>& offer) {
+    StepOffer read;
+    if (text.substr(0, 1) != "/") return 0;
+    const std::size_t rateDigits = ReadDecimal(text.substr(1), read.rate);
+    if (rateDigits == 0 || text.substr(1 + rateDigits, 1) != "/") return 0;
+    const std::size_t countDigits = ReadDecimal(text.substr(2 + rateDigits), read.count);
+    if (countDigits == 0) return 0;
+    offer = read;
+    return 2 + rateDigits + countDigits;
+}
+
 std::optional<SequenceMark> ReadEmbeddedAt(std::string_view text, std::size_t at) {
     if (at > 0 && IsWordByte(text[at - 1])) return std::nullopt;
     const std::string_view rest = text.substr(at + kMarkTag.size());
@@ -103,7 +130,10 @@ std::optional<SequenceMark> ReadEmbeddedAt(std::string_view text, std::size_t at
     position += numberDigits + 1;
     const std::size_t timeDigits = ReadDecimal(rest.substr(position), mark.sentMicroseconds);
     position += timeDigits;
-    if (timeDigits == 0 || (position < rest.size() && IsWordByte(rest[position]))) return std::nullopt;
+    if (timeDigits == 0) return std::nullopt;
+    position += ReadOffer(rest.substr(position), mark.offer);
+    // A '/' left over is an offer cut short, which no sender wrote.
+    if (position < rest.size() && (IsWordByte(rest[position]) || rest[position] == '/')) return std::nullopt;
     return mark;
 }
 
@@ -133,8 +163,9 @@ std::optional<SequenceMark> ReadSequenceMarkAfter(std::uint64_t number, std::str
     mark.number = number;
     mark.stream = rest.substr(0, runAndStream - 1);
     const std::size_t timeDigits = ReadDecimal(rest.substr(runAndStream), mark.sentMicroseconds);
-    const std::size_t end = runAndStream + timeDigits;
-    if (timeDigits == 0 || (end < rest.size() && rest[end] != ' ')) return std::nullopt;
+    if (timeDigits == 0) return std::nullopt;
+    const std::size_t end = runAndStream + timeDigits + ReadOffer(rest.substr(runAndStream + timeDigits), mark.offer);
+    if (end < rest.size() && rest[end] != ' ') return std::nullopt;
     return mark;
 }
 

@@ -39,7 +39,7 @@ std::optional<SequenceNumber> ReadMetaSequenceId(const SyslogRecord& record, boo
             present = true;
             const std::optional<std::uint64_t> number = Decimal(param.value);
             if (!number || *number == 0 || *number > kMetaSequenceIdMax) return std::nullopt;
-            return SequenceNumber{*number, NumberMark::MetaSequenceId, {}, std::nullopt};
+            return SequenceNumber{*number, NumberMark::MetaSequenceId, {}, std::nullopt, std::nullopt};
         }
     }
     return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<SequenceNumber> ReadLoggen(std::string_view text) {
     const std::optional<std::uint64_t> seq = PaddedDecimal(text.substr(kSeq.size()), kSeqDigits);
     const std::size_t after = kSeq.size() + kSeqDigits;
     if (!seq || (after < text.size() && text[after] != ',')) return std::nullopt;
-    SequenceNumber read{*seq + 1, NumberMark::Loggen, {}, std::nullopt};
+    SequenceNumber read{*seq + 1, NumberMark::Loggen, {}, std::nullopt, std::nullopt};
     const std::string_view rest = text.substr(std::min(after + 2, text.size()));
     if (rest.substr(0, 8) == "thread: ") {
         const std::size_t runEnd = rest.find(", runid: ");
@@ -83,7 +83,7 @@ std::optional<SequenceNumber> ReadTcpflood(std::string_view text) {
     if (text.substr(0, kMsgnum.size()) != kMsgnum) return std::nullopt;
     const std::optional<std::uint64_t> number = PaddedDecimal(text.substr(kMsgnum.size()), kDigits);
     if (!number || text.substr(kMsgnum.size() + kDigits, 1) != ":") return std::nullopt;
-    return SequenceNumber{*number + 1, NumberMark::Tcpflood, {}, std::nullopt};
+    return SequenceNumber{*number + 1, NumberMark::Tcpflood, {}, std::nullopt, std::nullopt};
 }
 
 }  // namespace
@@ -98,7 +98,8 @@ std::optional<SequenceNumber> ReadSequenceNumber(const SyslogRecord& record, boo
         mark = ReadSequenceMarkAfter(*tagNumber, text);
     // A template puts the mark where its format keeps it: a JSON value, a CEF extension.
     if (!mark) mark = FindEmbeddedSequenceMark(text);
-    if (mark) return SequenceNumber{mark->number, NumberMark::Pulsegram, mark->stream, mark->sentMicroseconds};
+    if (mark)
+        return SequenceNumber{mark->number, NumberMark::Pulsegram, mark->stream, mark->sentMicroseconds, mark->offer};
     bool metaPresent = false;
     if (std::optional<SequenceNumber> meta = ReadMetaSequenceId(record, metaPresent)) return meta;
     if (metaPresent) return std::nullopt;
@@ -108,7 +109,7 @@ std::optional<SequenceNumber> ReadSequenceNumber(const SyslogRecord& record, boo
     if (!firstWord) return std::nullopt;
     const std::optional<std::uint64_t> number = Decimal(text.substr(0, text.find(' ')));
     if (!number) return std::nullopt;
-    return SequenceNumber{*number, NumberMark::FirstWord, {}, std::nullopt};
+    return SequenceNumber{*number, NumberMark::FirstWord, {}, std::nullopt, std::nullopt};
 }
 
 }  // namespace pulsegram

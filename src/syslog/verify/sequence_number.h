@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "syslog/message/sequence_mark.h"
 #include "syslog/message/syslog_parser.h"
 
 namespace pulsegram {
@@ -33,6 +34,8 @@ struct SequenceNumber {
     std::string_view stream;
     // The kit's send time, microseconds since 1970 UTC.
     std::optional<std::int64_t> sentMicroseconds;
+    // What the step of a rate ramp whose message this is offered; the stream is the step.
+    std::optional<StepOffer> offer;
 };
 
 // The number a sender put in a message so that a receiver can find losses, doubles and
