@@ -1,5 +1,6 @@
 #include "send/pacer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,13 +28,18 @@ Pacer::Clock::time_point Pacer::DueTime(std::uint64_t message) const {
     return DeadlineAfter(std::chrono::duration<double>(static_cast<double>(message) / rate_), origin_);
 }
 
-bool Pacer::Held(std::uint64_t count, Clock::time_point sentBy) const {
-    if (rate_ == 0 || count == 0) return true;
+double Pacer::AchievedRate(std::uint64_t count, Clock::time_point sentBy) const {
+    if (rate_ == 0 || count == 0) return 0;
     // On the schedule, count messages take count / rate: the last is due at (count - 1) / rate
     // and the next one a period later.
-    const double scheduled = static_cast<double>(count) / rate_;
     const std::chrono::duration<double> took = sentBy - start_;
-    const double behind = took.count() + 1 / rate_ - scheduled;
+    return static_cast<double>(count) / std::max(took.count() + 1 / rate_, static_cast<double>(count) / rate_);
+}
+
+bool Pacer::Held(std::uint64_t count, Clock::time_point sentBy) const {
+    if (rate_ == 0 || count == 0) return true;
+    const double scheduled = static_cast<double>(count) / rate_;
+    const double behind = static_cast<double>(count) / AchievedRate(count, sentBy) - scheduled;
     return behind <= 0.001 || scheduled / (scheduled + behind) >= 0.99;
 }
 

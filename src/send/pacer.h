@@ -32,6 +32,9 @@ public:
     // start: the rate they were sent at is within 1 % of the asked rate, or they were behind by no
     // more than a millisecond (the clock's and the system's own unevenness over a short run).
     bool Held(std::uint64_t count, Clock::time_point sentBy) const;
+    // The rate count messages that were all sent by sentBy went at, as Held reckons it: never
+    // above the asked rate, since a sender ahead of time waits; 0 without a rate or a message.
+    double AchievedRate(std::uint64_t count, Clock::time_point sentBy) const;
 
 private:
     double rate_;

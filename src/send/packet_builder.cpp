@@ -19,7 +19,8 @@ PacketBuilder::PacketBuilder(const SendPlan& plan, const RunStream* numbered, st
       size_(plan.size),
       numbered_(numbered),
       layout_(ChosenLayout(plan)) {
-    if (numbered_) mark_ = MarkStream{numbered_->run, numbered_->stream};
+    if (numbered_)
+        mark_ = MarkStream{numbered_->run, numbered_->stream, numbered_->offer ? &*numbered_->offer : nullptr};
     if (rfc3164_) tag_ = Rfc3164TagPrefix(plan.rfc5424.appName, plan.rfc5424.procId);
     if (plan.timestamp) fixedTime_ = MessageTimeOf(*plan.timestamp);
     if (plan.traffic)
@@ -36,7 +37,8 @@ std::int64_t PacketBuilder::MadeMicroseconds(const MessageTime& time) const {
 std::string_view PacketBuilder::Marked(std::string_view text, std::uint64_t number, std::int64_t madeMicroseconds) {
     if (!numbered_) return text;
     marked_.clear();
-    AppendSequenceMark(marked_, number, numbered_->run, numbered_->stream, madeMicroseconds);
+    AppendSequenceMark(marked_, number, numbered_->run, numbered_->stream, madeMicroseconds,
+                       numbered_->offer ? &*numbered_->offer : nullptr);
     marked_ += text;
     return marked_;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "send/message_generator.h"
@@ -16,8 +17,13 @@ namespace pulsegram {
 // Which stream of which run a maker's numbered messages are (--sequence): the run's id, the same
 // for all its connections, and the connection from 1.
 struct RunStream {
+    RunStream(std::string runId, std::uint32_t streamNumber, std::optional<StepOffer> stepOffer = std::nullopt)
+        : run(std::move(runId)), stream(streamNumber), offer(stepOffer) {}
+
     std::string run;
     std::uint32_t stream = 1;
+    // A ramp's step: what it offers, which its marks carry.
+    std::optional<StepOffer> offer;
 };
 
 // Builds the bytes of one syslog message at a time in the plan's layout (send/packet_layout),

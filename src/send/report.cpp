@@ -15,6 +15,7 @@ RunSummary& operator+=(RunSummary& sum, const RunSummary& part) {
     sum.bytes += part.bytes;
     sum.seconds = std::max(sum.seconds, part.seconds);
     sum.askedRate += part.askedRate;
+    sum.achievedRate += part.achievedRate;
     sum.replaySpeed = std::max(sum.replaySpeed, part.replaySpeed);
     if (part.rateHeld) sum.rateHeld = sum.rateHeld.value_or(true) && *part.rateHeld;
     sum.printed = sum.printed || part.printed;

@@ -26,6 +26,9 @@ struct RunSummary {
     // Whether the asked rate, or the replayed log's schedule, was held, once the run has ended;
     // runs that went at once held it only if each did.
     std::optional<bool> rateHeld;
+    // The rate the messages taken went at, on the schedule of the asked rate, once the run has
+    // ended; 0 when no rate was asked. Runs that went at once: the sum of theirs.
+    double achievedRate = 0;
     // Nothing went on the wire: the "sent" were printed (a dry run).
     bool printed = false;
     // The seed the messages' fields were drawn from, when any was drawn: what makes the run again.

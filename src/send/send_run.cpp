@@ -60,6 +60,7 @@ public:
         // never went.
         Summary().rateHeld = replayPacer_ ? !givenUp_ && replayPacer_->Held()
                                           : !(givenUp_ && settings_.rate > 0) && pacer_.Held(taken_, caughtUpAt_);
+        if (!replayPacer_) Summary().achievedRate = pacer_.AchievedRate(taken_, caughtUpAt_);
         const BatchOutcome outcome = transport_.Finish(deadline);
         Unconfirmed(outcome);
         TellProgress();

@@ -111,7 +111,7 @@ public:
         // A run that is not numbered has no mark: the plan refuses a bare ${mark} there.
         if (context.mark == nullptr) return out;
         return WriteEmbeddedSequenceMark(out, context.number, context.mark->run, context.mark->stream,
-                                         context.madeMicroseconds);
+                                         context.madeMicroseconds, context.mark->offer);
     }
     std::size_t MaxSize() const override { return kLongestEmbeddedMark; }
 };

@@ -6,16 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "syslog/message/sequence_mark.h"
 #include "syslog/traffic/line_files.h"
 #include "syslog/traffic/message_time.h"
 #include "syslog/traffic/seeded_random.h"
 
 namespace pulsegram {
 
-// What the kit's mark names besides a message's number: the run and its stream.
+// What the kit's mark names besides a message's number: the run and its stream, and a ramp's
+// step what it offers.
 struct MarkStream {
     std::string_view run;
     std::uint32_t stream = 1;
+    const StepOffer* offer = nullptr;
 };
 
 // What the fields of one message are drawn for.
