@@ -1,5 +1,7 @@
 #include "receive/counting.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 
 #include "receive/message_lines.h"
@@ -33,6 +35,16 @@ void AddCounts(StreamCounts& sum, const StreamCounts& part) {
 
 double Milliseconds(std::uint64_t microseconds) { return static_cast<double>(microseconds) / 1000; }
 
+std::optional<LatencyCounts> LatencyOf(const LatencyHistogram& histogram) {
+    if (histogram.Count() == 0) return std::nullopt;
+    return LatencyCounts{histogram.Count(),
+                         histogram.Negative(),
+                         Milliseconds(histogram.Percentile(50)),
+                         Milliseconds(histogram.Percentile(90)),
+                         Milliseconds(histogram.Percentile(99)),
+                         Milliseconds(histogram.Max())};
+}
+
 }  // namespace
 
 MessageCounter::MessageCounter(StreamKey by, std::optional<std::uint64_t> expect, bool firstWord, MessageLines* lines)
@@ -51,11 +63,13 @@ void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
     if (lines_) lines_->Write(message, record, number ? std::optional(number->number) : std::nullopt, arrival);
     // The mark's send time is the sender's own, whatever a relay made of the header; a header's
     // stamp to the second says little of a latency of milliseconds.
+    std::optional<std::int64_t> latency;
     if (number && number->sentMicroseconds)
-        latency_.Add(CurrentMicrosecondsSince1970() - *number->sentMicroseconds);
+        latency = CurrentMicrosecondsSince1970() - *number->sentMicroseconds;
     else if (record.timeStamp && record.timeStamp->fractionDigits > 0)
         if (const std::optional<std::int64_t> sent = UtcMicroseconds(*record.timeStamp))
-            latency_.Add(CurrentMicrosecondsSince1970() - *sent);
+            latency = CurrentMicrosecondsSince1970() - *sent;
+    if (latency) latency_.Add(*latency);
     if (!number) {
         ++unnumbered_;
         return;
@@ -67,12 +81,53 @@ void MessageCounter::Add(std::string_view message, const Arrival& arrival) {
             ++unchecked_;
             return;
         }
-        stream = streams_.try_emplace(key_, expect_).first;
+        // A step's mark says how many messages the step has, which no --expect can.
+        const bool step = by_ == StreamKey::Sender && number->offer;
+        stream = streams_
+                     .try_emplace(key_, Stream{SequenceTracker(step ? std::optional(number->offer->count) : expect_),
+                                               step, step ? NewStep(*number) : nullptr})
+                     .first;
         order_.push_back(&stream->first);
+        if (step) ++steps_;
     }
-    const bool wasComplete = stream->second.Complete();
-    stream->second.Add(number->number);
-    if (!wasComplete && stream->second.Complete()) ++completeStreams_;
+    Stream& counted = stream->second;
+    const bool wasComplete = counted.tracker.Complete();
+    counted.tracker.Add(number->number);
+    if (counted.tally) CountInStep(*counted.tally, *number, latency);
+    if (!counted.step && !wasComplete && counted.tracker.Complete()) ++completeStreams_;
+}
+
+std::unique_ptr<MessageCounter::StepTally> MessageCounter::NewStep(const SequenceNumber& number) {
+    if (steps_ >= kMostSteps) return nullptr;
+    // The kit's stream is "RUN:STREAM", and a ramp's stream is its step.
+    const std::size_t colon = number.stream.find(':');
+    auto tally = std::make_unique<StepTally>();
+    tally->run = number.stream.substr(0, colon);
+    const std::string_view step = number.stream.substr(colon + 1);
+    std::from_chars(step.data(), step.data() + step.size(), tally->step);
+    tally->offer = *number.offer;
+    tally->highestOfRun = &highestStep_[tally->run];
+    return tally;
+}
+
+StepCounts MessageCounter::StepCountsOf(const StepTally& step, const StreamCounts& counts) {
+    StepCounts out{step.run, step.step, step.offer, counts, step.late, std::nullopt, LatencyOf(step.latency)};
+    if (counts.unique > 1 && step.lastSent > step.firstSent)
+        out.sentRate =
+            static_cast<double>(counts.unique - 1) * 1e6 / static_cast<double>(step.lastSent - step.firstSent);
+    return out;
+}
+
+void MessageCounter::CountInStep(StepTally& step, const SequenceNumber& number, std::optional<std::int64_t> latency) {
+    if (latency) step.latency.Add(*latency);
+    if (number.sentMicroseconds) {
+        step.firstSent = std::min(step.firstSent, *number.sentMicroseconds);
+        step.lastSent = std::max(step.lastSent, *number.sentMicroseconds);
+    }
+    if (step.step < *step.highestOfRun)
+        ++step.late;
+    else
+        *step.highestOfRun = step.step;
 }
 
 void MessageCounter::FindKey(const SyslogRecord& record, const SequenceNumber& number, const Arrival& arrival) {
@@ -109,11 +164,14 @@ void MessageCounter::FindKey(const SyslogRecord& record, const SequenceNumber& n
 
 std::uint64_t MessageCounter::MissingSoFar() const {
     std::uint64_t missing = 0;
-    for (const auto& [key, tracker] : streams_) missing += tracker.MissingSoFar();
+    for (const auto& [key, stream] : streams_) missing += stream.tracker.MissingSoFar();
     return missing;
 }
 
-bool MessageCounter::Complete() const { return !streams_.empty() && completeStreams_ == streams_.size(); }
+bool MessageCounter::Complete() const {
+    const std::size_t checked = streams_.size() - steps_;
+    return checked > 0 && completeStreams_ == checked;
+}
 
 ReceiveCounts MessageCounter::Counts() const {
     ReceiveCounts counts;
@@ -122,8 +180,10 @@ ReceiveCounts MessageCounter::Counts() const {
     counts.unchecked = unchecked_;
     counts.bytes = bytes_;
     for (const std::string* key : order_) {
-        const SequenceTracker& tracker = streams_.at(*key);
+        const Stream& counted = streams_.at(*key);
+        const SequenceTracker& tracker = counted.tracker;
         StreamCounts stream = CountsOf(*key, tracker);
+        if (counted.tally) counts.steps.push_back(StepCountsOf(*counted.tally, stream));
         AddCounts(counts.total, stream);
         for (const NumberRange& range : tracker.MissingRanges())
             if (counts.missingRanges.size() < SequenceTracker::kRangesKept)
@@ -136,13 +196,7 @@ ReceiveCounts MessageCounter::Counts() const {
         counts.total.missing = *expect_;
         counts.missingRanges.push_back({"", {1, *expect_}});
     }
-    if (latency_.Count() > 0)
-        counts.latency = LatencyCounts{latency_.Count(),
-                                       latency_.Negative(),
-                                       Milliseconds(latency_.Percentile(50)),
-                                       Milliseconds(latency_.Percentile(90)),
-                                       Milliseconds(latency_.Percentile(99)),
-                                       Milliseconds(latency_.Max())};
+    counts.latency = LatencyOf(latency_);
     return counts;
 }
 

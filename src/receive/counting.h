@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,23 @@ struct LatencyCounts {
     double p50 = 0, p90 = 0, p99 = 0, max = 0;
 };
 
+// A step of a rate ramp (pulsegram-ramp): a stream whose marks carry what the step offered, so
+// that its messages are expected whole, its own latency is kept, and what came after a later
+// step of its run had begun is told apart as late.
+struct StepCounts {
+    // The ramp's run id, and the step from 1.
+    std::string run;
+    std::uint32_t step = 0;
+    StepOffer offer;
+    StreamCounts counts;
+    // Of the step's messages, those that came after a later step's first message.
+    std::uint64_t late = 0;
+    // The rate the sender's marks say the messages that came went at, from the first send time
+    // to the last; none for fewer than two.
+    std::optional<double> sentRate;
+    std::optional<LatencyCounts> latency;
+};
+
 // Numbers missing from a stream; the stream is empty when --expect was given and no numbered
 // message came at all.
 struct StreamRange {
@@ -64,6 +82,8 @@ struct ReceiveCounts {
     std::uint64_t bytes = 0;
     std::vector<StreamRange> missingRanges;
     std::vector<StreamCounts> streams;
+    // The streams that are steps of a ramp, in the order they first came.
+    std::vector<StepCounts> steps;
     std::optional<LatencyCounts> latency;
 };
 
@@ -74,6 +94,9 @@ public:
     // Streams beyond this are not checked, so that senders that make up keys (a host name per
     // message) cannot grow the memory without end.
     static constexpr std::size_t kMostStreams = 10000;
+    // Each step keeps its own latencies (58 KiB); a ramp's steps beyond this are counted as
+    // plain streams, expected whole but without a latency or late arrivals of their own.
+    static constexpr std::size_t kMostSteps = 256;
 
     // Each message's line to lines, unless it is null. firstWord: a bare decimal first word of the
     // text is a number too (syslog/sequence_number).
@@ -82,22 +105,51 @@ public:
     void Add(std::string_view message, const Arrival& arrival);
 
     std::uint64_t Received() const { return received_; }
+    // When the last message came; the clock's epoch before the first.
+    std::chrono::steady_clock::time_point LastArrival() const { return lastArrival_; }
     // From the first message's arrival to the last's; 0 for fewer than two.
     double Seconds() const { return std::chrono::duration<double>(lastArrival_ - firstArrival_).count(); }
     // Below the highest number each stream has brought: the numbers above may yet come.
     std::uint64_t MissingSoFar() const;
-    // Every stream seen has brought 1..expected; false before the first.
+    // Every stream seen has brought 1..expected; false before the first. The steps of a ramp do
+    // not count: their receiver cannot know how many steps are still to come.
     bool Complete() const;
     ReceiveCounts Counts() const;
 
 private:
+    struct StepTally {
+        std::string run;
+        std::uint32_t step = 0;
+        StepOffer offer;
+        LatencyHistogram latency;
+        std::int64_t firstSent = INT64_MAX;
+        std::int64_t lastSent = INT64_MIN;
+        std::uint64_t late = 0;
+        // The run's entry of highestStep_.
+        std::uint32_t* highestOfRun = nullptr;
+    };
+    struct Stream {
+        SequenceTracker tracker;
+        // Its marks carry a step's offer.
+        bool step = false;
+        // Its own counts as a step, while there is room for them.
+        std::unique_ptr<StepTally> tally;
+    };
+
     void FindKey(const SyslogRecord& record, const SequenceNumber& number, const Arrival& arrival);
+    // The step's tally of a new stream whose mark carries an offer, while there is room for one.
+    std::unique_ptr<StepTally> NewStep(const SequenceNumber& number);
+    void CountInStep(StepTally& step, const SequenceNumber& number, std::optional<std::int64_t> latency);
+    static StepCounts StepCountsOf(const StepTally& step, const StreamCounts& counts);
 
     StreamKey by_;
     std::optional<std::uint64_t> expect_;
     bool firstWord_;
     MessageLines* lines_;
-    std::unordered_map<std::string, SequenceTracker> streams_;
+    std::unordered_map<std::string, Stream> streams_;
+    std::size_t steps_ = 0;
+    // The highest step that has come of each ramp's run: a lower step's message after it is late.
+    std::unordered_map<std::string, std::uint32_t> highestStep_;
     std::vector<const std::string*> order_;
     std::string key_;
     LatencyHistogram latency_;

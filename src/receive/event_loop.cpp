@@ -80,7 +80,9 @@ void EventLoop::Run() {
         const Deadline now = SteadyClock::now();
         const std::optional<Deadline> idleEnd =
             settings_.idleTimeout ? std::optional(DeadlineAfter(*settings_.idleTimeout, lastArrival_)) : std::nullopt;
-        if (counter_.Complete() || (settings_.end && now >= *settings_.end) || (idleEnd && now >= *idleEnd)) {
+        const bool stopped = settings_.stop && settings_.stop->load();
+        if (stopped || counter_.Complete() || (settings_.end && now >= *settings_.end) ||
+            (idleEnd && now >= *idleEnd)) {
             // A round reads only the sockets that were ready when it began, and a receiver that
             // was held up (a stopped process, a busy machine) may find its idle time gone with
             // datagrams still queued: before the run ends, every socket is looked at once more
@@ -96,6 +98,7 @@ void EventLoop::Run() {
         if (idleEnd) wake = std::min(wake, *idleEnd);
         if (settings_.tick) {
             if (now >= nextTick) {
+                CountUnseenDrops();
                 settings_.tick();
                 nextTick = now + settings_.tickInterval;
             }
@@ -105,10 +108,14 @@ void EventLoop::Run() {
         WaitAndServe(wake);
     }
     while (!connections_.empty()) CloseConnection(connections_.begin()->first, InboundConnection::Ending::RunOver);
+    CountUnseenDrops();
+    throttle_.TellHeldBack(SteadyClock::now(), true);
+}
+
+void EventLoop::CountUnseenDrops() {
     for (std::size_t i = 0; i < listeners_.size(); ++i)
         if (listeners_[i].address.transport == ListenTransport::Udp)
             datagrams_.CountUnseenDrops(i, listeners_[i].socket.Get());
-    throttle_.TellHeldBack(SteadyClock::now(), true);
 }
 
 std::size_t EventLoop::WaitAndServe(Deadline wake) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -29,7 +30,11 @@ struct LoopSettings {
     std::optional<Deadline> end;
     // The run ends when nothing arrived for this long.
     std::optional<std::chrono::duration<double>> idleTimeout;
-    // Called every tickInterval while the run goes (the status line), when set.
+    // The run ends once this is set and what already waits in the sockets has been read: another
+    // thread's end (pulsegram-ramp's), when given.
+    const std::atomic<bool>* stop = nullptr;
+    // Called every tickInterval while the run goes (the status line), when set, with the kernel's
+    // drops of the UDP listeners brought up to date in Counts().
     std::function<void()> tick;
     std::chrono::milliseconds tickInterval{250};
     // Called after each round of reads (the message lines leave), when set.
@@ -74,6 +79,8 @@ private:
     // them and each read to repeat; returns how many it served.
     std::size_t WaitAndServe(Deadline wake);
     void Watch(int socket, std::uint64_t tag);
+    // Drops the kernel counted on the UDP listeners that no datagram has told of yet.
+    void CountUnseenDrops();
     // Waits on the socket for these events from now on.
     void Rewatch(int socket, std::uint32_t events);
     void Accept(std::size_t listener);

@@ -107,6 +107,8 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
 
     const ReceiveSummary summary{counter.Counts(), loop.Counts(), counter.Seconds()};
     std::fprintf(err, "pulsegram-receive: %s\n", SummaryText(summary).c_str());
+    for (const StepCounts& step : summary.counts.steps)
+        std::fprintf(err, "pulsegram-receive: %s\n", StepText(step).c_str());
     if (plan.json) std::fprintf(out, "%s\n", JsonSummary(summary).c_str());
     return linesLost || Faulty(summary) ? kRunNotWhole : kRunWhole;
 }

@@ -51,6 +51,23 @@ void CloseObject(std::string& out) {
     out += '}';
 }
 
+// "latency_ms" and its percentiles, null when nothing told when it was sent, and the comma after.
+void AppendLatency(std::string& out, const std::optional<LatencyCounts>& latency) {
+    if (!latency) {
+        out += "\"latency_ms\":null,";
+        return;
+    }
+    out += "\"latency_ms\":{";
+    AppendNumber(out, "samples", latency->samples);
+    AppendNumber(out, "negative", latency->negative);
+    AppendReal(out, "p50", latency->p50, "%.3f");
+    AppendReal(out, "p90", latency->p90, "%.3f");
+    AppendReal(out, "p99", latency->p99, "%.3f");
+    AppendReal(out, "max", latency->max, "%.3f");
+    CloseObject(out);
+    out += ',';
+}
+
 }  // namespace
 
 bool Faulty(const ReceiveSummary& summary) {
@@ -136,20 +153,52 @@ std::string JsonSummary(const ReceiveSummary& summary) {
         AppendStreamCounts(out, counts.streams[i]);
         CloseObject(out);
     }
-    out += "],";
-    if (const auto& latency = counts.latency) {
-        out += "\"latency_ms\":{";
-        AppendNumber(out, "samples", latency->samples);
-        AppendNumber(out, "negative", latency->negative);
-        AppendReal(out, "p50", latency->p50, "%.3f");
-        AppendReal(out, "p90", latency->p90, "%.3f");
-        AppendReal(out, "p99", latency->p99, "%.3f");
-        AppendReal(out, "max", latency->max, "%.3f");
+    out += "],\"steps\":[";
+    for (std::size_t i = 0; i < counts.steps.size(); ++i) {
+        const StepCounts& step = counts.steps[i];
+        out += i > 0 ? ",{\"run\":" : "{\"run\":";
+        AppendJsonString(out, step.run);
+        out += ',';
+        AppendNumber(out, "step", step.step);
+        AppendNumber(out, "offered_rate", step.offer.rate);
+        AppendNumber(out, "offered", step.offer.count);
+        AppendStreamCounts(out, step.counts);
+        AppendNumber(out, "late", step.late);
+        if (step.sentRate)
+            AppendReal(out, "sent_rate", *step.sentRate, "%.1f");
+        else
+            out += "\"sent_rate\":null,";
+        AppendLatency(out, step.latency);
         CloseObject(out);
-    } else {
-        out += "\"latency_ms\":null";
     }
+    out += "],";
+    AppendLatency(out, counts.latency);
     CloseObject(out);
+    return out;
+}
+
+std::string StepText(const StepCounts& step) {
+    char text[400];
+    const std::uint64_t lost = step.offer.count > step.counts.unique ? step.offer.count - step.counts.unique : 0;
+    std::snprintf(text, sizeof text, "step %u of run %s: offered %llu at %llu/s, arrived %llu, lost %llu (%.2f %%)",
+                  step.step, step.run.c_str(), static_cast<ull>(step.offer.count), static_cast<ull>(step.offer.rate),
+                  static_cast<ull>(step.counts.unique), static_cast<ull>(lost),
+                  step.offer.count > 0 ? 100.0 * static_cast<double>(lost) / static_cast<double>(step.offer.count) : 0);
+    std::string out = text;
+    AppendIfAny(out, "duplicates", step.counts.duplicates);
+    AppendIfAny(out, "out of order", step.counts.outOfOrder);
+    AppendIfAny(out, "late", step.late);
+    if (step.sentRate) {
+        std::snprintf(text, sizeof text, "  sent at %.0f/s", *step.sentRate);
+        out += text;
+    }
+    if (const auto& latency = step.latency) {
+        std::snprintf(text, sizeof text, "  latency ms p50 %.3f p99 %.3f max %.3f", latency->p50, latency->p99,
+                      latency->max);
+        out += text;
+    } else {
+        out += "  no latency measured";
+    }
     return out;
 }
 

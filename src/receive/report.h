@@ -27,8 +27,17 @@ std::string SummaryText(const ReceiveSummary& summary);
 
 // One JSON object: the counts of the whole run, "missing_ranges" as [[first, last, stream], ...]
 // (stream null when --expect was given and no numbered message came), "streams" with each
-// stream's counts, and "latency_ms", null when no message told when it was sent.
+// stream's counts, "steps" with each ramp step's ("run", "step", "offered_rate", "offered", its
+// stream's counts, "late", "sent_rate" and "latency_ms"), and "latency_ms", null when no message
+// told when it was sent.
 std::string JsonSummary(const ReceiveSummary& summary);
+
+// A ramp's step as its receiver alone sees it: "step 3 of run 5f3a09c2: offered 50000 at 5000/s,
+// arrived 49990, lost 10 (0.02 %)", then duplicates, out of order and late ones where there are
+// some, the rate the marks say the messages went at, and the step's latencies or "no latency
+// measured". Lost counts against what the step offered: a message its sender could not send is
+// lost too, as far as a receiver can tell.
+std::string StepText(const StepCounts& step);
 
 // "received 120000  98765/s  missing 3  connections 12", redrawn on a terminal.
 std::string StatusText(std::uint64_t received, double perSecond, std::uint64_t missing, std::size_t connections);
