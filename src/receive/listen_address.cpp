@@ -17,9 +17,9 @@ std::string ListenAddressText(const ListenAddress& address) {
     return std::string(TransportName(address.transport)) + "://" + HostPortText(address.host, address.port);
 }
 
-ListenAddress ParseListenUrl(std::string_view url) {
-    const auto refuse = [url](const std::string& why) -> ListenAddress {
-        throw EUsageError("--listen \"" + std::string(url) + "\": " + why +
+ListenAddress ParseListenUrl(std::string_view url, std::string_view option) {
+    const auto refuse = [url, option](const std::string& why) -> ListenAddress {
+        throw EUsageError(std::string(option) + " \"" + std::string(url) + "\": " + why +
                           "; write it as udp://127.0.0.1:514, tcp://[::1]:1514 or tls://127.0.0.1:6514.");
     };
     ListenAddress address;

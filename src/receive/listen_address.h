@@ -33,8 +33,7 @@ std::string_view TransportName(ListenTransport transport);
 std::string ListenAddressText(const ListenAddress& address);
 
 // "udp://HOST:PORT", "tcp://[IPv6]:PORT" or "tls://HOST:PORT"; the port may be left out for the
-// transport's own.
-// Anything else is an EUsageError.
-ListenAddress ParseListenUrl(std::string_view url);
+// transport's own. Anything else is an EUsageError that names the option it was given to.
+ListenAddress ParseListenUrl(std::string_view url, std::string_view option = "--listen");
 
 }  // namespace pulsegram

@@ -17,11 +17,7 @@ namespace pulsegram {
 namespace {
 
 int Send(const SendPlan& plan, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    if (plan.tls.insecure)
-        std::fputs(
-            "pulsegram-send: warning: --insecure: the receiver's certificate and name are not checked, so anyone "
-            "between here and there can read and change the messages.\n",
-            err);
+    if (plan.tls.insecure) std::fprintf(err, "pulsegram-send: warning: %s\n", kInsecureWarning);
     std::shared_ptr<const TlsClientContext> tls;
     if (UsesTls(plan.transport) && !plan.dryRun) {
         tls = std::make_shared<const TlsClientContext>(plan.tls);

@@ -25,6 +25,11 @@ struct Sender {
     std::unique_ptr<Transport> transport;
 };
 
+// What --insecure is told with.
+inline constexpr const char* kInsecureWarning =
+    "--insecure: the receiver's certificate and name are not checked, so anyone between here and there can read and "
+    "change the messages.";
+
 // "tcp 127.0.0.1:5514", "udp [::1]:514", "unix /dev/log".
 std::string DestinationText(const SendPlan& plan);
 
