@@ -6,33 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ramp/ramp_steps.h"
+
 namespace pulsegram::testing {
 namespace {
-
-// A step as the cases write it: its rate, its repeat, what it lost, and whether the sender
-// reached its rate and every message went.
-struct Step {
-    std::uint64_t rate;
-    std::uint32_t repeat = 1;
-    std::uint64_t lost = 0;
-    bool reached = true;
-    std::uint64_t failed = 0;
-};
-
-StepResult Made(const Step& step, bool counted) {
-    StepResult made;
-    made.offeredRate = step.rate;
-    made.repeat = step.repeat;
-    made.offered = step.rate * 10;
-    made.sent = made.offered - step.failed;
-    made.failed = step.failed;
-    made.rateReached = step.reached;
-    if (counted) {
-        made.arrival.emplace();
-        made.arrival->arrived = made.sent - step.lost;
-    }
-    return made;
-}
 
 struct LimitCase {
     const char* name;
