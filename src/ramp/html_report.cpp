@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <kainjow/mustache.hpp>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "ramp/ramp_table.h"
 #include "ramp/step_fields.h"
@@ -145,8 +149,6 @@ std::string Plain(double value) {
     return text;
 }
 
-std::string Rate(std::uint64_t rate) { return std::to_string(rate) + "/s"; }
-
 // An axis from 0 to a round number at or above the highest value, in steps of 1, 2 or 5 times
 // a power of ten.
 struct Axis {
@@ -197,11 +199,11 @@ mustache::data LimitMark(const RampLimit& limit, const std::function<double(doub
     std::optional<std::uint64_t> from = limit.highestLossless, to = limit.firstLosing;
     std::string label;
     if (from && to)
-        label = "limit: lossless to " + Rate(*from) + ", loss at " + Rate(*to);
+        label = "limit: lossless to " + RateText(*from) + ", loss at " + RateText(*to);
     else if (to)
-        label = "first loss at " + Rate(*to);
+        label = "first loss at " + RateText(*to);
     else if (from)
-        label = "lossless to " + Rate(*from);
+        label = "lossless to " + RateText(*from);
     else
         return false;
     const double left = x(static_cast<double>(from.value_or(*to)));
@@ -316,7 +318,7 @@ mustache::data Plot(const PlotText& text, const std::vector<Series>& series, con
 
 std::string StepTitle(const StepResult& step, const std::string& value) {
     return "step " + std::to_string(step.step) + ", repeat " + std::to_string(step.repeat) + ", " +
-           Rate(step.offeredRate) + ": " + value;
+           RateText(step.offeredRate) + ": " + value;
 }
 
 mustache::data LossPlot(const RampResult& result) {
