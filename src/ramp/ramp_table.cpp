@@ -13,18 +13,16 @@ using ull = unsigned long long;
 
 constexpr const char* kShortMark = "*";
 
-std::string Rate(std::uint64_t rate) { return std::to_string(rate) + "/s"; }
-
 // "5000/s", "5000/s and 7000/s", "2000/s, 5000/s and 7000/s", or "50000/s and above" when the
 // rates are the top ones of all the ramp asked for.
 std::string RatesWords(const std::set<std::uint64_t>& some, const std::set<std::uint64_t>& all) {
     if (some.size() > 1 && std::equal(some.rbegin(), some.rend(), all.rbegin()))
-        return Rate(*some.begin()) + " and above";
+        return RateText(*some.begin()) + " and above";
     std::string words;
     std::size_t i = 0;
     for (const std::uint64_t rate : some) {
         if (i > 0) words += i + 1 == some.size() ? " and " : ", ";
-        words += Rate(rate);
+        words += RateText(rate);
         ++i;
     }
     return words;
@@ -37,21 +35,21 @@ std::string LossLine(const RampResult& result, std::uint64_t lowest, std::uint64
     if (!counted) {
         const std::string unknown = "Nothing counted the messages at the far end, so whether any were lost is unknown";
         if (!limit.highestLossless) return unknown + ".";
-        return unknown + "; the sender kept to every rate up to " + Rate(*limit.highestLossless) +
+        return unknown + "; the sender kept to every rate up to " + RateText(*limit.highestLossless) +
                (*limit.highestLossless == highest ? ", the highest asked," : "") + " without a failure.";
     }
     if (limit.firstLosing) {
         if (limit.highestLossless)
-            return "No loss up to " + Rate(*limit.highestLossless) + "; first loss at " + Rate(*limit.firstLosing) +
-                   ".";
+            return "No loss up to " + RateText(*limit.highestLossless) + "; first loss at " +
+                   RateText(*limit.firstLosing) + ".";
         if (*limit.firstLosing == lowest)
-            return "First loss at the lowest rate, " + Rate(lowest) + ": no rate was lossless.";
-        return "No rate was lossless; first loss at " + Rate(*limit.firstLosing) + ".";
+            return "First loss at the lowest rate, " + RateText(lowest) + ": no rate was lossless.";
+        return "No rate was lossless; first loss at " + RateText(*limit.firstLosing) + ".";
     }
     if (!limit.highestLossless) return "No step lost a message, yet no rate was lossless.";
     if (*limit.highestLossless == highest)
-        return "No step lost a message: the pipeline kept up with " + Rate(highest) + ", the highest rate asked.";
-    return "No step lost a message; lossless up to " + Rate(*limit.highestLossless) + ".";
+        return "No step lost a message: the pipeline kept up with " + RateText(highest) + ", the highest rate asked.";
+    return "No step lost a message; lossless up to " + RateText(*limit.highestLossless) + ".";
 }
 
 // The lines of a ramp that has steps, but for its stop.
@@ -75,13 +73,15 @@ std::vector<std::string> Findings(const RampResult& result) {
         if (!step.arrival || step.arrival->late == 0) continue;
         std::snprintf(text, sizeof text,
                       "Step %u's messages at %s were still arriving after the %g s drain wait: %llu late.", step.step,
-                      Rate(step.offeredRate).c_str(), result.drainSeconds, static_cast<ull>(step.arrival->late));
+                      RateText(step.offeredRate).c_str(), result.drainSeconds, static_cast<ull>(step.arrival->late));
         lines.push_back(text);
     }
     return lines;
 }
 
 }  // namespace
+
+std::string RateText(std::uint64_t rate) { return std::to_string(rate) + "/s"; }
 
 std::vector<std::string> RampLimitLines(const RampResult& result) {
     std::vector<std::string> lines =

@@ -18,6 +18,9 @@ std::string RampTable(const RampResult& result);
 // messages were still arriving when the drain wait was over, and whether the ramp was stopped.
 std::vector<std::string> RampLimitLines(const RampResult& result);
 
+// "8000/s", as every output names a rate in its words.
+std::string RateText(std::uint64_t rate);
+
 // "step 3/12  5000/s  4.2/10 s  sent 21000  arrived 20990", redrawn on a terminal as a step
 // goes; without "arrived" for a ramp that only sends.
 std::string RampProgressText(std::uint32_t step, std::uint32_t steps, std::uint64_t rate, double stepElapsed,
