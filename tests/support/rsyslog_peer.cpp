@@ -61,7 +61,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes)
+RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes,
+                         std::uint16_t forwardTcpPort)
     : port_(port), folder_(NewFolder()) {
     std::ostringstream conf;
     conf << "global(workDirectory=\"" << folder_.string()
@@ -72,8 +73,12 @@ RsyslogPeer::RsyslogPeer(const std::string& program, std::uint16_t port, std::si
          << "template(name=\"fields\" type=\"string\" string=\"%syslogfacility%|%syslogseverity%|%hostname%|"
             "%timereported:::date-rfc3339%|%syslogtag%|%msg%\\n\")\n"
          << "ruleset(name=\"peer\") {\n"
-         << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n"
-         << "}\n"
+         << "  action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"fields\")\n";
+    if (forwardTcpPort > 0)
+        conf << "  action(type=\"omfwd\" target=\"127.0.0.1\" port=\"" << forwardTcpPort
+             << "\" protocol=\"tcp\" tcp_framing=\"octet-counted\" template=\"RSYSLOG_SyslogProtocol23Format\""
+             << " queue.type=\"LinkedList\" queue.size=\"1000000\" action.resumeRetryCount=\"-1\")\n";
+    conf << "}\n"
          << "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" << port << "\" ruleset=\"peer\"";
     if (receiveBufferBytes > 0) conf << " rcvbufSize=\"" << receiveBufferBytes << "\"";
     conf << ")\n";

@@ -52,7 +52,10 @@ struct StreamPeerInput {
 class RsyslogPeer {
 public:
     // receiveBufferBytes: the imudp socket's receive buffer; 0 keeps the system's default.
-    RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes = 0);
+    // forwardTcpPort: also forwards every message (omfwd) over TCP to this port of 127.0.0.1 as
+    // RFC 5424, octet-counted, queued and retried without end; 0 for none.
+    RsyslogPeer(const std::string& program, std::uint16_t port, std::size_t receiveBufferBytes = 0,
+                std::uint16_t forwardTcpPort = 0);
     RsyslogPeer(const std::string& program, std::uint16_t port, const StreamPeerInput& input);
     // A local socket input (imuxsock) at LocalSocket(), in place of the system's, which is left
     // alone; its lines are those of UDP, the tag parsed as syslog(3) writes it.
