@@ -358,7 +358,8 @@ std::string DescribeNumber(const std::optional<SequenceNumber>& read) {
     std::string out = std::to_string(read->number) + " " + kMarkNames[static_cast<int>(read->mark)];
     if (!read->stream.empty()) out += " " + std::string(read->stream);
     if (read->sentMicroseconds) out += " sent " + std::to_string(*read->sentMicroseconds);
-    if (read->offer) out += " offer " + std::to_string(read->offer->rate) + "/s of " + std::to_string(read->offer->count);
+    if (read->offer)
+        out += " offer " + std::to_string(read->offer->rate) + "/s of " + std::to_string(read->offer->count);
     return out;
 }
 
