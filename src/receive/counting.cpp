@@ -21,8 +21,8 @@ StreamCounts CountsOf(const std::string& key, const SequenceTracker& tracker) {
             tracker.TooLate()};
 }
 
+// Not received: the counter's own count, which has the unnumbered messages too.
 void AddCounts(StreamCounts& sum, const StreamCounts& part) {
-    sum.received += part.received;
     sum.unique += part.unique;
     sum.missing += part.missing;
     sum.duplicates += part.duplicates;
@@ -107,20 +107,27 @@ void MessageCounter::FindKey(const SyslogRecord& record, const SequenceNumber& n
     }
 }
 
-std::uint64_t MessageCounter::MissingSoFar() const {
-    std::uint64_t missing = 0;
-    for (const auto& [key, tracker] : streams_) missing += tracker.MissingSoFar();
-    return missing;
-}
-
 bool MessageCounter::Complete() const { return !streams_.empty() && completeStreams_ == streams_.size(); }
 
-ReceiveCounts MessageCounter::Counts() const {
+ReceiveCounts MessageCounter::CountsBesideStreams() const {
     ReceiveCounts counts;
+    counts.total.received = received_;
     counts.unparsed = unparsed_;
     counts.unnumbered = unnumbered_;
     counts.unchecked = unchecked_;
     counts.bytes = bytes_;
+    if (latency_.Count() > 0)
+        counts.latency = LatencyCounts{latency_.Count(),
+                                       latency_.Negative(),
+                                       Milliseconds(latency_.Percentile(50)),
+                                       Milliseconds(latency_.Percentile(90)),
+                                       Milliseconds(latency_.Percentile(99)),
+                                       Milliseconds(latency_.Max())};
+    return counts;
+}
+
+ReceiveCounts MessageCounter::Counts() const {
+    ReceiveCounts counts = CountsBesideStreams();
     for (const std::string* key : order_) {
         const SequenceTracker& tracker = streams_.at(*key);
         StreamCounts stream = CountsOf(*key, tracker);
@@ -130,19 +137,20 @@ ReceiveCounts MessageCounter::Counts() const {
                 counts.missingRanges.push_back({*key, range});
         counts.streams.push_back(std::move(stream));
     }
-    // Unnumbered messages count as received too.
-    counts.total.received = received_;
     if (streams_.empty() && expect_ && *expect_ > 0) {
         counts.total.missing = *expect_;
         counts.missingRanges.push_back({"", {1, *expect_}});
     }
-    if (latency_.Count() > 0)
-        counts.latency = LatencyCounts{latency_.Count(),
-                                       latency_.Negative(),
-                                       Milliseconds(latency_.Percentile(50)),
-                                       Milliseconds(latency_.Percentile(90)),
-                                       Milliseconds(latency_.Percentile(99)),
-                                       Milliseconds(latency_.Max())};
+    return counts;
+}
+
+ReceiveCounts MessageCounter::CountsSoFar() const {
+    ReceiveCounts counts = CountsBesideStreams();
+    for (const auto& [key, tracker] : streams_) {
+        StreamCounts stream = CountsOf(key, tracker);
+        stream.missing = tracker.MissingSoFar();
+        AddCounts(counts.total, stream);
+    }
     return counts;
 }
 

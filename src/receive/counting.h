@@ -84,13 +84,17 @@ public:
     std::uint64_t Received() const { return received_; }
     // From the first message's arrival to the last's; 0 for fewer than two.
     double Seconds() const { return std::chrono::duration<double>(lastArrival_ - firstArrival_).count(); }
-    // Below the highest number each stream has brought: the numbers above may yet come.
-    std::uint64_t MissingSoFar() const;
     // Every stream seen has brought 1..expected; false before the first.
     bool Complete() const;
     ReceiveCounts Counts() const;
+    // The counts while the run goes: missing only below the highest number each stream has
+    // brought, since the numbers above may yet come; neither the streams nor the missing ranges,
+    // which the summary tells once.
+    ReceiveCounts CountsSoFar() const;
 
 private:
+    // What Counts and CountsSoFar share: everything but the streams' own counts.
+    ReceiveCounts CountsBesideStreams() const;
     void FindKey(const SyslogRecord& record, const SequenceNumber& number, const Arrival& arrival);
 
     StreamKey by_;

@@ -29,9 +29,13 @@ struct LoopSettings {
     std::optional<Deadline> end;
     // The run ends when nothing arrived for this long.
     std::optional<std::chrono::duration<double>> idleTimeout;
-    // Called every tickInterval while the run goes (the status line), when set.
-    std::function<void()> tick;
-    std::chrono::milliseconds tickInterval{250};
+    // Each called every interval while the run goes (the status line, the statistics lines), on
+    // a schedule from the start of the run that late calls do not push back.
+    struct Tick {
+        std::chrono::duration<double> interval;
+        std::function<void()> call;
+    };
+    std::vector<Tick> ticks;
     // Called after each round of reads (the message lines leave), when set.
     std::function<void()> afterReads;
     // The TLS listeners' side of their sessions; it outlives the loop. Null without TLS listeners.

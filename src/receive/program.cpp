@@ -24,6 +24,7 @@ namespace {
 
 // What the process needs besides its connections: listeners, the epoll, standard streams, files.
 constexpr rlim_t kSpareDescriptors = 64;
+constexpr std::chrono::milliseconds kStatusInterval{250};
 
 // Thousands of connections need as many descriptors, which a shell's soft limit of 1024 does not
 // give; the hard limit is the process's own to take.
@@ -81,13 +82,13 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
     if (lines) settings.afterReads = [&lines] { lines->Flush(); };
     EventLoop* running = nullptr;
     StatusLine status(err);
-    if (errIsTerminal && !plan.quiet)
-        settings.tick = [&] {
-            const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
-            const std::uint64_t received = counter.Received();
-            status.Draw(StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
-                                   counter.MissingSoFar(), running->Counts().openConnections));
-        };
+    const auto drawStatus = [&] {
+        const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+        const std::uint64_t received = counter.Received();
+        status.Draw(StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
+                               counter.CountsSoFar().total.missing, running->Counts().openConnections));
+    };
+    if (errIsTerminal && !plan.quiet) settings.ticks.push_back({kStatusInterval, drawStatus});
     EventLoop loop(std::move(listeners), counter, std::move(settings), [&](const std::string& text) {
         status.Clear();
         std::fprintf(err, "pulsegram-receive: %s\n", OneLine(text).c_str());
