@@ -24,11 +24,10 @@ FarEnd::FarEnd(const ListenAddress& address, std::function<void(const std::strin
     settings.maxMessageBytes = kDefaultMaxMessageBytes;
     settings.maxConnections = kMostConnections;
     settings.stop = &stop_;
-    settings.tickInterval = kTick;
-    settings.tick = [this] {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        soFar_ = {counter_.Received(), loop_->Counts().kernelDrops, counter_.LastArrival()};
-    };
+    settings.ticks.push_back({kTick, [this] {
+                                  const std::lock_guard<std::mutex> lock(mutex_);
+                                  soFar_ = {counter_.Received(), loop_->Counts().kernelDrops, counter_.LastArrival()};
+                              }});
     loop_.emplace(std::move(listeners), counter_, std::move(settings), std::move(report));
     thread_ = std::thread([this] { Run(); });
 }

@@ -23,8 +23,8 @@ StreamCounts CountsOf(const std::string& key, const SequenceTracker& tracker) {
             tracker.TooLate()};
 }
 
+// Not received: the counter's own count, which has the unnumbered messages too.
 void AddCounts(StreamCounts& sum, const StreamCounts& part) {
-    sum.received += part.received;
     sum.unique += part.unique;
     sum.missing += part.missing;
     sum.duplicates += part.duplicates;
@@ -162,23 +162,24 @@ void MessageCounter::FindKey(const SyslogRecord& record, const SequenceNumber& n
     }
 }
 
-std::uint64_t MessageCounter::MissingSoFar() const {
-    std::uint64_t missing = 0;
-    for (const auto& [key, stream] : streams_) missing += stream.tracker.MissingSoFar();
-    return missing;
-}
-
 bool MessageCounter::Complete() const {
     const std::size_t checked = streams_.size() - steps_;
     return checked > 0 && completeStreams_ == checked;
 }
 
-ReceiveCounts MessageCounter::Counts() const {
+ReceiveCounts MessageCounter::CountsBesideStreams() const {
     ReceiveCounts counts;
+    counts.total.received = received_;
     counts.unparsed = unparsed_;
     counts.unnumbered = unnumbered_;
     counts.unchecked = unchecked_;
     counts.bytes = bytes_;
+    counts.latency = LatencyOf(latency_);
+    return counts;
+}
+
+ReceiveCounts MessageCounter::Counts() const {
+    ReceiveCounts counts = CountsBesideStreams();
     for (const std::string* key : order_) {
         const Stream& counted = streams_.at(*key);
         const SequenceTracker& tracker = counted.tracker;
@@ -190,13 +191,20 @@ ReceiveCounts MessageCounter::Counts() const {
                 counts.missingRanges.push_back({*key, range});
         counts.streams.push_back(std::move(stream));
     }
-    // Unnumbered messages count as received too.
-    counts.total.received = received_;
     if (streams_.empty() && expect_ && *expect_ > 0) {
         counts.total.missing = *expect_;
         counts.missingRanges.push_back({"", {1, *expect_}});
     }
-    counts.latency = LatencyOf(latency_);
+    return counts;
+}
+
+ReceiveCounts MessageCounter::CountsSoFar() const {
+    ReceiveCounts counts = CountsBesideStreams();
+    for (const auto& [key, counted] : streams_) {
+        StreamCounts stream = CountsOf(key, counted.tracker);
+        stream.missing = counted.tracker.MissingSoFar();
+        AddCounts(counts.total, stream);
+    }
     return counts;
 }
 

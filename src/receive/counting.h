@@ -109,12 +109,14 @@ public:
     std::chrono::steady_clock::time_point LastArrival() const { return lastArrival_; }
     // From the first message's arrival to the last's; 0 for fewer than two.
     double Seconds() const { return std::chrono::duration<double>(lastArrival_ - firstArrival_).count(); }
-    // Below the highest number each stream has brought: the numbers above may yet come.
-    std::uint64_t MissingSoFar() const;
     // Every stream seen has brought 1..expected; false before the first. The steps of a ramp do
     // not count: their receiver cannot know how many steps are still to come.
     bool Complete() const;
     ReceiveCounts Counts() const;
+    // The counts while the run goes: missing only below the highest number each stream has
+    // brought, since the numbers above may yet come; neither the streams nor the missing ranges,
+    // which the summary tells once.
+    ReceiveCounts CountsSoFar() const;
 
 private:
     struct StepTally {
@@ -136,6 +138,8 @@ private:
         std::unique_ptr<StepTally> tally;
     };
 
+    // What Counts and CountsSoFar share: everything but the streams' own counts.
+    ReceiveCounts CountsBesideStreams() const;
     void FindKey(const SyslogRecord& record, const SequenceNumber& number, const Arrival& arrival);
     // The step's tally of a new stream whose mark carries an offer, while there is room for one.
     std::unique_ptr<StepTally> NewStep(const SequenceNumber& number);

@@ -74,7 +74,8 @@ void EventLoop::Report(std::size_t listener, const std::string& peer, const std:
 void EventLoop::Run() {
     const Deadline started = SteadyClock::now();
     lastArrival_ = started;
-    Deadline nextTick = started + settings_.tickInterval;
+    std::vector<Deadline> ticksDue;
+    for (const LoopSettings::Tick& tick : settings_.ticks) ticksDue.push_back(DeadlineAfter(tick.interval, started));
     std::optional<Deadline> endingSince;
     while (!StopRequested()) {
         const Deadline now = SteadyClock::now();
@@ -96,13 +97,15 @@ void EventLoop::Run() {
         Deadline wake = now + kLongestWait;
         if (settings_.end) wake = std::min(wake, *settings_.end);
         if (idleEnd) wake = std::min(wake, *idleEnd);
-        if (settings_.tick) {
-            if (now >= nextTick) {
+        for (std::size_t i = 0; i < ticksDue.size(); ++i) {
+            if (now >= ticksDue[i]) {
                 CountUnseenDrops();
-                settings_.tick();
-                nextTick = now + settings_.tickInterval;
+                settings_.ticks[i].call();
+                // A loop held up past a whole interval goes on from now rather than calling in a burst.
+                ticksDue[i] = DeadlineAfter(settings_.ticks[i].interval, ticksDue[i]);
+                if (ticksDue[i] <= now) ticksDue[i] = DeadlineAfter(settings_.ticks[i].interval, now);
             }
-            wake = std::min(wake, nextTick);
+            wake = std::min(wake, ticksDue[i]);
         }
         if (!tlsDeadlines_.empty()) wake = std::min(wake, tlsDeadlines_.front().first);
         WaitAndServe(wake);

@@ -33,10 +33,14 @@ struct LoopSettings {
     // The run ends once this is set and what already waits in the sockets has been read: another
     // thread's end (pulsegram-ramp's), when given.
     const std::atomic<bool>* stop = nullptr;
-    // Called every tickInterval while the run goes (the status line), when set, with the kernel's
+    // Each called every interval while the run goes (the status line, the statistics lines), on
+    // a schedule from the start of the run that late calls do not push back, with the kernel's
     // drops of the UDP listeners brought up to date in Counts().
-    std::function<void()> tick;
-    std::chrono::milliseconds tickInterval{250};
+    struct Tick {
+        std::chrono::duration<double> interval;
+        std::function<void()> call;
+    };
+    std::vector<Tick> ticks;
     // Called after each round of reads (the message lines leave), when set.
     std::function<void()> afterReads;
     // The TLS listeners' side of their sessions; it outlives the loop. Null without TLS listeners.

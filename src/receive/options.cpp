@@ -94,6 +94,14 @@ std::unique_ptr<CLI::App> MakeCommandLine(ReceiveOptions& options) {
     app->add_option("--duration", options.duration, "Ends the run after this many seconds.")
         ->type_name("SECONDS")
         ->check(RealNumber(0, false));
+    app->add_option(
+           "--stats-interval", options.statsInterval,
+           "Every SECONDS, print the counts so far on standard error, even when it is not a terminal: "
+           "the time since listening began, the rate of the interval, missing so far (below the highest "
+           "number each stream has brought), duplicates, faults and latency (with --json, one JSON object a line "
+           "on standard output instead, \"interval\":true, before the summary's).")
+        ->type_name("SECONDS")
+        ->check(RealNumber(0, false));
     app->add_option("--max-connections", options.maxConnections,
                     "Connections open at once; one more is closed as it comes, and the summary counts it. 10000 by "
                     "default, or what the system's limit of open files allows.")
@@ -163,6 +171,7 @@ ReceivePlan MakePlan(const ReceiveOptions& options) {
     plan.firstWord = options.firstWord;
     plan.idleTimeoutSeconds = options.idleTimeout;
     plan.durationSeconds = options.duration;
+    plan.statsIntervalSeconds = options.statsInterval;
     plan.maxConnections = options.maxConnections > 0 ? options.maxConnections : kDefaultMaxConnections;
     return plan;
 }

@@ -34,6 +34,7 @@ struct ReceiveOptions {
     bool firstWord = false;
     std::optional<double> idleTimeout;
     std::optional<double> duration;
+    std::optional<double> statsInterval;
     std::size_t maxConnections = 0;
     // caFile: the CA whose client certificates are required.
     TlsSettings tls;
@@ -55,6 +56,7 @@ struct ReceivePlan {
     bool firstWord = false;
     std::optional<double> idleTimeoutSeconds;
     std::optional<double> durationSeconds;
+    std::optional<double> statsIntervalSeconds;
     std::size_t maxConnections = 0;
     // For the TLS listeners; none without them.
     std::optional<TlsSettings> tls;

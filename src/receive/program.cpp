@@ -24,6 +24,7 @@ namespace {
 
 // What the process needs besides its connections: listeners, the epoll, standard streams, files.
 constexpr rlim_t kSpareDescriptors = 64;
+constexpr std::chrono::milliseconds kStatusInterval{250};
 
 // Thousands of connections need as many descriptors, which a shell's soft limit of 1024 does not
 // give; the hard limit is the process's own to take.
@@ -81,13 +82,39 @@ int Receive(const ReceivePlan& plan, std::FILE* out, std::FILE* err, bool errIsT
     if (lines) settings.afterReads = [&lines] { lines->Flush(); };
     EventLoop* running = nullptr;
     StatusLine status(err);
-    if (errIsTerminal && !plan.quiet)
-        settings.tick = [&] {
-            const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
-            const std::uint64_t received = counter.Received();
-            status.Draw(StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
-                                   counter.MissingSoFar(), running->Counts().openConnections));
-        };
+    const bool statusShown = errIsTerminal && !plan.quiet;
+    const auto drawStatus = [&] {
+        const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+        const std::uint64_t received = counter.Received();
+        status.Draw(StatusText(received, seconds > 0 ? static_cast<double>(received) / seconds : 0,
+                               counter.CountsSoFar().total.missing, running->Counts().openConnections));
+    };
+    if (statusShown) settings.ticks.push_back({kStatusInterval, drawStatus});
+    // Each line's rate is its interval's own, so that a log shows when the flow fell rather than
+    // a mean since the start that hides it.
+    Deadline lastTold = started;
+    std::uint64_t receivedTold = 0;
+    const auto tellInterval = [&] {
+        const Deadline now = SteadyClock::now();
+        const std::uint64_t received = counter.Received();
+        const ReceiveInterval interval{counter.CountsSoFar(), running->Counts(),
+                                       std::chrono::duration<double>(now - started).count(),
+                                       std::chrono::duration<double>(now - lastTold).count(), received - receivedTold};
+        lastTold = now;
+        receivedTold = received;
+        // Standard output may be the same terminal.
+        status.Clear();
+        if (plan.json) {
+            std::fprintf(out, "%s\n", JsonInterval(interval).c_str());
+            std::fflush(out);
+        } else {
+            std::fprintf(err, "pulsegram-receive: %s\n", IntervalText(interval).c_str());
+            std::fflush(err);
+        }
+        if (statusShown) drawStatus();
+    };
+    if (plan.statsIntervalSeconds)
+        settings.ticks.push_back({std::chrono::duration<double>(*plan.statsIntervalSeconds), tellInterval});
     EventLoop loop(std::move(listeners), counter, std::move(settings), [&](const std::string& text) {
         status.Clear();
         std::fprintf(err, "pulsegram-receive: %s\n", OneLine(text).c_str());

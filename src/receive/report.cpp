@@ -1,6 +1,7 @@
 #include "receive/report.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "receive/json.h"
 
@@ -51,6 +52,66 @@ void CloseObject(std::string& out) {
     out += '}';
 }
 
+bool AnyNumbered(const ReceiveCounts& counts) { return counts.total.received > counts.unnumbered; }
+
+// "  unique 1000  missing 0  duplicates 0  out of order 0", or "  no numbered messages".
+void AppendNumberedText(std::string& out, const ReceiveCounts& counts) {
+    const StreamCounts& total = counts.total;
+    if (AnyNumbered(counts)) {
+        char text[200];
+        std::snprintf(text, sizeof text, "  unique %llu  missing %llu  duplicates %llu  out of order %llu",
+                      static_cast<ull>(total.unique), static_cast<ull>(total.missing),
+                      static_cast<ull>(total.duplicates), static_cast<ull>(total.outOfOrder));
+        out += text;
+    } else {
+        // Zeros would read as a clean run; nothing was counted at all.
+        out += "  no numbered messages";
+        AppendIfAny(out, "missing", total.missing);
+    }
+}
+
+// Whatever went wrong ("kernel drops 12", ...), then the latencies or "no latency measured".
+void AppendFaultsAndLatencyText(std::string& out, const ReceiveCounts& counts, const LoopCounts& loop) {
+    // Some messages carried marks and others did not: those were not counted for loss.
+    if (AnyNumbered(counts)) AppendIfAny(out, "unnumbered", counts.unnumbered);
+    AppendIfAny(out, "out of range", counts.total.outOfRange);
+    AppendIfAny(out, "too late", counts.total.tooLate);
+    AppendIfAny(out, "unchecked", counts.unchecked);
+    AppendIfAny(out, "kernel drops", loop.kernelDrops);
+    AppendIfAny(out, "oversize datagrams", loop.oversizeDatagrams);
+    AppendIfAny(out, "broken connections", loop.brokenStreams);
+    AppendIfAny(out, "cut off at the end", loop.cutOffAtEnd);
+    AppendIfAny(out, "refused connections", loop.refusedConnections);
+    AppendIfAny(out, "TLS failures", loop.failedHandshakes);
+    if (const auto& latency = counts.latency) {
+        char text[160];
+        std::snprintf(text, sizeof text, "  latency ms p50 %.3f p99 %.3f max %.3f", latency->p50, latency->p99,
+                      latency->max);
+        out += text;
+    } else {
+        out += "  no latency measured";
+    }
+}
+
+// The messages' counts of the JSON objects, from "received" to "bytes".
+void AppendMessageCounts(std::string& out, const ReceiveCounts& counts) {
+    AppendStreamCounts(out, counts.total);
+    AppendNumber(out, "unparsed", counts.unparsed);
+    AppendNumber(out, "unnumbered", counts.unnumbered);
+    AppendNumber(out, "unchecked", counts.unchecked);
+    AppendNumber(out, "bytes", counts.bytes);
+}
+
+// What the loop has counted that it knows while the run goes; cut_off_at_end only the end tells.
+void AppendLoopCounts(std::string& out, const LoopCounts& loop) {
+    AppendNumber(out, "kernel_drops", loop.kernelDrops);
+    AppendNumber(out, "oversize_datagrams", loop.oversizeDatagrams);
+    AppendNumber(out, "connections", loop.connections);
+    AppendNumber(out, "broken_connections", loop.brokenStreams);
+    AppendNumber(out, "refused_connections", loop.refusedConnections);
+    AppendNumber(out, "tls_failures", loop.failedHandshakes);
+}
+
 // "latency_ms" and its percentiles, null when nothing told when it was sent, and the comma after.
 void AppendLatency(std::string& out, const std::optional<LatencyCounts>& latency) {
     if (!latency) {
@@ -79,61 +140,37 @@ bool Faulty(const ReceiveSummary& summary) {
 }
 
 std::string SummaryText(const ReceiveSummary& summary) {
-    const StreamCounts& total = summary.counts.total;
-    const bool numbered = total.received > summary.counts.unnumbered;
-    char text[400];
-    std::string out = "received " + std::to_string(total.received);
-    if (numbered) {
-        std::snprintf(text, sizeof text, "  unique %llu  missing %llu  duplicates %llu  out of order %llu",
-                      static_cast<ull>(total.unique), static_cast<ull>(total.missing),
-                      static_cast<ull>(total.duplicates), static_cast<ull>(total.outOfOrder));
-        out += text;
-    } else {
-        // Zeros would read as a clean run; nothing was counted at all.
-        out += "  no numbered messages";
-        AppendIfAny(out, "missing", total.missing);
-    }
+    std::string out = "received " + std::to_string(summary.counts.total.received);
+    AppendNumberedText(out, summary.counts);
+    char text[160];
     std::snprintf(text, sizeof text, "  unparsed %llu  %.2f s  %.0f/s", static_cast<ull>(summary.counts.unparsed),
-                  summary.seconds, PerSecond(total.received, summary.seconds));
+                  summary.seconds, PerSecond(summary.counts.total.received, summary.seconds));
     out += text;
-    // Some messages carried marks and others did not: those were not counted for loss.
-    if (numbered) AppendIfAny(out, "unnumbered", summary.counts.unnumbered);
-    AppendIfAny(out, "out of range", total.outOfRange);
-    AppendIfAny(out, "too late", total.tooLate);
-    AppendIfAny(out, "unchecked", summary.counts.unchecked);
-    AppendIfAny(out, "kernel drops", summary.loop.kernelDrops);
-    AppendIfAny(out, "oversize datagrams", summary.loop.oversizeDatagrams);
-    AppendIfAny(out, "broken connections", summary.loop.brokenStreams);
-    AppendIfAny(out, "cut off at the end", summary.loop.cutOffAtEnd);
-    AppendIfAny(out, "refused connections", summary.loop.refusedConnections);
-    AppendIfAny(out, "TLS failures", summary.loop.failedHandshakes);
-    if (const auto& latency = summary.counts.latency) {
-        std::snprintf(text, sizeof text, "  latency ms p50 %.3f p99 %.3f max %.3f", latency->p50, latency->p99,
-                      latency->max);
-        out += text;
-    } else {
-        out += "  no latency measured";
-    }
+    AppendFaultsAndLatencyText(out, summary.counts, summary.loop);
+    return out;
+}
+
+std::string IntervalText(const ReceiveInterval& interval) {
+    const ReceiveCounts& counts = interval.counts;
+    char text[160];
+    std::snprintf(text, sizeof text, "%.2f s  received %llu  %.0f/s", interval.elapsedSeconds,
+                  static_cast<ull>(counts.total.received), PerSecond(interval.received, interval.seconds));
+    std::string out = text;
+    AppendNumberedText(out, counts);
+    std::snprintf(text, sizeof text, "  unparsed %llu", static_cast<ull>(counts.unparsed));
+    out += text;
+    AppendFaultsAndLatencyText(out, counts, interval.loop);
     return out;
 }
 
 std::string JsonSummary(const ReceiveSummary& summary) {
     const ReceiveCounts& counts = summary.counts;
     std::string out = "{";
-    AppendStreamCounts(out, counts.total);
-    AppendNumber(out, "unparsed", counts.unparsed);
-    AppendNumber(out, "unnumbered", counts.unnumbered);
-    AppendNumber(out, "unchecked", counts.unchecked);
-    AppendNumber(out, "bytes", counts.bytes);
+    AppendMessageCounts(out, counts);
     AppendReal(out, "seconds", summary.seconds, "%.6f");
     AppendReal(out, "messages_per_second", PerSecond(counts.total.received, summary.seconds), "%.1f");
-    AppendNumber(out, "kernel_drops", summary.loop.kernelDrops);
-    AppendNumber(out, "oversize_datagrams", summary.loop.oversizeDatagrams);
-    AppendNumber(out, "connections", summary.loop.connections);
-    AppendNumber(out, "broken_connections", summary.loop.brokenStreams);
+    AppendLoopCounts(out, summary.loop);
     AppendNumber(out, "cut_off_at_end", summary.loop.cutOffAtEnd);
-    AppendNumber(out, "refused_connections", summary.loop.refusedConnections);
-    AppendNumber(out, "tls_failures", summary.loop.failedHandshakes);
     out += "\"missing_ranges\":[";
     for (std::size_t i = 0; i < counts.missingRanges.size(); ++i) {
         const StreamRange& missing = counts.missingRanges[i];
@@ -173,6 +210,20 @@ std::string JsonSummary(const ReceiveSummary& summary) {
     }
     out += "],";
     AppendLatency(out, counts.latency);
+    CloseObject(out);
+    return out;
+}
+
+std::string JsonInterval(const ReceiveInterval& interval) {
+    std::string out = "{\"interval\":true,";
+    AppendReal(out, "elapsed_seconds", interval.elapsedSeconds, "%.6f");
+    AppendReal(out, "interval_seconds", interval.seconds, "%.6f");
+    AppendNumber(out, "interval_received", interval.received);
+    AppendReal(out, "interval_messages_per_second", PerSecond(interval.received, interval.seconds), "%.1f");
+    AppendMessageCounts(out, interval.counts);
+    AppendLoopCounts(out, interval.loop);
+    AppendNumber(out, "open_connections", interval.loop.openConnections);
+    AppendLatency(out, interval.counts.latency);
     CloseObject(out);
     return out;
 }

@@ -39,6 +39,28 @@ std::string JsonSummary(const ReceiveSummary& summary);
 // lost too, as far as a receiver can tell.
 std::string StepText(const StepCounts& step);
 
+// The counts so far at one of --stats-interval's moments.
+struct ReceiveInterval {
+    // MessageCounter::CountsSoFar.
+    ReceiveCounts counts;
+    LoopCounts loop;
+    // Since listening began.
+    double elapsedSeconds = 0;
+    // Since the line before, or since listening began for the first, and what arrived in it.
+    double seconds = 0;
+    std::uint64_t received = 0;
+};
+
+// "2.00 s  received 400  200/s  unique 400  missing 0  duplicates 0  out of order 0  unparsed 0",
+// the rate the interval's own, and then what SummaryText says after its rate: the faults so far
+// and the latencies, or "no latency measured".
+std::string IntervalText(const ReceiveInterval& interval);
+
+// One JSON object whose first keys are "interval":true, "elapsed_seconds", "interval_seconds",
+// "interval_received" and "interval_messages_per_second", followed by JsonSummary's counts that
+// the run can tell while it goes, missing so far among them, "open_connections" and "latency_ms".
+std::string JsonInterval(const ReceiveInterval& interval);
+
 // "received 120000  98765/s  missing 3  connections 12", redrawn on a terminal.
 std::string StatusText(std::uint64_t received, double perSecond, std::uint64_t missing, std::size_t connections);
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1264,6 +1265,163 @@ TEST(ReceiveTls, HostileConnectionsAreReportedAndTheNextGoodOneIsCountedExactly)
     EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: not done within 2 s (--handshake-timeout)"), 2u)
         << result.err;
     EXPECT_EQ(FaultsTold(result.err, "TLS handshake failed: wrong version number"), 2u) << result.err;
+}
+
+// Reads --json's lines on standard input, each as JSON, and prints of each what the tests check:
+// "interval ELAPSED SECONDS RECEIVED RATE" and the counts so far, or "summary" and its counts.
+constexpr const char* kReadStatistics = R"(
+import json, sys
+for line in sys.stdin:
+    o = json.loads(line)
+    assert isinstance(o, dict), line
+    if "interval" in o:
+        assert o["interval"] is True and "streams" not in o, line
+        print("interval", o["elapsed_seconds"], o["interval_seconds"], o["interval_received"],
+              o["interval_messages_per_second"], o["received"], o["unique"], o["missing"], o["duplicates"])
+    else:
+        print("summary", o["received"], o["unique"], o["missing"], o["duplicates"], len(o["streams"]))
+)";
+
+struct IntervalLine {
+    double elapsed = 0, seconds = 0, rate = 0;
+    std::uint64_t inInterval = 0, received = 0, unique = 0, missing = 0, duplicates = 0;
+};
+
+// Every --stats-interval line comes while the run goes, the first before any message, with
+// its rate the interval's own; a number left out shows as missing in the lines after one above it
+// came, while the numbers above the highest may yet come; the summary is the last line.
+TEST(ReceiveStatistics, JsonLinesTellTheCountsSoFarAndTheSummaryComesLast) {
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--stats-interval", "0.2", "--json", "--expect",
+                             "10", "--idle-timeout", "300"});
+    ASSERT_TRUE(receiver.WaitUntilListening());
+    WaitForText(receiver.Path("out"), "\"interval\":true", 10s);
+    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+    ASSERT_GE(socket, 0);
+    for (const int number : {1, 2, 3, 4, 5}) WriteAll(socket, Numbered(number) + "\n");
+    WaitForText(receiver.Path("out"), "\"received\":5,\"unique\":5,\"missing\":0,", 10s);
+    // 6 is left out.
+    for (const int number : {7, 8}) WriteAll(socket, Numbered(number) + "\n");
+    const std::string whileRunning =
+        WaitForText(receiver.Path("out"), "\"received\":7,\"unique\":7,\"missing\":1,\"duplicates\":0,", 10s);
+    receiver.Signal(SIGINT);
+    const ReceiveResult result = receiver.Wait(30s);
+    close(socket);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err.find("s  received"), std::string::npos) << result.err;
+    EXPECT_NE(whileRunning.find("\"missing\":1,"), std::string::npos) << whileRunning;
+    // Each line leaves whole as it is written, not when a buffer is full.
+    EXPECT_EQ(whileRunning.back(), '\n') << whileRunning;
+    EXPECT_EQ(whileRunning.find("\"streams\""), std::string::npos) << whileRunning;
+    ASSERT_EQ(result.out.back(), '\n');
+    const ReceiveResult read = RunClient({"python3", "-c", kReadStatistics}, result.out);
+    ASSERT_EQ(read.status, 0) << read.out << result.out;
+    std::istringstream lines(read.out);
+    std::vector<IntervalLine> intervals;
+    std::string kind, summary;
+    while (lines >> kind && kind == "interval") {
+        IntervalLine line;
+        lines >> line.elapsed >> line.seconds >> line.inInterval >> line.rate >> line.received >> line.unique >>
+            line.missing >> line.duplicates;
+        intervals.push_back(line);
+    }
+    std::getline(lines, summary);
+    // 6, 9 and 10.
+    EXPECT_EQ(kind + summary, "summary 7 7 3 0 1") << read.out;
+    EXPECT_TRUE(lines.peek() == EOF) << read.out;
+
+    ASSERT_FALSE(intervals.empty()) << read.out;
+    EXPECT_EQ(intervals.front().received, 0u) << read.out;
+    EXPECT_GE(intervals.front().elapsed, 0.2) << read.out;
+    EXPECT_EQ(intervals.back().received, 7u) << read.out;
+    bool missedBefore = false, missedAfter = false;
+    IntervalLine before;
+    for (const IntervalLine& line : intervals) {
+        EXPECT_GT(line.elapsed, before.elapsed) << read.out;
+        EXPECT_NEAR(line.seconds, line.elapsed - before.elapsed, 1e-5) << read.out;
+        EXPECT_EQ(line.inInterval, line.received - before.received) << read.out;
+        EXPECT_NEAR(line.rate, static_cast<double>(line.inInterval) / line.seconds, 0.051) << read.out;
+        EXPECT_GE(line.unique, before.unique) << read.out;
+        EXPECT_GE(line.missing, before.missing) << read.out;
+        EXPECT_EQ(line.duplicates, 0u) << read.out;
+        if (line.received == 5 && line.missing == 0) missedBefore = true;
+        if (missedBefore && line.missing == 1) missedAfter = true;
+        before = line;
+    }
+    EXPECT_TRUE(missedBefore && missedAfter) << read.out;
+}
+
+// As text, on a standard error that is no terminal and even with -q: what the summary says so
+// far, the rate the interval's own, and what the receiver has not seen yet in words.
+TEST(ReceiveStatistics, TextLinesSayWhatTheReceiverCouldNotSeeYet) {
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver(
+        {"-t", "tcp", "-p", std::to_string(port), "--stats-interval", "0.2", "-q", "--idle-timeout", "300"});
+    ASSERT_TRUE(WaitForTcpListener(port));
+    WaitForText(receiver.Path("err"), "no latency measured", 10s);
+    const int socket = Open("127.0.0.1", port, SOCK_STREAM);
+    ASSERT_GE(socket, 0);
+    WriteAll(socket, Numbered(1) + "\n" + Numbered(2) + "\n" + Numbered(4) + "\n");
+    WaitForText(receiver.Path("err"), "received 3  ", 10s);
+    receiver.Signal(SIGINT);
+    const ReceiveResult result = receiver.Wait(30s);
+    close(socket);
+
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(std::regex_search(result.err, std::regex("^pulsegram-receive: [0-9]+\\.[0-9]{2} s  received 0  0/s  "
+                                                         "no numbered messages  unparsed 0  no latency measured\n")))
+        << result.err;
+    EXPECT_TRUE(std::regex_search(
+        result.err, std::regex("\npulsegram-receive: [0-9]+\\.[0-9]{2} s  received 3  [0-9]+/s  unique 3  "
+                               "missing 1  duplicates 0  out of order 0  unparsed 0  latency ms p50 "
+                               "[0-9.]+ p99 [0-9.]+ max [0-9.]+\n")))
+        << result.err;
+    EXPECT_TRUE(
+        std::regex_search(result.err, std::regex("\npulsegram-receive: received 3  unique 3  missing 1  [^\n]*\n$")))
+        << result.err;
+}
+
+// On a terminal the status line is cleared before each statistics line, as before every other.
+TEST(ReceiveStatistics, TheStatusLineIsClearedBeforeEachTextLine) {
+    PseudoTerminal terminal(200);
+    ASSERT_TRUE(terminal.Opened());
+    const std::uint16_t port = FreeTcpPort();
+    ReceiveProcess receiver({"-t", "tcp", "-p", std::to_string(port), "--stats-interval", "0.6", "-o", "/dev/null"},
+                            terminal.Side());
+    terminal.CloseSide();
+    ASSERT_TRUE(WaitForTcpListener(port));
+    SendMessages(Way::TcpLf, "127.0.0.1", port, {Numbered(1), Numbered(2), Numbered(3)});
+    // The status line is drawn every quarter of a second, the statistics line after two of them.
+    std::this_thread::sleep_for(1500ms);
+    receiver.Signal(SIGINT);
+    const std::string shown = terminal.ReadUntilQuiet(5s);
+    EXPECT_EQ(receiver.Wait(30s).status, 0);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("connections [0-9]+\033\\[K\r\033\\[Kpulsegram-receive: [0-9.]+ s  "
+                                                    "received 3  [0-9]+/s  unique 3  missing 0")))
+        << shown;
+}
+
+// The same checks as pulsegram-send's --stats-interval, with the same words.
+TEST(ReceiveStatistics, AnIntervalMustBeAPositiveNumberOfSeconds) {
+    const struct {
+        const char* value;
+        const char* told;
+    } cases[] = {
+        {"0", "must be more than 0"},
+        {"-1", "\"-1\" is not a decimal number"},
+        {"0.0", "must be more than 0"},
+        {"abc", "\"abc\" is not a decimal number"},
+        {"2s", "\"2s\" is not a decimal number"},
+    };
+    for (const auto& c : cases) {
+        ReceiveProcess receiver({"--stats-interval", c.value});
+        const ReceiveResult result = receiver.Wait(30s);
+        EXPECT_EQ(result.status, 2) << c.value;
+        EXPECT_EQ(result.err,
+                  std::string("pulsegram-receive: --stats-interval: ") + c.told + " (see pulsegram-receive --help)\n");
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 }  // namespace
