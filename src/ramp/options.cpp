@@ -138,6 +138,13 @@ std::unique_ptr<CLI::App> MakeCommandLine(RampOptions& options) {
     app->description(kDescription);
     app->footer(kFooter);
     for (const char* name : kSendOptionsNotForARamp) app->remove_option(app->get_option(name));
+    // What pulsegram-send says of these is of its own run.
+    app->get_option("MESSAGE")->description(
+        "The text of every step's messages; several words are joined with single spaces (default: "
+        "pulsegram-ramp test message, unless --template, --template-file or --preset makes them).");
+    app->get_option("--quiet")->description("No progress line; the table and the faults are still told.");
+    app->get_option("--server-name")
+        ->description("tls: the name the receiver's certificate must carry, when it differs from --to's host.");
     auto* to = app->add_option("--to", options.to,
                                "The pipeline's input, where the messages go: udp://HOST:PORT, tcp://HOST:PORT or "
                                "tls://HOST:PORT (IPv6 in brackets).")

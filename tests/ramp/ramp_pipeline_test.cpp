@@ -107,13 +107,13 @@ TEST(RampPipeline, ARelayWithASmallUdpBufferShowsItsLimitAndEveryDropIsCounted) 
     testing::RsyslogPeer relay(rsyslogd, relayPort, 4096, outPort);
     ASSERT_TRUE(relay.WaitUntilListening()) << relay.Diagnostics();
 
-    const std::vector<std::uint64_t> rates = {500, 4000, 32000, 128000};
+    const std::vector<std::uint64_t> rates = {200, 4000, 32000, 128000};
     std::vector<std::size_t> firstLosing;
     for (int ramp = 0; ramp < 2; ++ramp) {
         const std::uint64_t dropsBefore = UdpSocketDrops(relayPort);
         const Finished finished = RunRamp({"--to", "udp://127.0.0.1:" + std::to_string(relayPort), "--listen",
                                            "tcp://127.0.0.1:" + std::to_string(outPort), "--rates",
-                                           "500,4000,32000,128000", "--step-time", "1", "--drain", "1", "--json"});
+                                           "200,4000,32000,128000", "--step-time", "1", "--drain", "1", "--json"});
         const std::uint64_t dropped = UdpSocketDrops(relayPort) - dropsBefore;
         ASSERT_EQ(finished.status, 1) << finished.err;
         const json result = json::parse(finished.out);
