@@ -71,24 +71,6 @@ TEST(RampHtmlReport, SaysWhenAPlotHasNothingToDraw) {
     EXPECT_NE(page.find(R"(<p id="latency-plot" class="empty">No message told when it was sent)"), std::string::npos);
 }
 
-// Chromium's run, ended after a minute; as root it runs only without its sandbox.
-int RunChromium(const Folder& folder, const std::vector<std::string>& what, const std::string& out) {
-    std::vector<std::string> command = {PULSEGRAM_CHROMIUM,
-                                        "--headless",
-                                        "--disable-gpu",
-                                        "--hide-scrollbars",
-                                        "--user-data-dir=" + folder.Path("profile"),
-                                        "--window-size=1200,2000"};
-    if (geteuid() == 0) command.push_back("--no-sandbox");
-    command.insert(command.end(), what.begin(), what.end());
-    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int errors = open(folder.Path("chromium.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    ChildProcess chromium(command, {}, StandardStreams{-1, output, errors});
-    close(output);
-    close(errors);
-    return chromium.Finish(std::chrono::seconds(60));
-}
-
 // The page as a browser draws it: both plots with a point a step where the DOM says, the
 // table's numbers those of the JSON, and the screenshot showing each plot's colour across its
 // plot.
@@ -96,15 +78,8 @@ TEST(RampHtmlReport, ChromiumDrawsThePlotsAndTheJsonsNumbers) {
     if (!std::filesystem::exists(PULSEGRAM_CHROMIUM)) GTEST_SKIP() << PULSEGRAM_CHROMIUM << " is not installed";
     const RampResult ramp = ThreeRatesTwice();
     const Folder folder;
-    const std::string report = folder.Write("report.html", RampHtmlReport(ramp));
-    ASSERT_EQ(RunChromium(folder, {"--screenshot=" + folder.Path("report.png"), "file://" + report},
-                          folder.Path("screenshot.out")),
-              0)
-        << folder.Read("chromium.log");
-    ASSERT_EQ(RunChromium(folder, {"--dump-dom", "file://" + report}, folder.Path("dom.html")), 0)
-        << folder.Read("chromium.log");
-    const Finished checked = Checked(
-        {"report", folder.Path("dom.html"), folder.Path("report.png"), folder.Write("ramp.json", RampJson(ramp))});
+    const Finished checked = CheckedInChromium(folder, folder.Write("report.html", RampHtmlReport(ramp)),
+                                               folder.Write("ramp.json", RampJson(ramp)));
     EXPECT_EQ(checked.status, 0) << checked.out;
 }
 

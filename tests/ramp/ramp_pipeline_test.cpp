@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ramp/ramp_check.h"
 #include "support/child_process.h"
 #include "support/rsyslog_peer.h"
 #include "support/stream_receiver.h"
@@ -24,45 +26,15 @@ namespace {
 
 using nlohmann::json;
 using testing::ChildProcess;
+using testing::Finished;
+using testing::Folder;
+using testing::RunToEnd;
 using testing::StandardStreams;
 
-struct Finished {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A built program run to its end, within limit, its output and error kept.
-Finished RunToEnd(const char* binary, const std::vector<std::string>& arguments, std::chrono::seconds limit) {
-    char folder[] = "/tmp/pulsegram-ramp-test-XXXXXX";
-    if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
-    const std::string out = std::string(folder) + "/out", err = std::string(folder) + "/err";
-    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::vector<std::string> command = {binary};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    Finished finished;
-    {
-        ChildProcess process(command, {}, StandardStreams{-1, outFile, errFile});
-        close(outFile);
-        close(errFile);
-        finished.status = process.Finish(limit);
-    }
-    finished.out = FileText(out);
-    finished.err = FileText(err);
-    std::filesystem::remove_all(folder);
-    return finished;
-}
-
 Finished RunRamp(const std::vector<std::string>& arguments, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    return RunToEnd(PULSEGRAM_RAMP_BINARY, arguments, limit);
+    std::vector<std::string> command = {PULSEGRAM_RAMP_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunToEnd(command, limit, true);
 }
 
 // The drops column of /proc/net/udp for the socket bound to 127.0.0.1:port.
@@ -109,14 +81,17 @@ TEST(RampPipeline, ARelayWithASmallUdpBufferShowsItsLimitAndEveryDropIsCounted) 
 
     const std::vector<std::uint64_t> rates = {200, 4000, 32000, 128000};
     std::vector<std::size_t> firstLosing;
+    const Folder folder;
     for (int ramp = 0; ramp < 2; ++ramp) {
         const std::uint64_t dropsBefore = UdpSocketDrops(relayPort);
-        const Finished finished = RunRamp({"--to", "udp://127.0.0.1:" + std::to_string(relayPort), "--listen",
-                                           "tcp://127.0.0.1:" + std::to_string(outPort), "--rates",
-                                           "200,4000,32000,128000", "--step-time", "1", "--drain", "1", "--json"});
+        const Finished finished =
+            RunRamp({"--to", "udp://127.0.0.1:" + std::to_string(relayPort), "--listen",
+                     "tcp://127.0.0.1:" + std::to_string(outPort), "--rates", "200,4000,32000,128000", "--step-time",
+                     "1", "--drain", "1", "--json", "--report", folder.Path("report.html")});
         const std::uint64_t dropped = UdpSocketDrops(relayPort) - dropsBefore;
         ASSERT_EQ(finished.status, 1) << finished.err;
         const json result = json::parse(finished.out);
+        folder.Write("ramp.json", finished.out);
         const json& steps = result.at("steps");
         ASSERT_EQ(steps.size(), rates.size()) << finished.out;
         EXPECT_EQ(SumOf(steps, "failed"), 0u) << finished.err;
@@ -131,6 +106,12 @@ TEST(RampPipeline, ARelayWithASmallUdpBufferShowsItsLimitAndEveryDropIsCounted) 
         EXPECT_NE(finished.err.find("first loss at"), std::string::npos) << finished.err;
     }
     EXPECT_LE(std::max(firstLosing[0], firstLosing[1]) - std::min(firstLosing[0], firstLosing[1]), 1u);
+    // The report of a real ramp, as a browser draws it, tells the numbers its JSON does.
+    if (std::filesystem::exists(PULSEGRAM_CHROMIUM)) {
+        const Finished checked =
+            testing::CheckedInChromium(folder, folder.Path("report.html"), folder.Path("ramp.json"));
+        EXPECT_EQ(checked.status, 0) << checked.out;
+    }
 }
 
 // A hop that passes on a fixed number of bytes a second, as a receiver that cannot keep up does:
@@ -223,11 +204,10 @@ TEST(RampPipeline, OverTcpASlowReceiverLosesNothingButSlowsTheSenderBelowItsRate
 // from their marks alone, and the join of the two tells the same as a ramp that listened.
 TEST(RampPipeline, AReceiverElsewhereCountsTheStepsAloneAndTheJoinTellsTheRamp) {
     const std::uint16_t port = testing::FreeUdpPort();
-    char folder[] = "/tmp/pulsegram-ramp-join-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string receiveJson = std::string(folder) + "/receive.json";
+    const Folder folder;
+    const std::string receiveJson = folder.Path("receive.json");
     const int receiveOut = open(receiveJson.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const std::string receiveErr = std::string(folder) + "/receive.err";
+    const std::string receiveErr = folder.Path("receive.err");
     const int receiveErrFile = open(receiveErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ChildProcess receiver({PULSEGRAM_RECEIVE_BINARY, "-p", std::to_string(port), "--idle-timeout", "2", "--json", "-q"},
                           {}, StandardStreams{-1, receiveOut, receiveErrFile});
@@ -239,15 +219,14 @@ TEST(RampPipeline, AReceiverElsewhereCountsTheStepsAloneAndTheJoinTellsTheRamp) 
     ASSERT_EQ(sent.status, 0) << sent.err;
     const json offered = json::parse(sent.out);
     EXPECT_TRUE(offered.at("steps")[0].at("arrived").is_null());
-    ASSERT_EQ(receiver.Finish(std::chrono::seconds(20)), 0) << FileText(receiveErr);
-    const std::string receiverErr = FileText(receiveErr);
+    ASSERT_EQ(receiver.Finish(std::chrono::seconds(20)), 0) << folder.Read("receive.err");
+    const std::string receiverErr = folder.Read("receive.err");
     EXPECT_NE(receiverErr.find("step 4 of run " + offered.at("run").get<std::string>() +
                                ": offered 200 at 400/s, arrived 200, lost 0"),
               std::string::npos)
         << receiverErr;
 
-    const std::string rampJson = std::string(folder) + "/ramp.json";
-    std::ofstream(rampJson) << sent.out;
+    const std::string rampJson = folder.Write("ramp.json", sent.out);
     const Finished joined = RunRamp({"--join", rampJson, receiveJson, "--json"});
     ASSERT_EQ(joined.status, 0) << joined.err;
     const json result = json::parse(joined.out);
@@ -260,12 +239,37 @@ TEST(RampPipeline, AReceiverElsewhereCountsTheStepsAloneAndTheJoinTellsTheRamp) 
     EXPECT_EQ(result.at("limit").at("highest_lossless").get<std::uint64_t>(), 400u);
 
     // A receiver's JSON without the ramp's run is told, not joined into a table of losses.
-    const std::string otherJson = std::string(folder) + "/other.json";
-    std::ofstream(otherJson) << R"({"steps":[]})";
+    const std::string otherJson = folder.Write("other.json", R"({"steps":[]})");
     const Finished refused = RunRamp({"--join", rampJson, otherJson});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("The receiver's JSON has no step of the ramp's run"), std::string::npos) << refused.err;
-    std::filesystem::remove_all(folder);
+}
+
+// Ctrl-C ends a ramp after the step under way, which is left out; the steps that ended are told,
+// with the limit they show and that the ramp was stopped.
+TEST(RampPipeline, ARampStoppedByCtrlCTellsTheStepsThatEnded) {
+    const std::uint16_t port = testing::FreeUdpPort();
+    const Folder folder;
+    const int out = open(folder.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(folder.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ChildProcess ramp({PULSEGRAM_RAMP_BINARY, "--to", "udp://127.0.0.1:" + std::to_string(port), "--listen",
+                       "udp://127.0.0.1:" + std::to_string(port), "--rates", "100,100,100,100,100", "--step-time", "1",
+                       "--drain", "0.2", "--json"},
+                      {}, StandardStreams{-1, out, err});
+    close(out);
+    close(err);
+    // After the first step at least, before the last.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    kill(ramp.Pid(), SIGINT);
+    ASSERT_EQ(ramp.Finish(std::chrono::seconds(20)), 130) << folder.Read("err");
+    const json result = json::parse(folder.Read("out"));
+    EXPECT_TRUE(result.at("stopped").get<bool>());
+    const json& steps = result.at("steps");
+    EXPECT_GE(steps.size(), 1u) << folder.Read("out");
+    EXPECT_LT(steps.size(), 5u) << folder.Read("out");
+    for (const json& step : steps) EXPECT_EQ(step.at("arrived").get<std::uint64_t>(), 100u) << folder.Read("out");
+    EXPECT_NE(folder.Read("err").find("The ramp was stopped before its last step."), std::string::npos)
+        << folder.Read("err");
 }
 
 }  // namespace
