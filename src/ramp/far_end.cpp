@@ -16,13 +16,20 @@ constexpr std::chrono::milliseconds kTick{20};
 
 }  // namespace
 
-FarEnd::FarEnd(const ListenAddress& address, std::function<void(const std::string&)> report)
+FarEnd::FarEnd(const ListenAddress& address, const std::optional<TlsSettings>& tls,
+               std::function<void(const std::string&)> report)
     : counter_(StreamKey::Sender, std::nullopt, false, nullptr) {
+    // Bad TLS files are found before anything listens.
+    if (tls) {
+        tls_ = std::make_unique<const TlsServerContext>(*tls);
+        for (const std::string& warning : tls_->Warnings()) report("warning: " + warning);
+    }
     std::vector<EventLoop::Listener> listeners;
     listeners.push_back({address, OpenListener(address)});
     LoopSettings settings;
     settings.maxMessageBytes = kDefaultMaxMessageBytes;
     settings.maxConnections = kMostConnections;
+    settings.tls = tls_.get();
     settings.stop = &stop_;
     settings.ticks.push_back({kTick, [this] {
                                   const std::lock_guard<std::mutex> lock(mutex_);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "receive/event_loop.h"
 #include "receive/listen_address.h"
 #include "receive/report.h"
+#include "syslog/net/tls_context.h"
 
 namespace pulsegram {
 
@@ -34,7 +36,9 @@ public:
 
     // Listens at address from now on; one it cannot listen at is an EIdException. report tells
     // each fault on the way in, from the receiver's thread.
-    FarEnd(const ListenAddress& address, std::function<void(const std::string&)> report);
+    // tls: the listener's side of a tls:// address; its warnings are told through report too.
+    FarEnd(const ListenAddress& address, const std::optional<TlsSettings>& tls,
+           std::function<void(const std::string&)> report);
     // Stops the receiver, if Stop was not called.
     ~FarEnd();
     FarEnd(const FarEnd&) = delete;
@@ -47,6 +51,7 @@ public:
 private:
     void Run();
 
+    std::unique_ptr<const TlsServerContext> tls_;
     MessageCounter counter_;
     std::atomic<bool> stop_{false};
     std::optional<EventLoop> loop_;

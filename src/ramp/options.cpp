@@ -79,13 +79,21 @@ RampPlan MakeRampPlan(RampOptions options) {
     options.send.count = 1;
     plan.send = MakePlan(options.send);
     plan.to = ListenAddressText(to);
-    if (!options.listen.empty()) {
-        plan.listen = ParseListenUrl(options.listen);
-        if (plan.listen->transport == ListenTransport::Tls)
+    if (!options.listen.empty()) plan.listen = ParseListenUrl(options.listen);
+    const TlsSettings& listenTls = options.listenTls;
+    if (plan.listen && plan.listen->transport == ListenTransport::Tls) {
+        if (listenTls.certificateFile.empty() || listenTls.keyFile.empty())
             Refuse(
-                "--listen tls:// needs the listener's certificate and key, which a ramp does not take: count at the "
-                "far end with pulsegram-receive --listen tls://... --json, and join its summary to the ramp's "
-                "(--join).");
+                "--listen tls:// needs --listen-cert and --listen-key: the certificate and key the listener presents.");
+        plan.listenTls = listenTls;
+    } else {
+        const std::pair<bool, const char*> tlsOnly[] = {
+            {!listenTls.certificateFile.empty(), "--listen-cert"},
+            {!listenTls.keyFile.empty(), "--listen-key"},
+            {!listenTls.keyPasswordFile.empty(), "--listen-key-password-file"},
+            {!listenTls.caFile.empty(), "--listen-ca-file"}};
+        for (const auto& [given, name] : tlsOnly)
+            if (given) Refuse(std::string(name) + " applies to --listen tls://.");
     }
     plan.rates = ParseRates(options.rates);
     plan.stepSeconds = options.stepTime;
@@ -150,11 +158,28 @@ std::unique_ptr<CLI::App> MakeCommandLine(RampOptions& options) {
                                "tls://HOST:PORT (IPv6 in brackets).")
                    ->type_name("URL");
     app->add_option("--listen", options.listen,
-                    "The pipeline's output, where the ramp counts what arrives: udp://127.0.0.1:PORT or "
-                    "tcp://127.0.0.1:PORT. Without it the ramp only sends, and pulsegram-receive counts at the far "
-                    "end.")
+                    "The pipeline's output, where the ramp counts what arrives: udp://127.0.0.1:PORT, "
+                    "tcp://127.0.0.1:PORT or tls://127.0.0.1:PORT (with --listen-cert and --listen-key). Without it "
+                    "the ramp only sends, and pulsegram-receive counts at the far end.")
         ->type_name("URL")
         ->needs(to);
+    app->add_option("--listen-cert", options.listenTls.certificateFile,
+                    "--listen tls://: the certificate the listener presents (PEM, with its chain).")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
+    app->add_option("--listen-key", options.listenTls.keyFile,
+                    "--listen tls://: the private key of --listen-cert (PEM).")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
+    app->add_option("--listen-key-password-file", options.listenTls.keyPasswordFile,
+                    "--listen tls://: the password of an encrypted --listen-key is the first line of FILE.")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
+    app->add_option("--listen-ca-file", options.listenTls.caFile,
+                    "--listen tls://: take only senders (the pipeline's last hop) with a certificate from the CAs of "
+                    "this PEM file (mutual TLS).")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
     app->add_option("--rates", options.rates,
                     "The rates of the steps, messages a second: FROM:TO:STEP (1000:10000:1000) or a list "
                     "(1000,2000,5000), in the order given.")

@@ -22,6 +22,8 @@ struct RampOptions {
     SendOptions send;
     std::string to;
     std::string listen;
+    // The TLS listener's side of --listen tls://.
+    TlsSettings listenTls;
     std::string rates;
     double stepTime = 10;
     std::uint32_t repeat = 1;
@@ -42,6 +44,8 @@ struct RampPlan {
     // The far end of the pipeline, where the ramp counts what arrives; none for a ramp that only
     // sends (its receiver on another machine).
     std::optional<ListenAddress> listen;
+    // Its certificate and key (and the CAs a sender's must come from), for tls://.
+    std::optional<TlsSettings> listenTls;
     // The rates of one round, messages a second, in the order they go.
     std::vector<std::uint64_t> rates;
     double stepSeconds = 10;

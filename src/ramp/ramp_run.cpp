@@ -99,7 +99,8 @@ RampResult RunRamp(const RampPlan& plan, RampObserver& observer) {
     CheckFirstMessage(plan.send, {result.run, 1}, seed);
     CheckHostCanBeFound(plan.send);
     std::optional<FarEnd> farEnd;
-    if (plan.listen) farEnd.emplace(*plan.listen, [&observer](const std::string& fault) { observer.Failed(fault); });
+    if (plan.listen)
+        farEnd.emplace(*plan.listen, plan.listenTls, [&observer](const std::string& fault) { observer.Failed(fault); });
 
     StopOnSignals();
     const auto steps = static_cast<std::uint32_t>(plan.rates.size() * plan.repeats);

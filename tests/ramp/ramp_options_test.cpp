@@ -79,8 +79,10 @@ TEST(RampOptions, WhatARampRefuses) {
     EXPECT_EQ(RefusalOf({"--to", "relp://127.0.0.1:2514", "--rates", "100"}),
               "--to \"relp://127.0.0.1:2514\": the scheme is none of udp, tcp and tls; write it as "
               "udp://127.0.0.1:514, tcp://[::1]:1514 or tls://127.0.0.1:6514.");
-    EXPECT_NE(RefusalOf(with({"--listen", "tls://127.0.0.1:6514"})).find("--listen tls:// needs the listener's"),
-              std::string::npos);
+    EXPECT_EQ(RefusalOf(with({"--listen", "tls://127.0.0.1:6514"})),
+              "--listen tls:// needs --listen-cert and --listen-key: the certificate and key the listener presents.");
+    EXPECT_EQ(RefusalOf(with({"--listen", "tcp://127.0.0.1:6514", "--listen-key", "/etc/hostname"})),
+              "--listen-key applies to --listen tls://.");
     for (const std::string option : {"-n", "-r", "--rate", "--count", "--duration", "-H", "--connections", "-i"})
         EXPECT_NE(RefusalOf(with({option, "5"})).find("following argument was not expected"), std::string::npos)
             << option;

@@ -245,6 +245,24 @@ TEST(RampPipeline, AReceiverElsewhereCountsTheStepsAloneAndTheJoinTellsTheRamp) 
     EXPECT_NE(refused.err.find("The receiver's JSON has no step of the ramp's run"), std::string::npos) << refused.err;
 }
 
+// The pipeline's last hop speaks TLS: the ramp listens with a certificate of the test's own CA,
+// and a sender that trusts that CA alone is counted whole at every step.
+TEST(RampPipeline, AListenerOverTlsCountsEveryStep) {
+    const testing::TestCertificates certificates;
+    const std::uint16_t port = testing::FreeTcpPort();
+    const std::string url = "tls://127.0.0.1:" + std::to_string(port);
+    const Finished finished =
+        RunRamp({"--to", url, "--ca-file", certificates.CaFile(), "--listen", url, "--listen-cert",
+                 certificates.Server().certificateFile, "--listen-key", certificates.Server().keyFile, "--rates",
+                 "500,1000", "--step-time", "0.5", "--drain", "0.5", "--json"});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    const json result = json::parse(finished.out);
+    ASSERT_EQ(result.at("steps").size(), 2u);
+    for (const json& step : result.at("steps"))
+        EXPECT_EQ(step.at("arrived").get<std::uint64_t>(), step.at("offered").get<std::uint64_t>()) << finished.err;
+    EXPECT_EQ(result.at("limit").at("highest_lossless").get<std::uint64_t>(), 1000u);
+}
+
 // Ctrl-C ends a ramp after the step under way, which is left out; the steps that ended are told,
 // with the limit they show and that the ramp was stopped.
 TEST(RampPipeline, ARampStoppedByCtrlCTellsTheStepsThatEnded) {
