@@ -10,6 +10,7 @@
 #include "ramp/far_end.h"
 #include "ramp/ramp_limit.h"
 #include "send/senders.h"
+#include "syslog/id_exception.h"
 #include "syslog/message/date_time.h"
 #include "syslog/message/rfc3339.h"
 #include "syslog/message/sequence_mark.h"
@@ -114,6 +115,13 @@ RampResult RunRamp(const RampPlan& plan, RampObserver& observer) {
             StepObserver stepObserver(observer, {index, steps, rate, 0, 0, 0}, farEnd ? &*farEnd : nullptr);
             const std::unique_ptr<Sender> sender =
                 MakeSender(stepPlan, {result.run, index, StepOffer{rate, stepPlan.count}}, seed, nullptr, tls);
+            // The step's schedule starts once its connection is made: a TCP or TLS handshake is no
+            // part of the rate. A connection that cannot be made is met again by the run, which
+            // tells it and counts what it could not send.
+            try {
+                sender->transport->SetActive(true);
+            } catch (const EIdException&) {
+            }
             const FarEnd::SoFar before = farEnd ? farEnd->Now() : FarEnd::SoFar{};
             const RunResult sent =
                 RunSend(*sender->source, *sender->maker, *sender->transport, RunSettingsOf(stepPlan), stepObserver);
