@@ -77,6 +77,69 @@ void Drain(const FarEnd& farEnd, std::uint64_t sent, const RampPlan& plan, StepO
     }
 }
 
+// Which step of the ramp is to go.
+struct StepPlace {
+    std::uint32_t index = 0;
+    std::uint32_t repeat = 0;
+    std::uint64_t rate = 0;
+    std::uint32_t steps = 0;
+};
+
+// Sends one step on a connection of its own and, with a far end, waits for it to drain; none when
+// a stop request ended it.
+std::optional<StepResult> RunStep(const RampPlan& plan, const StepPlace& place, const std::string& run,
+                                  std::uint64_t seed, const std::shared_ptr<const TlsClientContext>& tls,
+                                  const FarEnd* farEnd, RampObserver& observer) {
+    SendPlan stepPlan = plan.send;
+    stepPlan.rate = static_cast<double>(place.rate);
+    stepPlan.count = static_cast<std::uint64_t>(std::llround(static_cast<double>(place.rate) * plan.stepSeconds));
+    StepObserver stepObserver(observer, {place.index, place.steps, place.rate, 0, 0, 0}, farEnd);
+    const std::unique_ptr<Sender> sender =
+        MakeSender(stepPlan, {run, place.index, StepOffer{place.rate, stepPlan.count}}, seed, nullptr, tls);
+    // The step's schedule starts once its connection is made: a TCP or TLS handshake is no part
+    // of the rate. A connection that cannot be made is met again by the run, which tells it and
+    // counts what it could not send.
+    try {
+        sender->transport->SetActive(true);
+    } catch (const EIdException&) {
+    }
+    const FarEnd::SoFar before = farEnd ? farEnd->Now() : FarEnd::SoFar{};
+    const RunResult sent =
+        RunSend(*sender->source, *sender->maker, *sender->transport, RunSettingsOf(stepPlan), stepObserver);
+    if (sent.stopped) return std::nullopt;
+    StepResult step;
+    step.step = place.index;
+    step.repeat = place.repeat;
+    step.offeredRate = place.rate;
+    step.offered = stepPlan.count;
+    step.sent = sent.summary.sent;
+    step.failed = sent.summary.failed;
+    step.achievedRate = sent.summary.achievedRate;
+    step.rateReached = sent.summary.rateHeld.value_or(false);
+    if (farEnd) {
+        Drain(*farEnd, step.sent, plan, stepObserver);
+        step.arrival = StepArrival{};
+        if (plan.listen->transport == ListenTransport::Udp)
+            step.arrival->kernelDrops = farEnd->Now().kernelDrops - before.kernelDrops;
+    }
+    return step;
+}
+
+// What the far end counted of each of the ramp's steps, by their marks.
+void AddArrivals(RampResult& result, const ReceiveSummary& summary) {
+    for (StepResult& step : result.steps)
+        for (const StepCounts& counted : summary.counts.steps) {
+            if (counted.run != result.run || counted.step != step.step) continue;
+            StepArrival& arrival = *step.arrival;
+            arrival.arrived = counted.counts.unique;
+            arrival.duplicates = counted.counts.duplicates;
+            arrival.outOfOrder = counted.counts.outOfOrder;
+            arrival.late = counted.late;
+            if (const std::optional<LatencyCounts>& latency = counted.latency)
+                arrival.latency = StepLatency{latency->samples, latency->p50, latency->p99, latency->max};
+        }
+}
+
 }  // namespace
 
 RampResult RunRamp(const RampPlan& plan, RampObserver& observer) {
@@ -109,59 +172,15 @@ RampResult RunRamp(const RampPlan& plan, RampObserver& observer) {
     for (std::uint32_t repeat = 1; repeat <= plan.repeats && !result.stopped; ++repeat)
         for (const std::uint64_t rate : plan.rates) {
             ++index;
-            SendPlan stepPlan = plan.send;
-            stepPlan.rate = static_cast<double>(rate);
-            stepPlan.count = static_cast<std::uint64_t>(std::llround(static_cast<double>(rate) * plan.stepSeconds));
-            StepObserver stepObserver(observer, {index, steps, rate, 0, 0, 0}, farEnd ? &*farEnd : nullptr);
-            const std::unique_ptr<Sender> sender =
-                MakeSender(stepPlan, {result.run, index, StepOffer{rate, stepPlan.count}}, seed, nullptr, tls);
-            // The step's schedule starts once its connection is made: a TCP or TLS handshake is no
-            // part of the rate. A connection that cannot be made is met again by the run, which
-            // tells it and counts what it could not send.
-            try {
-                sender->transport->SetActive(true);
-            } catch (const EIdException&) {
-            }
-            const FarEnd::SoFar before = farEnd ? farEnd->Now() : FarEnd::SoFar{};
-            const RunResult sent =
-                RunSend(*sender->source, *sender->maker, *sender->transport, RunSettingsOf(stepPlan), stepObserver);
-            if (sent.stopped) {
+            std::optional<StepResult> step = RunStep(plan, {index, repeat, rate, steps}, result.run, seed, tls,
+                                                     farEnd ? &*farEnd : nullptr, observer);
+            if (!step) {
                 result.stopped = true;
                 break;
             }
-            StepResult step;
-            step.step = index;
-            step.repeat = repeat;
-            step.offeredRate = rate;
-            step.offered = stepPlan.count;
-            step.sent = sent.summary.sent;
-            step.failed = sent.summary.failed;
-            step.achievedRate = sent.summary.achievedRate;
-            step.rateReached = sent.summary.rateHeld.value_or(false);
-            if (farEnd) {
-                Drain(*farEnd, step.sent, plan, stepObserver);
-                step.arrival = StepArrival{};
-                step.arrival->kernelDrops = plan.listen->transport == ListenTransport::Udp
-                                                ? std::optional(farEnd->Now().kernelDrops - before.kernelDrops)
-                                                : std::nullopt;
-            }
-            result.steps.push_back(step);
+            result.steps.push_back(*step);
         }
-    if (farEnd) {
-        const ReceiveSummary summary = farEnd->Stop();
-        for (StepResult& step : result.steps)
-            for (const StepCounts& counted : summary.counts.steps)
-                if (counted.run == result.run && counted.step == step.step) {
-                    StepArrival& arrival = *step.arrival;
-                    arrival.arrived = counted.counts.unique;
-                    arrival.duplicates = counted.counts.duplicates;
-                    arrival.outOfOrder = counted.counts.outOfOrder;
-                    arrival.late = counted.late;
-                    if (counted.latency)
-                        arrival.latency = StepLatency{counted.latency->samples, counted.latency->p50,
-                                                      counted.latency->p99, counted.latency->max};
-                }
-    }
+    if (farEnd) AddArrivals(result, farEnd->Stop());
     result.limit = FindLimit(result.steps);
     return result;
 }
