@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/rsyslog_peer.h"
 #include "support/stream_receiver.h"
+#include "support/test_folder.h"
 
 namespace pulsegram::testing {
 namespace {
@@ -24,33 +25,6 @@ using namespace std::chrono_literals;
 
 const char* const kPresets[] = {"cef",  "leef",      "json",        "kv",        "apache",
                                 "sshd", "cisco-asa", "pan-traffic", "fortigate", "windows-security"};
-
-// A folder of the test's own for the messages and the checker's report, removed at the end.
-class Folder {
-public:
-    Folder() {
-        char path[] = "/tmp/pulsegram-preset-test-XXXXXX";
-        if (mkdtemp(path) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = path;
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string Write(const std::string& name, const std::string& text) const {
-        const std::string path = path_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(path_ + "/" + name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 struct Verdict {
     int status = -1;

@@ -13,34 +13,9 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/test_folder.h"
 
 namespace pulsegram::testing {
-
-// A folder of the test's own for the outputs and what reads them, removed at the end.
-class Folder {
-public:
-    Folder() {
-        char path[] = "/tmp/pulsegram-ramp-test-XXXXXX";
-        if (mkdtemp(path) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = path;
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-    std::string Write(const std::string& name, const std::string& text) const {
-        std::ofstream(Path(name), std::ios::binary) << text;
-        return Path(name);
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::string path_;
-};
 
 struct Finished {
     int status = -1;
