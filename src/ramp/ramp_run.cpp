@@ -22,10 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How late a step's sender may be and still send what is due at once: a burst of that much of
-// the rate is what a sleep that overshoots makes anyway, and a larger one would be the very burst
-// that makes a small buffer drop.
-constexpr std::chrono::milliseconds kMostBehind{2};
 // How often a drain wait looks at what has arrived.
 constexpr std::chrono::milliseconds kDrainLook{20};
 // The longest a drain wait goes on while messages keep coming: a slow pipeline still delivering
@@ -108,9 +104,8 @@ std::optional<StepResult> RunStep(const RampPlan& plan, const StepPlace& place, 
     } catch (const EIdException&) {
     }
     const FarEnd::SoFar before = farEnd ? farEnd->Now() : FarEnd::SoFar{};
-    RunSettings settings = RunSettingsOf(stepPlan);
-    settings.mostBehind = kMostBehind;
-    const RunResult sent = RunSend(*sender->source, *sender->maker, *sender->transport, settings, stepObserver);
+    const RunResult sent =
+        RunSend(*sender->source, *sender->maker, *sender->transport, RunSettingsOf(stepPlan), stepObserver);
     if (sent.stopped) return std::nullopt;
     StepResult step;
     step.step = place.index;

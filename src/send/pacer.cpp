@@ -10,7 +10,7 @@ namespace pulsegram {
 
 std::uint64_t Pacer::DueCount(std::uint64_t next, Clock::time_point now) {
     if (rate_ == 0) return std::numeric_limits<std::uint64_t>::max();
-    if (now - DueTime(next) > mostBehind_)
+    if (now - DueTime(next) > kMostBehind)
         origin_ = now - std::chrono::duration_cast<Clock::duration>(
                             std::chrono::duration<double>(static_cast<double>(next) / rate_));
     if (now < origin_) return 0;

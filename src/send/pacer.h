@@ -21,13 +21,11 @@ public:
     // batch's time, so that a sender that keeps up is not told it did not.
     static constexpr std::chrono::milliseconds kMostBehind{20};
 
-    // rate 0: no schedule, everything is due at once. mostBehind: how late the sender may be and
-    // still catch up.
-    Pacer(double rate, Clock::time_point start, std::chrono::milliseconds mostBehind = kMostBehind)
-        : rate_(rate), mostBehind_(mostBehind), start_(start), origin_(start) {}
+    // rate 0: no schedule, everything is due at once.
+    Pacer(double rate, Clock::time_point start) : rate_(rate), start_(start), origin_(start) {}
 
     // How many messages from message next on are due at now; moves the schedule on when
-    // message next is more than mostBehind late.
+    // message next is more than kMostBehind late.
     std::uint64_t DueCount(std::uint64_t next, Clock::time_point now);
     Clock::time_point DueTime(std::uint64_t message) const;
     // Whether count messages that were all sent by sentBy kept to the schedule as it stood at the
@@ -40,7 +38,6 @@ public:
 
 private:
     double rate_;
-    std::chrono::milliseconds mostBehind_;
     Clock::time_point start_;
     // The start of the schedule as it stands now: later than start_ by what the sender lost.
     Clock::time_point origin_;

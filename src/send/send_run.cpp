@@ -25,7 +25,7 @@ public:
           transport_(transport),
           settings_(settings),
           observer_(observer),
-          pacer_(settings.rate, start_, settings.mostBehind),
+          pacer_(settings.rate, start_),
           // Without a duration the run ends with its messages; max() is no wait, only "no end set".
           endAt_(settings.duration ? DeadlineAfter(*settings.duration, start_) : Deadline::max()),
           packets_(kBatch) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "send/message_source.h"
-#include "send/pacer.h"
 #include "send/packet_maker.h"
 #include "send/report.h"
 #include "syslog/transport/transport.h"
@@ -33,9 +32,6 @@ struct RunSettings {
     // for none (a dry run).
     std::string destination;
     double rate = 0;
-    // How late a paced sender may be and still catch up, sending what is due at once; later
-    // than that, it goes on at the rate from where it is.
-    std::chrono::milliseconds mostBehind = Pacer::kMostBehind;
     // A replayed log's lines go at the gaps between their time stamps divided by this; 0 for none.
     double replaySpeed = 0;
     std::chrono::duration<double> giveUp{10};

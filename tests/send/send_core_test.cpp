@@ -436,12 +436,6 @@ TEST(Pacer, ASenderFarBehindGoesOnAtTheRateWithoutABurst) {
     EXPECT_EQ(pacer.DueCount(11, start + 510500us), 0u);
     EXPECT_EQ(pacer.DueCount(11, start + 520500us), 10u);
     EXPECT_FALSE(pacer.Held(21, start + 520500us));
-    // A tighter bound (a rate ramp's) moves the schedule on sooner, so a wake-up 5 ms late sends
-    // the one message due now rather than the 5 it missed.
-    Pacer tight(1000, start, 2ms);
-    EXPECT_EQ(tight.DueCount(0, start + 1500us), 2u);
-    EXPECT_EQ(tight.DueCount(2, start + 6500us), 1u);
-    EXPECT_EQ(tight.DueCount(3, start + 7500us), 1u);
 }
 
 // Held: the messages went within 1 % of the asked rate, or no more than a millisecond behind.
