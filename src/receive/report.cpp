@@ -70,6 +70,18 @@ void AppendNumberedText(std::string& out, const ReceiveCounts& counts) {
     }
 }
 
+// "  latency ms p50 0.120 p99 0.450 max 1.200", or "  no latency measured" rather than zeros.
+void AppendLatencyText(std::string& out, const std::optional<LatencyCounts>& latency) {
+    if (!latency) {
+        out += "  no latency measured";
+        return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "  latency ms p50 %.3f p99 %.3f max %.3f", latency->p50, latency->p99,
+                  latency->max);
+    out += text;
+}
+
 // Whatever went wrong ("kernel drops 12", ...), then the latencies or "no latency measured".
 void AppendFaultsAndLatencyText(std::string& out, const ReceiveCounts& counts, const LoopCounts& loop) {
     // Some messages carried marks and others did not: those were not counted for loss.
@@ -83,14 +95,7 @@ void AppendFaultsAndLatencyText(std::string& out, const ReceiveCounts& counts, c
     AppendIfAny(out, "cut off at the end", loop.cutOffAtEnd);
     AppendIfAny(out, "refused connections", loop.refusedConnections);
     AppendIfAny(out, "TLS failures", loop.failedHandshakes);
-    if (const auto& latency = counts.latency) {
-        char text[160];
-        std::snprintf(text, sizeof text, "  latency ms p50 %.3f p99 %.3f max %.3f", latency->p50, latency->p99,
-                      latency->max);
-        out += text;
-    } else {
-        out += "  no latency measured";
-    }
+    AppendLatencyText(out, counts.latency);
 }
 
 // The messages' counts of the JSON objects, from "received" to "bytes".
@@ -243,13 +248,7 @@ std::string StepText(const StepCounts& step) {
         std::snprintf(text, sizeof text, "  sent at %.0f/s", *step.sentRate);
         out += text;
     }
-    if (const auto& latency = step.latency) {
-        std::snprintf(text, sizeof text, "  latency ms p50 %.3f p99 %.3f max %.3f", latency->p50, latency->p99,
-                      latency->max);
-        out += text;
-    } else {
-        out += "  no latency measured";
-    }
+    AppendLatencyText(out, step.latency);
     return out;
 }
 
