@@ -105,9 +105,7 @@ RampPlan MakeRampPlan(RampOptions options) {
     for (const std::uint64_t rate : plan.rates)
         if (std::llround(static_cast<double>(rate) * plan.stepSeconds) < 1)
             Refuse("--step-time: a step at " + std::to_string(rate) + "/s would send no message; make it longer.");
-    plan.json = options.json;
-    plan.csvFile = options.csv;
-    plan.reportFile = options.report;
+    plan.outputs = options.outputs;
     return plan;
 }
 
@@ -195,9 +193,9 @@ std::unique_ptr<CLI::App> MakeCommandLine(RampOptions& options) {
                     "has) before the next step, seconds (default 2). What still comes after is counted as late.")
         ->type_name("SECONDS")
         ->check(RealNumber(0, true));
-    app->add_flag("--json", options.json, "Print the ramp as one JSON object on standard output at the end.");
-    app->add_option("--csv", options.csv, "Write the table as CSV to FILE.")->type_name("FILE");
-    app->add_option("--report", options.report,
+    app->add_flag("--json", options.outputs.json, "Print the ramp as one JSON object on standard output at the end.");
+    app->add_option("--csv", options.outputs.csvFile, "Write the table as CSV to FILE.")->type_name("FILE");
+    app->add_option("--report", options.outputs.reportFile,
                     "Write a self-contained HTML report to FILE: the table, loss and latency against the rate, "
                     "the limit marked.")
         ->type_name("FILE");
@@ -215,9 +213,7 @@ RampCommandLine ReadRampCommandLine(int argc, const char* const* argv) {
     const std::unique_ptr<CLI::App> app = MakeCommandLine(options);
     if (std::optional<std::string> text = ParseOrTell(*app, argc, argv)) return {std::nullopt, std::nullopt, *text};
     if (std::optional<std::string> text = PresetListing(options.send)) return {std::nullopt, std::nullopt, *text};
-    if (!options.join.empty())
-        return {std::nullopt, JoinPlan{options.join[0], options.join[1], options.json, options.csv, options.report},
-                ""};
+    if (!options.join.empty()) return {std::nullopt, JoinPlan{options.join[0], options.join[1], options.outputs}, ""};
     RampPlan plan = MakeRampPlan(std::move(options));
     plan.commandLine = CommandLineText(argc, argv);
     return {std::move(plan), std::nullopt, ""};

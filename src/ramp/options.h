@@ -16,6 +16,14 @@ class App;
 
 namespace pulsegram {
 
+// Where a ramp is told besides the terminal's table: --json, --csv FILE, --report FILE (empty
+// for none).
+struct RampOutputs {
+    bool json = false;
+    std::string csvFile;
+    std::string reportFile;
+};
+
 // The options as the command line gives them, before they are checked: the message options of
 // pulsegram-send that apply to a ramp, and the ramp's own.
 struct RampOptions {
@@ -28,9 +36,7 @@ struct RampOptions {
     double stepTime = 10;
     std::uint32_t repeat = 1;
     double drain = 2;
-    bool json = false;
-    std::string csv;
-    std::string report;
+    RampOutputs outputs;
     // The ramp's own JSON and pulsegram-receive's, made apart on two machines, to join.
     std::vector<std::string> join;
 };
@@ -51,9 +57,7 @@ struct RampPlan {
     double stepSeconds = 10;
     std::uint32_t repeats = 1;
     double drainSeconds = 2;
-    bool json = false;
-    std::string csvFile;
-    std::string reportFile;
+    RampOutputs outputs;
     // The command line as typed, for the outputs.
     std::string commandLine;
 };
@@ -63,9 +67,7 @@ struct RampPlan {
 struct JoinPlan {
     std::string rampJson;
     std::string receiveJson;
-    bool json = false;
-    std::string csvFile;
-    std::string reportFile;
+    RampOutputs outputs;
 };
 
 // The rates of --rates: "FROM:TO:STEP" (1000:10000:1000) or a list (1000,2000,5000), each a whole

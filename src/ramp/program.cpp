@@ -53,12 +53,11 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // The table on out, or with --json on err and the JSON on out; the files asked for.
-void Tell(const RampResult& result, bool json, const std::string& csvFile, const std::string& reportFile,
-          std::FILE* out, std::FILE* err) {
-    std::fputs(RampTable(result).c_str(), json ? err : out);
-    if (json) std::fprintf(out, "%s\n", RampJson(result).c_str());
-    if (!csvFile.empty()) WriteFile(csvFile, RampCsv(result));
-    if (!reportFile.empty()) WriteFile(reportFile, RampHtmlReport(result));
+void Tell(const RampResult& result, const RampOutputs& outputs, std::FILE* out, std::FILE* err) {
+    std::fputs(RampTable(result).c_str(), outputs.json ? err : out);
+    if (outputs.json) std::fprintf(out, "%s\n", RampJson(result).c_str());
+    if (!outputs.csvFile.empty()) WriteFile(outputs.csvFile, RampCsv(result));
+    if (!outputs.reportFile.empty()) WriteFile(outputs.reportFile, RampHtmlReport(result));
 }
 
 // Whole when every step reached its rate, sent everything and lost nothing.
@@ -72,7 +71,7 @@ int Ramp(const RampCommandLine& commandLine, std::FILE* out, std::FILE* err, boo
     if (commandLine.join) {
         const JoinPlan& join = *commandLine.join;
         const RampResult result = JoinRamp(ReadFileText(join.rampJson), ReadFileText(join.receiveJson));
-        Tell(result, join.json, join.csvFile, join.reportFile, out, err);
+        Tell(result, join.outputs, out, err);
         return StatusOf(result);
     }
     const RampPlan& plan = *commandLine.ramp;
@@ -82,7 +81,7 @@ int Ramp(const RampCommandLine& commandLine, std::FILE* out, std::FILE* err, boo
         TerminalObserver observer(err, errIsTerminal && !plan.send.quiet, plan.stepSeconds, plan.listen.has_value());
         result = RunRamp(plan, observer);
     }
-    Tell(result, plan.json, plan.csvFile, plan.reportFile, out, err);
+    Tell(result, plan.outputs, out, err);
     if (result.stopped) return 128 + StopSignal();
     return StatusOf(result);
 }
