@@ -287,7 +287,7 @@ int main() {
         std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
             {"template of 7 fields",
              {"--hostname", "fw-${int:001..500}", "--template",
-              "user=${word:users} src=${ipv4:10.0.0.0/8} dst=${ipv4:192.168.0.0/16} port=${int:1024..65535} "
+              "user=${word:users} src=${ipv4:127.0.0.0/8} dst=${ipv4:127.168.0.0/16} port=${int:1024..65535} "
               "act=${choice:allow*9,deny} id=${hex:16} t=${time:rfc3339}"}}};
         for (const char* preset : {"cef", "leef", "json", "kv", "apache", "sshd", "cisco-asa", "pan-traffic",
                                    "fortigate", "windows-security"})

@@ -130,12 +130,12 @@ TEST(ReceivePipeline, MarksInsideJsonAndCefBodiesAreCountedThroughRsyslogAndADro
         {{"--preset", "json"}, "RSYSLOG_ForwardFormat", false},
         {{"--preset", "json"}, "RSYSLOG_SyslogProtocol23Format", true},
         {{"--template",
-          "CEF:0|Velmora|Edge|1.0|100|allowed|3|src=${ipv4:10.0.0.0/8} suser=${word:users}"
+          "CEF:0|Velmora|Edge|1.0|100|allowed|3|src=${ipv4:127.0.0.0/8} suser=${word:users}"
           "${if-sequence: cs6Label=pgmark cs6=${mark}}"},
          "RSYSLOG_ForwardFormat",
          true},
         {{"--template",
-          "CEF:0|Velmora|Edge|1.0|100|allowed|3|src=${ipv4:10.0.0.0/8} suser=${word:users}"
+          "CEF:0|Velmora|Edge|1.0|100|allowed|3|src=${ipv4:127.0.0.0/8} suser=${word:users}"
           "${if-sequence: cs6Label=pgmark cs6=${mark}}"},
          "RSYSLOG_TraditionalForwardFormat",
          false},

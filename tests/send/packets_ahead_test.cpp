@@ -18,7 +18,7 @@ std::vector<std::string> Arguments(const std::string& hostname) {
     return {"--timestamp", "2026-12-14T09:03:07.123456+01:00",
             "--hostname",  hostname,
             "--app-name",  "${choice:api*3,web}",
-            "--template",  "u=${word:users} src=${ipv4:10.0.0.0/8} id=${hex:16} n=${seq}"};
+            "--template",  "u=${word:users} src=${ipv4:127.0.0.0/8} id=${hex:16} n=${seq}"};
 }
 
 // Each maker's own builder, as a PacketMaker gives them.

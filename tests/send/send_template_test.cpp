@@ -63,24 +63,24 @@ std::string TemporaryFile(const std::string& text) {
 TEST(SendTemplates, TheDryRunShowsTheExactBytesOfATemplateInEveryLayout) {
     const std::vector<std::string> drawnTag = {"--app-name", "${choice:api,web}",
                                                "--procid",   "${int:100..999}",
-                                               "--template", "user=${word:users} src=${ipv4:10.0.0.0/8} n=${seq}"};
+                                               "--template", "user=${word:users} src=${ipv4:127.0.0.0/8} n=${seq}"};
     const struct {
         std::vector<std::string> layout;
         std::string printed;
     } cases[] = {
         {{"--hostname", "fw-${int:01..24}"},
-         "<13>Dec 14 09:03:07 fw-02 web[522]: user=fgreen src=10.201.221.141 n=1\n"
-         "<13>Dec 14 09:03:07 fw-09 api[448]: user=swilson src=10.92.90.80 n=2\n"
-         "<13>Dec 14 09:03:07 fw-06 api[396]: user=tmartinez src=10.175.179.88 n=3\n"},
+         "<13>Dec 14 09:03:07 fw-02 web[522]: user=fgreen src=127.201.221.141 n=1\n"
+         "<13>Dec 14 09:03:07 fw-09 api[448]: user=swilson src=127.92.90.80 n=2\n"
+         "<13>Dec 14 09:03:07 fw-06 api[396]: user=tmartinez src=127.175.179.88 n=3\n"},
         {{"--hostname", "fw-${int:01..24}", "--format", "rfc5424", "--msgid", "${choice:LOGIN,LOGOUT}"},
-         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-02 web 522 LOGIN - user=shill src=10.89.42.115 n=1\n"
-         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-06 api 835 LOGIN - user=froberts src=10.35.185.217 n=2\n"
-         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-08 web 717 LOGIN - user=rgreen src=10.69.67.143 n=3\n"},
+         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-02 web 522 LOGIN - user=shill src=127.89.42.115 n=1\n"
+         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-06 api 835 LOGIN - user=froberts src=127.35.185.217 n=2\n"
+         "<13>1 2026-12-14T09:03:07.123456+01:00 fw-08 web 717 LOGIN - user=rgreen src=127.69.67.143 n=3\n"},
         // syslog(3)'s layout of a local socket has no host name to draw.
         {{"-t", "unix"},
-         "<13>Dec 14 09:03:07 api[849]: user=kwang src=10.57.146.200 n=1\n"
-         "<13>Dec 14 09:03:07 web[413]: user=fjohnson src=10.99.47.10 n=2\n"
-         "<13>Dec 14 09:03:07 web[424]: user=froberts src=10.35.185.217 n=3\n"},
+         "<13>Dec 14 09:03:07 api[849]: user=kwang src=127.57.146.200 n=1\n"
+         "<13>Dec 14 09:03:07 web[413]: user=fjohnson src=127.99.47.10 n=2\n"
+         "<13>Dec 14 09:03:07 web[424]: user=froberts src=127.35.185.217 n=3\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"--dry-run", "--seed", "7", "--timestamp", kStamp, "-n", "3"};
