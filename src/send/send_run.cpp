@@ -177,6 +177,7 @@ private:
         switch (outcome.fault) {
             case SendFault::None:
             case SendFault::Refused:
+                // Something went through: the transport is not failing (the marker, not a wait).
                 if (outcome.completed > 0 || outcome.fault == SendFault::None) failingSince_ = Deadline::max();
                 break;
             case SendFault::Ended: GiveUp(); break;
@@ -217,6 +218,7 @@ private:
         observer_.Failed(text);
     }
 
+    // Never while the transport is not failing: the give-up time counts only from a failure.
     Deadline GiveUpAt() const {
         if (failingSince_ == Deadline::max()) return Deadline::max();
         return DeadlineAfter(settings_.giveUp, failingSince_);
@@ -272,6 +274,8 @@ private:
 void RunInTurns(std::span<SendRun> runs, std::chrono::duration<double> closeTimeout) {
     std::vector<std::optional<Deadline>> next(runs.size(), SteadyClock::now());
     while (true) {
+        // The minimum's start; every run that goes on has a time of its own, and the sleep below
+        // lasts a progress slice at most.
         Deadline earliest = Deadline::max();
         bool running = false;
         for (std::size_t i = 0; i < runs.size(); ++i) {
