@@ -38,11 +38,6 @@ std::string Seconds(double seconds) {
     return text;
 }
 
-void CloseObject(std::string& out) {
-    if (out.back() == ',') out.pop_back();
-    out += '}';
-}
-
 void AppendFields(std::string& out, const std::vector<StepField>& fields) {
     for (const StepField& field : fields) AppendLiteral(out, field.name, field.text);
 }
@@ -55,7 +50,7 @@ void AppendStep(std::string& out, const StepResult& step) {
     if (fields.latency.front().text) {
         out += '{';
         AppendFields(out, fields.latency);
-        CloseObject(out);
+        CloseJsonObject(out);
     } else {
         out += "null";
     }
@@ -88,7 +83,7 @@ std::string RampJson(const RampResult& result) {
     AppendLiteral(out, "highest_lossless", Integer(result.limit.highestLossless));
     AppendLiteral(out, "first_losing", Integer(result.limit.firstLosing));
     AppendLiteral(out, "first_unreached", Integer(result.limit.firstUnreached));
-    CloseObject(out);
+    CloseJsonObject(out);
     out += '}';
     return out;
 }

@@ -41,4 +41,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+void CloseJsonObject(std::string& out) {
+    if (out.back() == ',') out.pop_back();
+    out += '}';
+}
+
 }  // namespace pulsegram

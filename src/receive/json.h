@@ -10,4 +10,7 @@ namespace pulsegram {
 // bytes gives them apart.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// Ends an object whose members were each appended with a comma after them: the last one's goes.
+void CloseJsonObject(std::string& out);
+
 }  // namespace pulsegram

@@ -47,11 +47,6 @@ void AppendIfAny(std::string& out, const char* name, std::uint64_t value) {
     out += text;
 }
 
-void CloseObject(std::string& out) {
-    if (out.back() == ',') out.pop_back();
-    out += '}';
-}
-
 bool AnyNumbered(const ReceiveCounts& counts) { return counts.total.received > counts.unnumbered; }
 
 // "  unique 1000  missing 0  duplicates 0  out of order 0", or "  no numbered messages".
@@ -130,7 +125,7 @@ void AppendLatency(std::string& out, const std::optional<LatencyCounts>& latency
     AppendReal(out, "p90", latency->p90, "%.3f");
     AppendReal(out, "p99", latency->p99, "%.3f");
     AppendReal(out, "max", latency->max, "%.3f");
-    CloseObject(out);
+    CloseJsonObject(out);
     out += ',';
 }
 
@@ -193,7 +188,7 @@ std::string JsonSummary(const ReceiveSummary& summary) {
         AppendJsonString(out, counts.streams[i].key);
         out += ',';
         AppendStreamCounts(out, counts.streams[i]);
-        CloseObject(out);
+        CloseJsonObject(out);
     }
     out += "],\"steps\":[";
     for (std::size_t i = 0; i < counts.steps.size(); ++i) {
@@ -211,11 +206,11 @@ std::string JsonSummary(const ReceiveSummary& summary) {
         else
             out += "\"sent_rate\":null,";
         AppendLatency(out, step.latency);
-        CloseObject(out);
+        CloseJsonObject(out);
     }
     out += "],";
     AppendLatency(out, counts.latency);
-    CloseObject(out);
+    CloseJsonObject(out);
     return out;
 }
 
@@ -229,7 +224,7 @@ std::string JsonInterval(const ReceiveInterval& interval) {
     AppendLoopCounts(out, interval.loop);
     AppendNumber(out, "open_connections", interval.loop.openConnections);
     AppendLatency(out, interval.counts.latency);
-    CloseObject(out);
+    CloseJsonObject(out);
     return out;
 }
 
