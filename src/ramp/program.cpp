@@ -63,7 +63,7 @@ void Tell(const RampResult& result, const RampOutputs& outputs, std::FILE* out, 
 // Whole when every step reached its rate, sent everything and lost nothing.
 int StatusOf(const RampResult& result) {
     for (const StepResult& step : result.steps)
-        if (!step.rateReached || step.failed > 0 || step.Lost() > 0) return kRunNotWhole;
+        if (!step.Clean()) return kRunNotWhole;
     return kRunWhole;
 }
 

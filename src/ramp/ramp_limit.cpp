@@ -10,7 +10,7 @@ namespace {
 struct RateVerdict {
     bool lost = false;
     bool unreached = false;
-    bool failed = false;
+    bool clean = true;
 };
 
 }  // namespace
@@ -21,14 +21,14 @@ RampLimit FindLimit(const std::vector<StepResult>& steps) {
         RateVerdict& verdict = rates[step.offeredRate];
         verdict.lost = verdict.lost || step.Lost() > 0;
         verdict.unreached = verdict.unreached || !step.rateReached;
-        verdict.failed = verdict.failed || step.failed > 0;
+        verdict.clean = verdict.clean && step.Clean();
     }
     RampLimit limit;
     bool cleanSoFar = true;
     for (const auto& [rate, verdict] : rates) {
         if (verdict.lost && !limit.firstLosing) limit.firstLosing = rate;
         if (verdict.unreached && !limit.firstUnreached) limit.firstUnreached = rate;
-        cleanSoFar = cleanSoFar && !verdict.lost && !verdict.unreached && !verdict.failed;
+        cleanSoFar = cleanSoFar && verdict.clean;
         if (cleanSoFar) limit.highestLossless = rate;
     }
     return limit;

@@ -55,6 +55,8 @@ struct StepResult {
 
     // Sent and never arrived; 0 without an arrival.
     std::uint64_t Lost() const { return arrival && sent > arrival->arrived ? sent - arrival->arrived : 0; }
+    // Reached its rate, had every message sent and lost none.
+    bool Clean() const { return rateReached && failed == 0 && Lost() == 0; }
 };
 
 // Where a ramp's pipeline starts losing, from its steps.
