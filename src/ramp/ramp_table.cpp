@@ -30,13 +30,15 @@ std::string RatesWords(const std::set<std::uint64_t>& some, const std::set<std::
 
 std::string LossLine(const RampResult& result, std::uint64_t lowest, std::uint64_t highest) {
     const RampLimit& limit = result.limit;
+    // A stopped ramp's top step is not the top it asked for.
+    const char* const top = result.stopped ? "the highest that went before the stop" : "the highest asked";
     const bool counted = std::any_of(result.steps.begin(), result.steps.end(),
                                      [](const StepResult& step) { return step.arrival.has_value(); });
     if (!counted) {
         const std::string unknown = "Nothing counted the messages at the far end, so whether any were lost is unknown";
         if (!limit.highestLossless) return unknown + ".";
         return unknown + "; the sender kept to every rate up to " + RateText(*limit.highestLossless) +
-               (*limit.highestLossless == highest ? ", the highest asked," : "") + " without a failure.";
+               (*limit.highestLossless == highest ? std::string(", ") + top + "," : "") + " without a failure.";
     }
     if (limit.firstLosing) {
         if (limit.highestLossless)
@@ -48,7 +50,7 @@ std::string LossLine(const RampResult& result, std::uint64_t lowest, std::uint64
     }
     if (!limit.highestLossless) return "No step lost a message, yet no rate was lossless.";
     if (*limit.highestLossless == highest)
-        return "No step lost a message: the pipeline kept up with " + RateText(highest) + ", the highest rate asked.";
+        return "No step lost a message: the pipeline kept up with " + RateText(highest) + ", " + top + ".";
     return "No step lost a message; lossless up to " + RateText(*limit.highestLossless) + ".";
 }
 
